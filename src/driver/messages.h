@@ -1,0 +1,27 @@
+// Everything the tool prints. The fixed texts live in messages.cpp, each with its exact bytes.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "driver/failure.h"
+#include "platform/console.h"
+
+// A message: fixed text before the subject, the subject (a path), fixed text after it.
+struct MessageText {
+  FixedText before;
+  FixedText after;
+  bool has_subject;
+};
+
+[[nodiscard]] const MessageText& message_text(MessageId id);
+
+// The filter of the open-file dialog: "ミルトナの画像ファイル" and "*.PAK".
+extern const FixedText DIALOG_FILTER_NAME;
+extern const FixedText DIALOG_FILTER_PATTERN;
+
+// Standard output, in the order a run produces it.
+void print_countdown(std::int32_t remaining);                      // "%3d\r", then a flush
+void print_skipped(std::string_view name, std::string_view reason);  // "%s: skipped (%s)\n"
+void print_failure(const Failure& failure);
+void print_completed(std::int32_t skipped);  // "\ncompleted!\n" or "\ncompleted with %d skipped.\n"

@@ -1,0 +1,48 @@
+// The one record of state of a run, shared by the driver, the walkers, the decoder and the
+// bitmap writers. The driver creates and releases everything in it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "driver/index_block.h"
+
+// Buffer sizes. They bound what one run can hold: the pixel buffer also takes a picture's
+// colour triples in the half-width true-colour mode; the mask buffer holds one marker byte per
+// pixel plus the end sentinel, which limits a picture to fewer than 155,648 pixels; the chunk
+// buffer holds one sector range (240 sectors); the item buffer one bundle item or the SSCG
+// directory.
+inline constexpr std::size_t PIXELS_SIZE = 491520;  // 0x78000
+inline constexpr std::size_t MASK_SIZE = 155648;    // 0x26000
+inline constexpr std::size_t CHUNK_SIZE = 491520;   // 0x78000
+inline constexpr std::size_t ITEM_SIZE = 114688;    // 0x1C000
+
+inline constexpr std::size_t PALETTE_SIZE = 512;  // 256 big-endian colour words
+
+struct RunState {
+  std::uint8_t* pixels = nullptr;  // one palette index per pixel, or colour triples
+  std::uint8_t* mask = nullptr;    // the decoder's marker bytes
+  std::uint8_t* chunk = nullptr;   // one sector range as read from the archive
+  std::uint8_t* item = nullptr;    // one bundle item, or the SSCG directory
+  IndexBlock* index = nullptr;     // the index block loaded from 1ST.BIN
+  std::int32_t width = 0;          // current picture
+  std::int32_t height = 0;
+  std::uint8_t palette[PALETTE_SIZE] = {};  // as stored in the picture record
+  std::string output_dir;                   // with its trailing separator, or empty
+  bool truecolour_mode = false;
+  std::FILE* archive = nullptr;
+};
+
+// Something that hands out a buffer of the given size, or nullptr. The default is the heap;
+// tests pass their own to watch the order of the requests.
+using BufferAllocator = void* (*)(std::size_t size);
+
+// Requests the five buffers in the order pixels, mask, chunk, item, index, and only then tests
+// them together. Returns false when any of them is missing (those that were given stay
+// allocated and are released by release_buffers).
+[[nodiscard]] bool allocate_buffers(RunState& state, BufferAllocator allocate = nullptr);
+
+// Releases the buffers in the reverse order: index, item, chunk, mask, pixels.
+void release_buffers(RunState& state);

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and testing pak2bmp need. Safe to run again: it
+# asks apt only for what is missing.
+set -euo pipefail
+
+packages=(
+  cmake g++ clang make git                    # the build
+  libgtest-dev libgmock-dev libbenchmark-dev  # unit tests and benchmarks
+  python3 python3-pil python3-pytest          # end-to-end tests read bitmaps with Pillow
+)
+if [[ "${1:-}" == "--all" ]]; then
+  packages+=(
+    g++-mingw-w64-x86-64 wine wine64          # the Windows build and its tests
+    xvfb xdotool zenity fonts-ipafont-gothic   # the open-file dialogs under a virtual display
+    locales                                     # a Japanese locale for Wine's code page 932
+    libclang-rt-14-dev llvm-14 gcovr            # fuzzing and coverage
+    hyperfine                                   # whole-run benchmarks
+  )
+fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo=""
+  [[ $(id -u) -eq 0 ]] || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+fi
