@@ -1,0 +1,71 @@
+"""Shared fixtures of the end-to-end tests.
+
+The tests run the real executable on real files in a temporary directory. The executable writes
+its bitmaps next to itself, so every test works on its own copy of it.
+
+Environment:
+  PAK2BMP_EXE     the executable under test (pak2bmp, or pak2bmp.exe for the Windows build)
+  PAK2BMP_RUNNER  a command that runs it, such as "wine"; empty for a native build
+"""
+
+import os
+import shlex
+import shutil
+import subprocess
+from dataclasses import dataclass
+from pathlib import Path
+
+import pytest
+
+EXE = os.environ.get("PAK2BMP_EXE", "")
+RUNNER = shlex.split(os.environ.get("PAK2BMP_RUNNER", ""))
+# The Windows build spells paths the Windows way and prints Shift-JIS; the POSIX build UTF-8.
+WINDOWS = EXE.lower().endswith(".exe")
+ENCODING = "cp932" if WINDOWS else "utf-8"
+RUN_TIMEOUT = 120
+
+
+@dataclass
+class Result:
+    status: int
+    stdout: bytes
+    stderr: bytes
+
+    @property
+    def text(self) -> str:
+        """Standard output decoded as the platform prints it, Windows line ends folded."""
+        out = self.stdout.decode(ENCODING)
+        return out.replace("\r\n", "\n") if WINDOWS else out
+
+
+@dataclass
+class Tool:
+    """A private copy of the executable in `folder`, where its bitmaps appear."""
+
+    path: Path
+    folder: Path
+
+    def run(self, *args, cwd=None, env=None, stdin=subprocess.DEVNULL) -> Result:
+        done = subprocess.run(
+            [*RUNNER, str(self.path), *[str(a) for a in args]],
+            cwd=cwd or self.folder,
+            env=env,
+            stdin=stdin,
+            capture_output=True,
+            timeout=RUN_TIMEOUT,
+        )
+        return Result(done.returncode, done.stdout, done.stderr)
+
+    def bitmaps(self) -> list[str]:
+        return sorted(p.name for p in self.folder.iterdir() if p.suffix.upper() == ".BMP")
+
+
+@pytest.fixture
+def tool(tmp_path) -> Tool:
+    if not EXE:
+        pytest.fail("PAK2BMP_EXE is not set")
+    folder = tmp_path / "bin"
+    folder.mkdir()
+    copy = folder / Path(EXE).name
+    shutil.copy2(EXE, copy)
+    return Tool(copy, folder)
