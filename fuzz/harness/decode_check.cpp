@@ -1,0 +1,92 @@
+#include "harness/decode_check.h"
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "codec/decoder.h"
+#include "driver/run_state.h"
+
+namespace {
+
+// Bytes put behind an accepted record to see that it doesn't depend on what follows it.
+constexpr std::size_t TRAILER_SIZE = 8;
+
+struct Decoded {
+  DecodeError error = DecodeError::None;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::vector<std::uint8_t> palette;
+  std::vector<std::uint8_t> pixels;  // the first width * height bytes of the pixel buffer
+};
+
+struct DecodeBuffers {
+  std::unique_ptr<std::uint8_t[]> pixels{new std::uint8_t[PIXELS_SIZE]};
+  std::unique_ptr<std::uint8_t[]> mask{new std::uint8_t[MASK_SIZE]};
+};
+
+std::uint16_t read_be16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+}
+
+// Decodes `record` from a heap block of exactly its size (and `trailer` bytes of `trailer_fill`
+// behind it), with both buffers first filled with `stale`.
+Decoded decode_copy(const std::uint8_t* record, std::size_t size, std::uint8_t stale,
+                    std::size_t trailer, std::uint8_t trailer_fill) {
+  static DecodeBuffers buffers;
+  std::memset(buffers.pixels.get(), stale, PIXELS_SIZE);
+  std::memset(buffers.mask.get(), stale ^ 0x5A, MASK_SIZE);
+
+  std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[size + trailer]);
+  if (size > 0) std::memcpy(copy.get(), record, size);
+  std::memset(copy.get() + size, trailer_fill, trailer);
+
+  RunState state;
+  state.pixels = buffers.pixels.get();
+  state.mask = buffers.mask.get();
+  Decoded out;
+  out.error = decode_image(state, copy.get(), size + trailer);
+  if (out.error != DecodeError::None) return out;
+  out.width = state.width;
+  out.height = state.height;
+  out.palette.assign(state.palette, state.palette + PALETTE_SIZE);
+  const std::int64_t n = std::int64_t{state.width} * state.height;
+  if (state.width >= 0 && state.height >= 0 && n < static_cast<std::int64_t>(MASK_SIZE)) {
+    out.pixels.assign(state.pixels, state.pixels + n);
+  }
+  return out;
+}
+
+std::string same_picture(const Decoded& a, const Decoded& b, const char* what) {
+  if (a.error != b.error) return std::string(what) + ": the answer changed";
+  if (a.width != b.width || a.height != b.height) return std::string(what) + ": the size changed";
+  if (a.palette != b.palette) return std::string(what) + ": the palette changed";
+  if (a.pixels != b.pixels) return std::string(what) + ": the pixels changed";
+  return "";
+}
+
+}  // namespace
+
+std::string check_decode(const std::uint8_t* data, std::size_t size) {
+  const Decoded first = decode_copy(data, size, 0x00, 0, 0);
+  const Decoded again = decode_copy(data, size, 0xFF, 0, 0);
+  if (std::string fault = same_picture(first, again, "decoded twice"); !fault.empty()) {
+    return fault;
+  }
+  if (first.error != DecodeError::None) return "";
+
+  if (size < RECORD_HEADER_SIZE) return "accepted a record shorter than its header";
+  if (first.width != read_be16(data) || first.height != read_be16(data + 2)) {
+    return "accepted with a size other than the stored one";
+  }
+  if (std::memcmp(first.palette.data(), data + 12, PALETTE_SIZE) != 0) {
+    return "accepted with a palette other than the stored one";
+  }
+  const std::int64_t n = std::int64_t{first.width} * first.height;
+  if (n + 1 > static_cast<std::int64_t>(MASK_SIZE)) {
+    return "accepted a picture that doesn't fit the mask buffer";
+  }
+
+  const Decoded followed = decode_copy(data, size, 0x00, TRAILER_SIZE, 0xA5);
+  return same_picture(first, followed, "decoded with bytes behind the record");
+}

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Every fuzz target for a bounded time, all at once, each over its seed corpus, the cases that
+# once failed (fuzz/regressions/<target>) and what earlier runs in this build found. Any crash,
+# leak, timeout, out-of-memory or sanitizer report fails the stage; the case that caused it is
+# left in build/fuzz/findings/<target>/ and belongs in fuzz/regressions/<target>/ and in a
+# regression test.
+#   PAK2BMP_FUZZ_SECONDS  how long each target runs (default 60)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+seconds="${PAK2BMP_FUZZ_SECONDS:-60}"
+
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "${PAK2BMP_JOBS:-$(nproc)}"
+
+build=build/fuzz/fuzz
+# Each target's own scratch space (the walker targets write their bitmaps below TMPDIR).
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/pak2bmp-fuzz.XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+
+# The longest input each target is given: a walker needs room for several sectors.
+max_len() {
+  case "$1" in
+    decode) echo 131072 ;;
+    round_trip) echo 4096 ;;
+    *) echo 262144 ;;
+  esac
+}
+
+targets=()
+pids=()
+while read -r target; do
+  [[ -n "$target" ]] || continue
+  corpus="build/fuzz/corpus/${target}"
+  findings="build/fuzz/findings/${target}"
+  mkdir -p "$corpus" "$findings" "$scratch/$target"
+  inputs=("$corpus")
+  for extra in "$build/seeds/${target}" "fuzz/regressions/${target}"; do
+    [[ -d "$extra" ]] && inputs+=("$extra")
+  done
+  TMPDIR="$scratch/$target" UBSAN_OPTIONS="print_stacktrace=1" \
+    "$build/${target}_fuzzer" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 \
+    -max_len="$(max_len "$target")" -close_fd_mask=1 -print_final_stats=1 \
+    -artifact_prefix="$findings/" "${inputs[@]}" >"$scratch/${target}.log" 2>&1 &
+  targets+=("$target")
+  pids+=($!)
+done <"$build/targets.txt"
+
+failed=0
+for i in "${!pids[@]}"; do
+  target="${targets[$i]}"
+  if wait "${pids[$i]}"; then
+    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$scratch/${target}.log" | grep -o '[0-9]*$' || true)
+    echo "fuzz ${target}: ${runs:-?} runs, no finding"
+  else
+    failed=1
+    echo "fuzz ${target}: FAILED; the case is in build/fuzz/findings/${target}/"
+    tail -n 60 "$scratch/${target}.log"
+  fi
+done
+exit "$failed"
