@@ -6,6 +6,7 @@
 
 #include "codec/decoder.h"
 #include "driver/run_state.h"
+#include "harness/reference_decoder.h"
 
 namespace {
 
@@ -73,7 +74,18 @@ std::string check_decode(const std::uint8_t* data, std::size_t size) {
   if (std::string fault = same_picture(first, again, "decoded twice"); !fault.empty()) {
     return fault;
   }
-  if (first.error != DecodeError::None) return "";
+  const ReferencePicture reference = reference_decode(data, size);
+  if (first.error != DecodeError::None) {
+    if (reference.within_limits && reference.reader_end <= static_cast<std::int64_t>(size)) {
+      return std::string("refused a record within the limits: ") + decode_error_text(first.error);
+    }
+    return "";
+  }
+  if (reference.within_limits &&
+      (first.width != reference.width || first.height != reference.height ||
+       first.pixels != reference.pixels)) {
+    return "decoded a record within the limits to another picture than the reference decoder";
+  }
 
   if (size < RECORD_HEADER_SIZE) return "accepted a record shorter than its header";
   if (first.width != read_be16(data) || first.height != read_be16(data + 2)) {

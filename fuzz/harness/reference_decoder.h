@@ -1,0 +1,27 @@
+// A second, deliberately plain decoder of span-chain picture records, written from the format's
+// description and not from src/codec, for the fuzz checks to compare against. It works in its
+// own bounds-checked vectors and stops at the first limit that a record breaks, so it can say
+// for any bytes whether they form a record within the limits, and what picture that is.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct ReferencePicture {
+  // Within the limits of the format and the buffers: the picture fits the mask buffer with its
+  // sentinel, the width is not 0 unless the height is, no mask run code has a prefix of 31 ones
+  // or more, no run of span starts reaches past the mask buffer, every chain step lands inside
+  // the picture, and every bit and colour byte used lies in the record.
+  bool within_limits = false;
+  // One past the last byte that the bit reader loads (with its read-ahead) or that the fill
+  // pass takes as a colour; a decoder that reads exactly as described needs this many bytes.
+  std::int64_t reader_end = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::vector<std::uint8_t> pixels;  // width * height palette indices
+};
+
+// Decodes `size` bytes; bytes past the end read as zero, and `reader_end` tells whether any were
+// needed.
+[[nodiscard]] ReferencePicture reference_decode(const std::uint8_t* record, std::size_t size);
