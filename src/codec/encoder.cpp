@@ -154,6 +154,8 @@ void put_be24(std::vector<std::uint8_t>& record, std::size_t at, std::size_t val
 
 }  // namespace
 
+// The picture's size is written as it is: a picture of width 0 and height above 0, or one too
+// large for the mask buffer, gives a record that the decoder refuses.
 std::vector<std::uint8_t> encode_image(const Picture& picture, const EncodeOptions& options) {
   const std::int64_t pixel_count = std::int64_t{picture.width} * picture.height;
   assert(picture.width >= 0 && picture.width <= 0xFFFF);
