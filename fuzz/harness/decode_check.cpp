@@ -31,12 +31,15 @@ std::uint16_t read_be16(const std::uint8_t* p) {
 }
 
 // Decodes `record` from a heap block of exactly its size (and `trailer` bytes of `trailer_fill`
-// behind it), with both buffers first filled with `stale`.
-Decoded decode_copy(const std::uint8_t* record, std::size_t size, std::uint8_t stale,
-                    std::size_t trailer, std::uint8_t trailer_fill) {
+// behind it). With `restain`, both buffers are first filled with fresh stale bytes; otherwise
+// they hold what the previous decode left.
+Decoded decode_copy(const std::uint8_t* record, std::size_t size, bool restain, std::size_t trailer,
+                    std::uint8_t trailer_fill) {
   static DecodeBuffers buffers;
-  std::memset(buffers.pixels.get(), stale, PIXELS_SIZE);
-  std::memset(buffers.mask.get(), stale ^ 0x5A, MASK_SIZE);
+  if (restain) {
+    std::memset(buffers.pixels.get(), 0xA5, PIXELS_SIZE);
+    std::memset(buffers.mask.get(), 0x3C, MASK_SIZE);
+  }
 
   std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[size + trailer]);
   if (size > 0) std::memcpy(copy.get(), record, size);
@@ -69,8 +72,10 @@ std::string same_picture(const Decoded& a, const Decoded& b, const char* what) {
 }  // namespace
 
 std::string check_decode(const std::uint8_t* data, std::size_t size) {
-  const Decoded first = decode_copy(data, size, 0x00, 0, 0);
-  const Decoded again = decode_copy(data, size, 0xFF, 0, 0);
+  // The first decode meets whatever the previous case left in the buffers, the second one
+  // other stale bytes.
+  const Decoded first = decode_copy(data, size, false, 0, 0);
+  const Decoded again = decode_copy(data, size, true, 0, 0);
   if (std::string fault = same_picture(first, again, "decoded twice"); !fault.empty()) {
     return fault;
   }
@@ -99,6 +104,6 @@ std::string check_decode(const std::uint8_t* data, std::size_t size) {
     return "accepted a picture that doesn't fit the mask buffer";
   }
 
-  const Decoded followed = decode_copy(data, size, 0x00, TRAILER_SIZE, 0xA5);
+  const Decoded followed = decode_copy(data, size, false, TRAILER_SIZE, 0xA5);
   return same_picture(first, followed, "decoded with bytes behind the record");
 }

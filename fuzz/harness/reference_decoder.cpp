@@ -62,6 +62,11 @@ struct Bits {
   }
 };
 
+ReferencePicture& broken(ReferencePicture& picture, const char* limit) {
+  picture.broken_limit = limit;
+  return picture;
+}
+
 std::uint32_t be(const std::uint8_t* p, int bytes) {
   std::uint32_t v = 0;
   for (int k = 0; k < bytes; ++k) v = v << 8 | p[k];
@@ -72,7 +77,7 @@ std::uint32_t be(const std::uint8_t* p, int bytes) {
 
 ReferencePicture reference_decode(const std::uint8_t* data, std::size_t size) {
   ReferencePicture out;
-  if (size < static_cast<std::size_t>(HEADER_SIZE)) return out;
+  if (size < static_cast<std::size_t>(HEADER_SIZE)) return broken(out, "shorter than the header");
   Record record{data, static_cast<std::int64_t>(size)};
   const std::int32_t width = static_cast<std::int32_t>(be(data, 2));
   const std::int32_t height = static_cast<std::int32_t>(be(data + 2, 2));
@@ -81,7 +86,8 @@ ReferencePicture reference_decode(const std::uint8_t* data, std::size_t size) {
   const std::int64_t n = std::int64_t{width} * height;
   out.width = width;
   out.height = height;
-  if (n + 1 > MASK_BYTES || (width == 0 && height > 0)) return out;
+  if (n + 1 > MASK_BYTES) return broken(out, "too large for the mask buffer");
+  if (width == 0 && height > 0) return broken(out, "zero width");
   auto used_past_end = [&] { return record.used_end > record.size; };
 
   static std::vector<std::uint8_t> mask(MASK_SIZE);
@@ -97,13 +103,13 @@ ReferencePicture reference_decode(const std::uint8_t* data, std::size_t size) {
   for (std::int64_t count = 0; count < n; span_starts = !span_starts) {
     int prefix = 1;
     while (bits.read(1) == 1) {
-      if (++prefix > MAX_PREFIX) return out;
-      if (used_past_end()) return out;
+      if (++prefix > MAX_PREFIX) return broken(out, "a run code prefix of 31 ones");
+      if (used_past_end()) return broken(out, "the mask stream runs past the record");
     }
     const std::int64_t length = std::int64_t{bits.read(prefix)} + (std::int64_t{1} << prefix) - 1;
-    if (used_past_end()) return out;
+    if (used_past_end()) return broken(out, "the mask stream runs past the record");
     if (span_starts) {
-      if (count + length > MASK_BYTES) return out;
+      if (count + length > MASK_BYTES) return broken(out, "span starts past the mask buffer");
       std::fill_n(mask.begin() + count, length, SPAN_START);
     }
     count += length;
@@ -126,7 +132,7 @@ ReferencePicture reference_decode(const std::uint8_t* data, std::size_t size) {
       continue;
     }
     const std::int64_t length = span_length(i);
-    if (colour_at >= record.size) return out;
+    if (colour_at >= record.size) return broken(out, "the colour stream runs past the record");
     record.reader_end = std::max(record.reader_end, colour_at + 1);
     const std::uint8_t colour = data[colour_at++];
     std::fill_n(pixels.begin() + i, length, colour);
@@ -135,14 +141,14 @@ ReferencePicture reference_decode(const std::uint8_t* data, std::size_t size) {
     i += length;
     while (true) {
       const std::uint32_t more = bits.read(1);
-      if (used_past_end()) return out;
+      if (used_past_end()) return broken(out, "the chain stream runs past the record");
       if (more == 0) break;
       const Step step = DIRECTIONS[bits.read(3)];
-      if (used_past_end()) return out;
+      if (used_past_end()) return broken(out, "the chain stream runs past the record");
       column += step.dx;
       row += step.dy;
       const std::int64_t j = row * width + column;
-      if (row >= height || j < 0 || j >= n) return out;
+      if (row >= height || j < 0 || j >= n) return broken(out, "a chain step leaves the picture");
       const std::int64_t reached = span_length(j);
       std::fill_n(pixels.begin() + j, reached, colour);
       mask[static_cast<std::size_t>(j)] = CHAIN_FILLED;

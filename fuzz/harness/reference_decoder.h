@@ -14,6 +14,7 @@ struct ReferencePicture {
   // or more, no run of span starts reaches past the mask buffer, every chain step lands inside
   // the picture, and every bit and colour byte used lies in the record.
   bool within_limits = false;
+  const char* broken_limit = "";  // otherwise, the first limit the record breaks
   // One past the last byte that the bit reader loads (with its read-ahead) or that the fill
   // pass takes as a colour; a decoder that reads exactly as described needs this many bytes.
   std::int64_t reader_end = 0;

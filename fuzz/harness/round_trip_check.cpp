@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "codec/decoder.h"
-#include "harness/decode_check.h"
+#include "harness/reference_decoder.h"
 
 namespace {
 
@@ -28,8 +28,10 @@ constexpr std::uint8_t RUN_BITS = 0x3F;
 constexpr std::uint8_t COPY_ABOVE = 0x80;  // copy the run from the row above
 constexpr std::uint8_t LONG_RUN = 0x40;    // the run is a whole row long
 
-EncodeOptions read_options(ByteSource& in) {
-  const std::uint8_t flags = in.next();
+constexpr std::uint8_t LARGE_SIZES = 0x40;
+constexpr std::uint16_t SMALL_SIZE_LIMIT = 1023;
+
+EncodeOptions read_options(ByteSource& in, std::uint8_t flags) {
   EncodeOptions o;
   o.chains = (flags & 0x01) == 0;
   o.order = (flags & 0x02) ? StreamOrder::ColourThenChain : StreamOrder::ChainThenColour;
@@ -47,12 +49,16 @@ EncodeOptions read_options(ByteSource& in) {
 RoundTripCase round_trip_case(const std::uint8_t* data, std::size_t size) {
   ByteSource in{data, size};
   RoundTripCase c;
-  c.options = read_options(in);
+  c.options_flags = in.next();
+  c.options = read_options(in, c.options_flags);
 
   Picture& p = c.picture;
-  p.width = in.next16();
+  // Most cases are small, for speed; a flag lets the size take any 16-bit value.
+  const std::uint16_t size_limit = (c.options_flags & LARGE_SIZES) ? 0xFFFF : SMALL_SIZE_LIMIT;
+  p.width = in.next16() % (size_limit + 1);
   const std::int64_t max_height = p.width == 0 ? 0 : MAX_PIXELS / p.width;
-  p.height = static_cast<std::int32_t>(std::min<std::int64_t>(in.next16(), max_height));
+  p.height =
+      static_cast<std::int32_t>(std::min<std::int64_t>(in.next16() % (size_limit + 1), max_height));
 
   const std::uint8_t palette_seed = in.next();
   for (std::size_t k = 0; k < PALETTE_SIZE; ++k) {
@@ -88,8 +94,8 @@ std::string check_round_trip(const RoundTripCase& c) {
   std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[record.size()]);
   std::memcpy(copy.get(), record.data(), record.size());
 
-  static std::unique_ptr<std::uint8_t[]> pixels(new std::uint8_t[PIXELS_SIZE]);
-  static std::unique_ptr<std::uint8_t[]> mask(new std::uint8_t[MASK_SIZE]);
+  static const std::unique_ptr<std::uint8_t[]> pixels(new std::uint8_t[PIXELS_SIZE]);
+  static const std::unique_ptr<std::uint8_t[]> mask(new std::uint8_t[MASK_SIZE]);
   RunState state;
   state.pixels = pixels.get();
   state.mask = mask.get();
@@ -105,8 +111,14 @@ std::string check_round_trip(const RoundTripCase& c) {
   if (!std::equal(p.indices.begin(), p.indices.end(), state.pixels)) {
     return "the pixels came back changed";
   }
-  if (std::string fault = check_decode(record.data(), record.size()); !fault.empty()) {
-    return "the encoded record: " + fault;
+  const ReferencePicture reference = reference_decode(record.data(), record.size());
+  if (!reference.within_limits) {
+    return std::string("the encoded record breaks a limit of the format: ") +
+           reference.broken_limit;
+  }
+  if (!std::equal(p.indices.begin(), p.indices.end(), reference.pixels.begin(),
+                  reference.pixels.end())) {
+    return "the reference decoder reads the encoded record as another picture";
   }
   return "";
 }

@@ -11,6 +11,7 @@
 // with its end sentinel. The pixels are painted by the bytes as runs of one index and as runs
 // copied from the row above, so that spans line up under each other and chains form.
 struct RoundTripCase {
+  std::uint8_t options_flags = 0;  // the first byte: which options the case sets
   Picture picture;
   EncodeOptions options;
 };
@@ -18,5 +19,6 @@ struct RoundTripCase {
 
 // Encodes the case's picture, decodes the record from a heap block of exactly its size and
 // checks that the decoder accepts it and gives back the same width, height, palette and pixels,
-// and that the record passes check_decode. Returns what went wrong, or an empty string.
+// and that the reference decoder finds the record within the limits and reads the same pixels.
+// Returns what went wrong, or an empty string.
 [[nodiscard]] std::string check_round_trip(const RoundTripCase& c);
