@@ -107,6 +107,9 @@ void write_chain(FillReplay& r, std::int64_t start, std::int64_t raster, std::ui
       const std::uint32_t code = CODE_PREFERENCE[k];
       const std::int64_t next_column = column + CHAIN_DIRECTIONS[code].dx;
       const std::int64_t next_row = row + CHAIN_DIRECTIONS[code].dy;
+      // A step below the picture is outside the format, even where the unwrapped column makes
+      // its linear index come back to a pixel of the last row.
+      if (next_row >= r.picture.height) continue;
       const std::int64_t target = next_row * width + next_column;
       if (!can_link(r, target, raster, colour)) continue;
       put_bits(r.chains, 1, 1);
