@@ -66,6 +66,9 @@ RoundTripCase round_trip_case(const std::uint8_t* data, std::size_t size) {
   }
 
   const std::size_t n = static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
+  // A last run of span starts may end past the picture, but not past the mask buffer: that
+  // would be a record outside the format.
+  c.options.overshoot = std::min<std::uint32_t>(c.options.overshoot, MASK_SIZE - n);
   p.indices.assign(n, 0);
   std::size_t at = 0;
   while (at < n) {
