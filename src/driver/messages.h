@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "driver/failure.h"
@@ -20,8 +21,14 @@ struct MessageText {
 extern const FixedText DIALOG_FILTER_NAME;
 extern const FixedText DIALOG_FILTER_PATTERN;
 
+// Every fixed text above and in messages.cpp, for the check that both encodings agree.
+[[nodiscard]] std::span<const FixedText* const> all_fixed_texts();
+
+// Standard error: the one-line usage, when no archive is named and no dialog can ask for one.
+void print_usage();
+
 // Standard output, in the order a run produces it.
-void print_countdown(std::int32_t remaining);                      // "%3d\r", then a flush
+void print_countdown(std::int32_t remaining);                        // "%3d\r", then a flush
 void print_skipped(std::string_view name, std::string_view reason);  // "%s: skipped (%s)\n"
 void print_failure(const Failure& failure);
 void print_completed(std::int32_t skipped);  // "\ncompleted!\n" or "\ncompleted with %d skipped.\n"
