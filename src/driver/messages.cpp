@@ -9,22 +9,19 @@ constexpr FixedText EMPTY{"", ""};
 
 // " は変換できません。\n"
 constexpr FixedText REFUSED_AFTER{
-    " \x82\xCD\x95\xCF\x8A\xB7\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x81"
-    "B\n",
+    " \x82\xCD\x95\xCF\x8A\xB7\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x81" "B\n",
     " \xE3\x81\xAF\xE5\xA4\x89\xE6\x8F\x9B\xE3\x81\xA7\xE3\x81\x8D\xE3\x81\xBE\xE3\x81\x9B\xE3"
     "\x82\x93\xE3\x80\x82\n"};
 
 // "メモリが足りません。\n"
 constexpr FixedText OUT_OF_MEMORY{
-    "\x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81"
-    "B\n",
+    "\x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81" "B\n",
     "\xE3\x83\xA1\xE3\x83\xA2\xE3\x83\xAA\xE3\x81\x8C\xE8\xB6\xB3\xE3\x82\x8A\xE3\x81\xBE\xE3"
     "\x81\x9B\xE3\x82\x93\xE3\x80\x82\n"};
 
 // "1ST.BINが見つかりません。\n"
 constexpr FixedText INDEX_MISSING{
-    "1ST.BIN\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81"
-    "B\n",
+    "1ST.BIN\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81" "B\n",
     "1ST.BIN\xE3\x81\x8C\xE8\xA6\x8B\xE3\x81\xA4\xE3\x81\x8B\xE3\x82\x8A\xE3\x81\xBE\xE3\x81"
     "\x9B\xE3\x82\x93\xE3\x80\x82\n"};
 
@@ -33,8 +30,7 @@ constexpr FixedText INDEX_TOO_SHORT{"1ST.BIN is too short.\n", "1ST.BIN is too s
 
 // " を読めません。\n"
 constexpr FixedText ARCHIVE_UNREADABLE_AFTER{
-    " \x82\xF0\x93\xC7\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x81"
-    "B\n",
+    " \x82\xF0\x93\xC7\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x81" "B\n",
     " \xE3\x82\x92\xE8\xAA\xAD\xE3\x82\x81\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93\xE3\x80\x82\n"};
 
 // "file create errror.[" (three r's, as the tool has always said it)
@@ -65,22 +61,21 @@ constexpr FixedText USAGE{
     "colour)\n"};
 
 constexpr MessageText MESSAGES[] = {
-    {EMPTY, REFUSED_AFTER, true},                     // Refused
-    {OUT_OF_MEMORY, EMPTY, false},                    // OutOfMemory
-    {INDEX_MISSING, EMPTY, false},                    // IndexMissing
-    {INDEX_TOO_SHORT, EMPTY, false},                  // IndexTooShort
-    {EMPTY, ARCHIVE_UNREADABLE_AFTER, true},          // ArchiveUnreadable
-    {PALETTE_CREATE_BEFORE, BRACKET_AFTER, true},     // PaletteCreateFailed
-    {TRUECOLOUR_CREATE_BEFORE, BRACKET_AFTER, true},  // TrueColourCreateFailed
-    {WRITE_FAILED_BEFORE, BRACKET_AFTER, true},       // WriteFailed
+    {EMPTY, REFUSED_AFTER, true},                        // Refused
+    {OUT_OF_MEMORY, EMPTY, false},                       // OutOfMemory
+    {INDEX_MISSING, EMPTY, false},                       // IndexMissing
+    {INDEX_TOO_SHORT, EMPTY, false},                     // IndexTooShort
+    {EMPTY, ARCHIVE_UNREADABLE_AFTER, true},             // ArchiveUnreadable
+    {PALETTE_CREATE_BEFORE, BRACKET_AFTER, true},        // PaletteCreateFailed
+    {TRUECOLOUR_CREATE_BEFORE, BRACKET_AFTER, true},     // TrueColourCreateFailed
+    {WRITE_FAILED_BEFORE, BRACKET_AFTER, true},          // WriteFailed
 };
 
 }  // namespace
 
 // "ミルトナの画像ファイル"
 const FixedText DIALOG_FILTER_NAME{
-    "\x83~\x83\x8B\x83g\x83i\x82\xCC\x89\xE6\x91\x9C\x83t\x83@\x83"
-    "C\x83\x8B",
+    "\x83~\x83\x8B\x83g\x83i\x82\xCC\x89\xE6\x91\x9C\x83t\x83@\x83" "C\x83\x8B",
     "\xE3\x83\x9F\xE3\x83\xAB\xE3\x83\x88\xE3\x83\x8A\xE3\x81\xAE\xE7\x94\xBB\xE5\x83\x8F\xE3"
     "\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB"};
 // "*.PAK"
@@ -90,23 +85,11 @@ const MessageText& message_text(MessageId id) { return MESSAGES[static_cast<int>
 
 std::span<const FixedText* const> all_fixed_texts() {
   static constexpr const FixedText* ALL[] = {
-      &REFUSED_AFTER,
-      &OUT_OF_MEMORY,
-      &INDEX_MISSING,
-      &INDEX_TOO_SHORT,
-      &ARCHIVE_UNREADABLE_AFTER,
-      &PALETTE_CREATE_BEFORE,
-      &TRUECOLOUR_CREATE_BEFORE,
-      &WRITE_FAILED_BEFORE,
-      &BRACKET_AFTER,
-      &SKIPPED_MIDDLE,
-      &SKIPPED_AFTER,
-      &COMPLETED,
-      &COMPLETED_WITH,
-      &SKIPPED_TOTAL_AFTER,
-      &USAGE,
-      &DIALOG_FILTER_NAME,
-      &DIALOG_FILTER_PATTERN,
+      &REFUSED_AFTER,       &OUT_OF_MEMORY,  &INDEX_MISSING,       &INDEX_TOO_SHORT,
+      &ARCHIVE_UNREADABLE_AFTER, &PALETTE_CREATE_BEFORE, &TRUECOLOUR_CREATE_BEFORE,
+      &WRITE_FAILED_BEFORE, &BRACKET_AFTER,  &SKIPPED_MIDDLE,      &SKIPPED_AFTER,
+      &COMPLETED,           &COMPLETED_WITH, &SKIPPED_TOTAL_AFTER, &USAGE,
+      &DIALOG_FILTER_NAME,  &DIALOG_FILTER_PATTERN,
   };
   return ALL;
 }

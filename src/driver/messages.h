@@ -28,7 +28,7 @@ extern const FixedText DIALOG_FILTER_PATTERN;
 void print_usage();
 
 // Standard output, in the order a run produces it.
-void print_countdown(std::int32_t remaining);                        // "%3d\r", then a flush
+void print_countdown(std::int32_t remaining);                      // "%3d\r", then a flush
 void print_skipped(std::string_view name, std::string_view reason);  // "%s: skipped (%s)\n"
 void print_failure(const Failure& failure);
 void print_completed(std::int32_t skipped);  // "\ncompleted!\n" or "\ncompleted with %d skipped.\n"
