@@ -15,6 +15,9 @@ IndexLoad load_index_block(const std::string& path, IndexBlock& block) {
     load.bytes_supplied =
         static_cast<std::int32_t>(std::fread(block.bytes, 1, sizeof block.bytes, file));
   }
+  // A read that fails outright (1ST.BIN is a directory, say) is a file not open to reading; an
+  // end of file is not.
+  if (std::ferror(file)) load.opened = false;
   std::fclose(file);
   block.bytes[INDEX_FIXUP_OFFSET] = INDEX_FIXUP_VALUE;
   return load;
