@@ -18,7 +18,8 @@ namespace {
 std::string patterned_file(std::size_t size) {
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
-  bytes[INDEX_BLOCK_OFFSET + INDEX_FIXUP_OFFSET] = static_cast<char>(0x3C);
+  const std::size_t fixup_in_file = INDEX_BLOCK_OFFSET + INDEX_FIXUP_OFFSET;
+  if (fixup_in_file < size) bytes[fixup_in_file] = static_cast<char>(0x3C);
   return bytes;
 }
 
