@@ -128,6 +128,8 @@ struct ModeCase {
   bool on;
 };
 
+void PrintTo(const ModeCase& c, std::ostream* os) { *os << '"' << c.argument << '"'; }
+
 class ModeArgument : public testing::TestWithParam<ModeCase> {};
 
 TEST_P(ModeArgument, FirstLowerXOrSecondUpperX) {
@@ -148,6 +150,10 @@ struct OutputDirCase {
   PathStyle style;
   const char* output_dir;
 };
+
+void PrintTo(const OutputDirCase& c, std::ostream* os) {
+  *os << (c.style == PathStyle::Windows ? "Windows " : "Posix ") << '"' << c.executable << '"';
+}
 
 class OutputDir : public testing::TestWithParam<OutputDirCase> {};
 
