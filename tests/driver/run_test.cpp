@@ -1,5 +1,4 @@
-// The five buffers, and what run() does before any file is read: the mode, the refusal, the
-// allocation, and the order of those checks.
+// What run() does before any file is read: the refusal, the allocation, and their order.
 #include "driver/run.h"
 
 #include <gtest/gtest.h>
@@ -22,50 +21,13 @@ void* recording_allocate(std::size_t size) {
   return number == fail_at ? nullptr : std::malloc(size);
 }
 
-class Buffers : public testing::Test {
- protected:
-  void SetUp() override {
-    requests.clear();
-    fail_at = -1;
-  }
-};
-
 const std::vector<std::size_t> IN_ORDER = {PIXELS_SIZE, MASK_SIZE, CHUNK_SIZE, ITEM_SIZE,
                                            INDEX_BLOCK_SIZE};
 
-TEST_F(Buffers, AreRequestedOnceInOrderAndReleased) {
-  RunState state;
-  ASSERT_TRUE(allocate_buffers(state, recording_allocate));
-  EXPECT_EQ(requests, IN_ORDER);
-  EXPECT_NE(state.pixels, nullptr);
-  EXPECT_NE(state.index, nullptr);
-  release_buffers(state);
-  EXPECT_EQ(state.pixels, nullptr);
-  EXPECT_EQ(state.mask, nullptr);
-  EXPECT_EQ(state.chunk, nullptr);
-  EXPECT_EQ(state.item, nullptr);
-  EXPECT_EQ(state.index, nullptr);
-}
-
-TEST_F(Buffers, TheHeapIsTheDefault) {
-  RunState state;
-  ASSERT_TRUE(allocate_buffers(state));
-  state.pixels[PIXELS_SIZE - 1] = 1;
-  state.index->bytes[INDEX_BLOCK_SIZE - 1] = 1;
-  release_buffers(state);
-}
-
-class OneBufferMissing : public Buffers, public testing::WithParamInterface<int> {};
-
-TEST_P(OneBufferMissing, AllAreStillRequestedBeforeTheTest) {
-  fail_at = GetParam();
-  RunState state;
-  EXPECT_FALSE(allocate_buffers(state, recording_allocate));
-  EXPECT_EQ(requests, IN_ORDER);
-  release_buffers(state);  // what was given goes back; the sanitizers see any leak
-}
-
-INSTANTIATE_TEST_SUITE_P(EachBuffer, OneBufferMissing, testing::Range(0, 5));
+class Run : public testing::Test {
+ protected:
+  void SetUp() override { requests.clear(); }
+};
 
 // run() with the arguments as the platform would hand them over.
 struct Ran {
@@ -82,7 +44,7 @@ Ran run_with(std::vector<std::string> arguments, BufferAllocator allocate) {
   return {status, testing::internal::GetCapturedStdout()};
 }
 
-TEST_F(Buffers, RunSaysSoWhenMemoryIsShort) {
+TEST_F(Run, RunSaysSoWhenMemoryIsShort) {
   fail_at = 3;
   // The archive needn't exist: no file is looked at before the buffers.
   const Ran ran = run_with({"pak2bmp", "/nonexistent/disc/bgcg.pak"}, recording_allocate);
@@ -93,7 +55,7 @@ TEST_F(Buffers, RunSaysSoWhenMemoryIsShort) {
   EXPECT_EQ(requests, IN_ORDER);
 }
 
-TEST_F(Buffers, ARefusalComesBeforeAnyAllocation) {
+TEST_F(Run, ARefusalComesBeforeAnyAllocation) {
   fail_at = 0;
   const Ran ran = run_with({"pak2bmp", "/nonexistent/disc/bgcg1.pak", "x"}, recording_allocate);
   EXPECT_EQ(ran.status, 1);

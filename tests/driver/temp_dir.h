@@ -1,9 +1,9 @@
 // A fresh directory under the system's temporary folder, removed with everything in it.
 #pragma once
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -11,8 +11,11 @@ struct TempDir {
   std::filesystem::path path;
 
   TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "pak2bmp-XXXXXX").string();
-    if (mkdtemp(pattern.data()) != nullptr) path = pattern;
+    std::random_device random;
+    const auto base = std::filesystem::temp_directory_path();
+    do {
+      path = base / ("pak2bmp-" + std::to_string(random()));
+    } while (!std::filesystem::create_directory(path));
   }
   ~TempDir() {
     std::error_code ignored;
@@ -21,11 +24,12 @@ struct TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  // The path of `name` inside, as text with a trailing "/" for a directory of "".
+  // The path of `name` inside, as text.
   [[nodiscard]] std::string operator/(std::string_view name) const {
     return (path / std::string(name)).string();
   }
-  [[nodiscard]] std::string dir() const { return path.string() + "/"; }
+  // The directory itself with a trailing separator, as the driver passes directories.
+  [[nodiscard]] std::string dir() const { return (path / "").string(); }
 
   void write(std::string_view name, std::string_view bytes) const {
     std::ofstream out(path / std::string(name), std::ios::binary);
