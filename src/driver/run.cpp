@@ -21,6 +21,20 @@ constexpr int EXIT_FAILED = 1;
 constexpr std::string_view INDEX_FILE_NAME = "1ST.BIN";
 constexpr std::string_view ARCHIVE_EXTENSION = ".PAK";
 
+// Opens a file for reading and makes sure it reads: on POSIX a directory opens too, and only
+// its first read fails. The stream is left at the first byte.
+std::FILE* open_readable(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return nullptr;
+  std::fgetc(file);
+  if (std::ferror(file)) {
+    std::fclose(file);
+    return nullptr;
+  }
+  std::rewind(file);
+  return file;
+}
+
 // The checks after the category, in their order, and the walk. Whatever it allocated or opened
 // stays in `state` for the caller to release.
 WalkOutcome convert(RunState& state, const ArchivePath& archive, BufferAllocator allocate) {
@@ -39,7 +53,7 @@ WalkOutcome convert(RunState& state, const ArchivePath& archive, BufferAllocator
 
   const std::string archive_name =
       std::string(archive.base_name()) + std::string(ARCHIVE_EXTENSION);
-  state.archive = std::fopen(find_in_directory(directory, archive_name).c_str(), "rb");
+  state.archive = open_readable(find_in_directory(directory, archive_name));
   if (state.archive == nullptr) {
     return {
         Failure{MessageId::ArchiveUnreadable, archive.normalised + std::string(ARCHIVE_EXTENSION)},

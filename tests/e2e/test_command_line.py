@@ -105,6 +105,18 @@ def test_archive_missing_is_named_with_pak(tool, tmp_path, typed):
     assert_run(tool.run(typed, cwd=tmp_path), 1, shown("disc/", "PORT.PAK") + UNREADABLE)
 
 
+def test_an_archive_that_is_a_folder_is_unreadable(tool, tmp_path):
+    index_file(tmp_path / "disc")
+    (tmp_path / "disc" / "SSCG.PAK").mkdir()
+    assert_run(tool.run("disc/sscg.pak", cwd=tmp_path), 1, shown("disc/", "SSCG.PAK") + UNREADABLE)
+
+
+def test_a_1st_bin_that_is_a_folder_is_missing(tool, tmp_path):
+    (tmp_path / "disc" / "1ST.BIN").mkdir(parents=True)
+    archive_file(tmp_path / "disc", "SSCG.PAK")
+    assert_run(tool.run("disc/sscg.pak", cwd=tmp_path), 1, INDEX_MISSING)
+
+
 def test_archive_missing_in_the_current_directory(tool, tmp_path):
     index_file(tmp_path)
     assert_run(tool.run("eventcg", cwd=tmp_path), 1, "EVENTCG.PAK" + UNREADABLE)
