@@ -9,11 +9,16 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "codec/decoder.h"
+#include "driver/index_block.h"
 #include "harness/fuzz_buffers.h"
+#include "output/emit.h"
 #include "walkers/walkers.h"
 
 namespace fs = std::filesystem;
@@ -28,6 +33,12 @@ constexpr int OUTPUT_DEPTH = 8;
 constexpr std::size_t MAX_DIRECTORY_ENTRIES = 53;
 
 constexpr std::size_t BITMAP_FILE_HEADER_SIZE = 14;
+
+constexpr std::size_t DIRECTORY_SIZE = 1280;
+constexpr std::size_t DIRECTORY_HEADER_SIZE = 4;
+constexpr std::size_t DIRECTORY_ENTRY_SIZE = 24;
+constexpr std::size_t NAME_FIELD_OFFSET = 8;
+constexpr std::size_t NAME_FIELD_SIZE = 16;
 
 struct Scratch {
   fs::path root;
@@ -175,6 +186,101 @@ void clear_scratch(const std::vector<std::string>& names, bool after_fault) {
   fs::create_directories(s.out, ec);
 }
 
+std::uint32_t be(const std::uint8_t* p, int bytes) {
+  std::uint32_t v = 0;
+  for (int k = 0; k < bytes; ++k) v = v << 8 | p[k];
+  return v;
+}
+
+// Whether decode_image accepts the `size` bytes at `record`, decoded on its own.
+bool decodes(const std::uint8_t* record, std::size_t size) {
+  static const std::unique_ptr<std::uint8_t[]> pixels(new std::uint8_t[PIXELS_SIZE]);
+  static const std::unique_ptr<std::uint8_t[]> mask(new std::uint8_t[MASK_SIZE]);
+  const std::vector<std::uint8_t> copy(record, record + size);
+  RunState state;
+  state.pixels = pixels.get();
+  state.mask = mask.get();
+  return decode_image(state, copy.data(), copy.size()) == DecodeError::None;
+}
+
+// A picture whose archive bytes keep every limit of the walker: its file must exist exactly
+// when its record decodes.
+struct Expected {
+  std::string name;
+  bool written;
+};
+
+// One archive range [start, start + length) that lies whole in the archive and fits the chunk
+// buffer; otherwise the walker may skip it, stop or use what it could read.
+bool range_within_limits(const Case& c, std::int64_t start, std::int64_t length) {
+  return length > 0 && length <= static_cast<std::int64_t>(CHUNK_SIZE) &&
+         start + length <= static_cast<std::int64_t>(c.archive.size());
+}
+
+std::vector<Expected> sector_table_expectations(const Case& c, const IndexBlock& index) {
+  std::vector<Expected> expected;
+  std::int32_t number = c.row.numbering_base;
+  for (std::int32_t p = c.row.table_first; p < c.row.table_end; p += 2, ++number) {
+    const std::int64_t start = std::int64_t{be(index.bytes + p, 2)} * SECTOR_SIZE;
+    const std::int64_t length = std::int64_t{be(index.bytes + p + 2, 2)} * SECTOR_SIZE - start;
+    if (!range_within_limits(c, start, length)) continue;
+    expected.push_back({make_output_name(c.row.prefix, number),
+                        decodes(c.archive.data() + start, static_cast<std::size_t>(length))});
+  }
+  return expected;
+}
+
+// The output name of a directory entry when its name field holds a plain file name (letters,
+// digits, "_" and "-", then a "."), else nothing: what other names become is the walker's
+// choice.
+std::optional<std::string> plain_name(const std::uint8_t* field) {
+  std::string name;
+  for (std::size_t k = 0; k < NAME_FIELD_SIZE; ++k) {
+    const char ch = static_cast<char>(field[k]);
+    if (ch == '.') return name;
+    if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_' && ch != '-') break;
+    name += ch;
+  }
+  return std::nullopt;
+}
+
+std::vector<Expected> directory_expectations(const Case& c) {
+  std::vector<Expected> expected;
+  const std::size_t read = std::min(c.archive.size(), DIRECTORY_SIZE);
+  if (read < DIRECTORY_HEADER_SIZE) return expected;
+  const std::size_t count = be(c.archive.data() + 2, 2);
+  std::vector<std::optional<std::string>> names;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t at = DIRECTORY_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * i;
+    if (at + DIRECTORY_ENTRY_SIZE > read) break;
+    names.push_back(plain_name(c.archive.data() + at + NAME_FIELD_OFFSET));
+  }
+  // Only a plain name that no other entry could also come out as gives a sure expectation.
+  if (std::any_of(names.begin(), names.end(), [](const auto& n) { return !n.has_value(); })) {
+    return expected;
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (std::count(names.begin(), names.end(), names[i]) != 1) continue;
+    const std::uint8_t* entry = c.archive.data() + DIRECTORY_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * i;
+    const std::int64_t start = std::int64_t{be(entry + 2, 2)} * SECTOR_SIZE;
+    const std::int64_t length = be(entry + 5, 3);
+    if (!range_within_limits(c, start, length)) continue;
+    expected.push_back(
+        {*names[i] + ".BMP", decodes(c.archive.data() + start, static_cast<std::size_t>(length))});
+  }
+  return expected;
+}
+
+std::string check_expectations(const std::vector<Expected>& expected,
+                               const std::vector<std::string>& names) {
+  for (const Expected& e : expected) {
+    const bool found = std::find(names.begin(), names.end(), e.name) != names.end();
+    if (found && !e.written) return "wrote a picture whose record is refused: " + e.name;
+    if (!found && e.written) return "no file for a picture that decodes: " + e.name;
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string check_walk(WalkerKind kind, const std::uint8_t* data, std::size_t size) {
@@ -212,7 +318,7 @@ std::string check_walk(WalkerKind kind, const std::uint8_t* data, std::size_t si
 
   if (kind == WalkerKind::Directory) {
     if (names.size() > MAX_DIRECTORY_ENTRIES) return "more files than the directory holds entries";
-    return "";
+    return outcome.failure ? "" : check_expectations(directory_expectations(c), names);
   }
   for (const std::string& name : names) {
     if (!is_numbered_name(name, c.row.prefix))
@@ -223,6 +329,9 @@ std::string check_walk(WalkerKind kind, const std::uint8_t* data, std::size_t si
     const std::size_t accounted = names.size() + static_cast<std::size_t>(outcome.skipped);
     if (accounted > entries) return "more files and skips than table entries";
     if (!outcome.failure && accounted != entries) return "an entry gave neither a file nor a skip";
+    if (!outcome.failure) {
+      return check_expectations(sector_table_expectations(c, *state.index), names);
+    }
   }
   return "";
 }

@@ -23,7 +23,11 @@
 // - every file is a whole bitmap (it starts with "BM" and is as long as its header says);
 // - the sector-table and bundle walkers name files by the category's prefix and a number; a
 //   sector-table walk that ends without a failure gives every entry a file or a skip;
-// - the directory walker writes at most one file per directory entry it can hold.
+// - the directory walker writes at most one file per directory entry it can hold;
+// - after a walk without a failure, a picture whose archive bytes keep the walker's limits (the
+//   range lies whole in the archive and fits the chunk buffer; for the directory, an entry
+//   within the bytes read with a plain name of its own) has its file exactly when its record
+//   decodes on its own.
 // The scratch directory is emptied after every case. Returns what went wrong, or an empty
 // string.
 [[nodiscard]] std::string check_walk(WalkerKind kind, const std::uint8_t* data, std::size_t size);
