@@ -271,6 +271,46 @@ std::vector<Expected> directory_expectations(const Case& c) {
   return expected;
 }
 
+// For the bundle walker the numbering runs on across bundles, so only a walk whose every bundle
+// keeps the limits gives sure names: each bundle lies whole in the archive and fits the chunk
+// buffer, its entries lie within it, and every picture item (544 bytes or more) lies within the
+// bundle, fits the item buffer and decodes. Then the picture items, in entry order, take the
+// numbers one after another. Otherwise nothing is expected.
+constexpr std::size_t BUNDLE_HEADER_SIZE = 4;
+constexpr std::size_t BUNDLE_ENTRY_SIZE = 8;
+constexpr std::uint32_t MIN_PICTURE_ITEM = 544;
+// Numbers from here on would wrap round to the names of earlier ones.
+constexpr std::int32_t TWO_DIGIT_NUMBERS = 256;
+
+std::vector<Expected> bundle_expectations(const Case& c, const IndexBlock& index) {
+  std::vector<Expected> expected;
+  std::int32_t number = c.row.numbering_base;
+  for (std::int32_t p = c.row.table_first; p < c.row.table_end; p += 2) {
+    const std::int64_t start = std::int64_t{be(index.bytes + p, 2)} * SECTOR_SIZE;
+    const std::int64_t length = std::int64_t{be(index.bytes + p + 2, 2)} * SECTOR_SIZE - start;
+    if (!range_within_limits(c, start, length)) return {};
+    const std::uint8_t* bundle = c.archive.data() + start;
+    const std::size_t count = be(bundle + 2, 2);
+    if (BUNDLE_HEADER_SIZE + BUNDLE_ENTRY_SIZE * count > static_cast<std::size_t>(length)) {
+      return {};
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint8_t* entry = bundle + BUNDLE_HEADER_SIZE + BUNDLE_ENTRY_SIZE * i;
+      const std::size_t offset = be(entry + 1, 3);
+      const std::size_t size = be(entry + 5, 3);
+      if (size < MIN_PICTURE_ITEM) continue;
+      if (offset + size > static_cast<std::size_t>(length) || size > ITEM_SIZE ||
+          !decodes(bundle + offset, size)) {
+        return {};
+      }
+      expected.push_back({make_output_name(c.row.prefix, number++), true});
+    }
+  }
+  const std::int32_t numbers = number - c.row.numbering_base;
+  if (numbers > (c.row.numbering_base == 0 ? TWO_DIGIT_NUMBERS : c.row.numbering_base)) return {};
+  return expected;
+}
+
 std::string check_expectations(const std::vector<Expected>& expected,
                                const std::vector<std::string>& names) {
   for (const Expected& e : expected) {
@@ -323,6 +363,13 @@ std::string check_walk(WalkerKind kind, const std::uint8_t* data, std::size_t si
   for (const std::string& name : names) {
     if (!is_numbered_name(name, c.row.prefix))
       return "a file not named by prefix and number: " + name;
+  }
+  if (kind == WalkerKind::Bundle && !outcome.failure) {
+    const std::vector<Expected> expected = bundle_expectations(c, *state.index);
+    if (!expected.empty() && names.size() != expected.size()) {
+      return "a walk within the limits wrote other files than its picture items";
+    }
+    return check_expectations(expected, names);
   }
   if (kind == WalkerKind::SectorTable) {
     const std::size_t entries = static_cast<std::size_t>(c.row.table_end - c.row.table_first) / 2;

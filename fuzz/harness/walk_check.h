@@ -27,7 +27,8 @@
 // - after a walk without a failure, a picture whose archive bytes keep the walker's limits (the
 //   range lies whole in the archive and fits the chunk buffer; for the directory, an entry
 //   within the bytes read with a plain name of its own) has its file exactly when its record
-//   decodes on its own.
+//   decodes on its own; a bundle walk whose every bundle and picture item keeps the limits
+//   writes exactly its picture items, numbered in entry order across the bundles.
 // The scratch directory is emptied after every case. Returns what went wrong, or an empty
 // string.
 [[nodiscard]] std::string check_walk(WalkerKind kind, const std::uint8_t* data, std::size_t size);
