@@ -13,8 +13,11 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "${PAK2BMP_JOBS:-$(nproc)}"
 
 build=build/fuzz/fuzz
-# Each target's own scratch space (the walker targets write their bitmaps below TMPDIR).
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/pak2bmp-fuzz.XXXXXX")
+# Each target's own scratch space (the walker targets write their bitmaps below TMPDIR), in
+# memory where the system has /dev/shm.
+scratch_base="${TMPDIR:-/dev/shm}"
+[[ -d "$scratch_base" && -w "$scratch_base" ]] || scratch_base=/tmp
+scratch=$(mktemp -d "${scratch_base}/pak2bmp-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
 # The longest input each target is given: a walker needs room for several sectors.
