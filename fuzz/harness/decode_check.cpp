@@ -81,7 +81,7 @@ std::string check_decode(const std::uint8_t* data, std::size_t size) {
   }
   const ReferencePicture reference = reference_decode(data, size);
   if (first.error != DecodeError::None) {
-    if (reference.within_limits && reference.reader_end <= static_cast<std::int64_t>(size)) {
+    if (reference.within_limits) {
       return std::string("refused a record within the limits: ") + decode_error_text(first.error);
     }
     return "";

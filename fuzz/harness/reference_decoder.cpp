@@ -24,29 +24,22 @@ struct Step {
 };
 constexpr Step DIRECTIONS[8] = {{-2, 1}, {-1, 1}, {0, 1}, {1, 1}, {2, 1}, {-1, 2}, {0, 2}, {1, 2}};
 
-// The record's bytes, zero past its end; remembers how far reading went.
+// The record's bytes, zero past its end (where the bit reader's read-ahead may go); remembers
+// how far the bits used went.
 struct Record {
   const std::uint8_t* data;
   std::int64_t size;
-  std::int64_t reader_end = HEADER_SIZE;
   std::int64_t used_end = HEADER_SIZE;  // one past the last byte whose bits were delivered
 
   std::uint8_t byte(std::int64_t at) const { return at < size ? data[at] : 0; }
-  std::uint32_t word(std::int64_t at) {
-    reader_end = std::max(reader_end, at + 4);
-    return std::uint32_t{byte(at)} << 24 | std::uint32_t{byte(at + 1)} << 16 |
-           std::uint32_t{byte(at + 2)} << 8 | byte(at + 3);
-  }
 };
 
-// Bits from a start offset on, most significant first, loaded a word at a time with the word
-// after a used-up one loaded at once.
+// Bits from a start offset on, most significant first.
 struct Bits {
   Record* record;
   std::int64_t start;
   std::int64_t delivered = 0;  // bits
 
-  void prime() { record->word(start); }
   std::uint32_t read(int n) {
     std::uint32_t value = 0;
     for (int k = 0; k < n; ++k) {
@@ -56,8 +49,6 @@ struct Bits {
       record->used_end = std::max(record->used_end, at + 1);
       ++delivered;
     }
-    // The reader always holds the word with the next bit in it.
-    record->word(start + delivered / 32 * 4);
     return value;
   }
 };
@@ -98,7 +89,6 @@ ReferencePicture reference_decode(const std::uint8_t* data, std::size_t size) {
 
   // The mask pass: alternating runs of span starts and of continuation pixels.
   Bits bits{&record, MASK_STREAM_OFFSET};
-  bits.prime();
   bool span_starts = true;
   for (std::int64_t count = 0; count < n; span_starts = !span_starts) {
     int prefix = 1;
@@ -123,7 +113,6 @@ ReferencePicture reference_decode(const std::uint8_t* data, std::size_t size) {
     return length;
   };
   bits = Bits{&record, chain_offset};
-  bits.prime();
   std::int64_t colour_at = colour_offset;
   std::int64_t i = 0;  // the raster position, as a linear index (the width is at least 1 here)
   while (i < n) {
@@ -133,7 +122,6 @@ ReferencePicture reference_decode(const std::uint8_t* data, std::size_t size) {
     }
     const std::int64_t length = span_length(i);
     if (colour_at >= record.size) return broken(out, "the colour stream runs past the record");
-    record.reader_end = std::max(record.reader_end, colour_at + 1);
     const std::uint8_t colour = data[colour_at++];
     std::fill_n(pixels.begin() + i, length, colour);
     std::int64_t column = i % width;
@@ -155,6 +143,5 @@ ReferencePicture reference_decode(const std::uint8_t* data, std::size_t size) {
     }
   }
   out.within_limits = true;
-  out.reader_end = record.reader_end;
   return out;
 }

@@ -1,7 +1,7 @@
 // A second, deliberately plain decoder of span-chain picture records, written from the format's
-// description and not from src/codec, for the fuzz checks to compare against. It works in its
-// own bounds-checked vectors and stops at the first limit that a record breaks, so it can say
-// for any bytes whether they form a record within the limits, and what picture that is.
+// description and not from src/codec, for the fuzz checks to compare against. It works in
+// vectors of its own and stops at the first limit that a record breaks, so it can say for any
+// bytes whether they form a record within the limits, and what picture that is.
 #pragma once
 
 #include <cstddef>
@@ -15,14 +15,11 @@ struct ReferencePicture {
   // the picture, and every bit and colour byte used lies in the record.
   bool within_limits = false;
   const char* broken_limit = "";  // otherwise, the first limit the record breaks
-  // One past the last byte that the bit reader loads (with its read-ahead) or that the fill
-  // pass takes as a colour; a decoder that reads exactly as described needs this many bytes.
-  std::int64_t reader_end = 0;
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::vector<std::uint8_t> pixels;  // width * height palette indices
 };
 
-// Decodes `size` bytes; bytes past the end read as zero, and `reader_end` tells whether any were
-// needed.
+// Decodes `size` bytes. The bit reader's read-ahead past the last bit used never changes the
+// picture, so bytes past the end read as zero; a bit used past the end breaks the limits.
 [[nodiscard]] ReferencePicture reference_decode(const std::uint8_t* record, std::size_t size);
