@@ -112,8 +112,8 @@ struct Builder {
   std::int32_t remember(const Picture& picture) {
     const std::size_t offset = pictures_bin.size();
     for (int i = 0; i < 256; ++i) {
-      const std::uint32_t word = static_cast<std::uint32_t>(picture.palette[2 * i]) << 8 |
-                                 picture.palette[2 * i + 1];
+      const std::uint32_t word =
+          static_cast<std::uint32_t>(picture.palette[2 * i]) << 8 | picture.palette[2 * i + 1];
       pictures_bin.push_back(static_cast<std::uint8_t>((word & 31) * 8));
       pictures_bin.push_back(static_cast<std::uint8_t>(((word >> 5) & 31) * 8));
       pictures_bin.push_back(static_cast<std::uint8_t>(((word >> 10) & 31) * 8));
@@ -129,8 +129,8 @@ struct Builder {
 
 // The manifest section of one category, built while its archive is laid out.
 struct CategoryJson {
-  std::string outputs;  // {"name", "picture"} objects
-  std::string layout;   // ranges, bundles or entries
+  std::string outputs;                                      // {"name", "picture"} objects
+  std::string layout;                                       // ranges, bundles or entries
   std::vector<std::pair<std::string, std::int32_t>> files;  // name, picture; later replaces
 
   void output(const std::string& name, std::int32_t picture) {
@@ -154,9 +154,9 @@ struct CategoryJson {
     }
     out += "],\n      \"outputs\": [";
     for (std::size_t i = 0; i < files.size(); ++i) {
-      out += std::string(i ? ",\n        " : "\n        ") + "{\"name\": " +
-             json_string(files[i].first) + ", \"picture\": " + std::to_string(files[i].second) +
-             "}";
+      out += std::string(i ? ",\n        " : "\n        ") +
+             "{\"name\": " + json_string(files[i].first) +
+             ", \"picture\": " + std::to_string(files[i].second) + "}";
     }
     out += "\n      ],\n" + extra + layout + "\n    }";
     return out;
@@ -178,9 +178,8 @@ void write_table(std::vector<std::uint8_t>& first_bin, const CatalogueRow& row,
   }
 }
 
-const std::int32_t FULL_SIZES[][2] = {{640, 240}, {640, 243}, {512, 300}, {512, 303},
-                                      {491, 317}, {480, 320}, {400, 300}, {320, 240},
-                                      {560, 270}, {600, 259}};
+const std::int32_t FULL_SIZES[][2] = {{640, 240}, {640, 243}, {512, 300}, {512, 303}, {491, 317},
+                                      {480, 320}, {400, 300}, {320, 240}, {560, 270}, {600, 259}};
 
 // BGCG and EVENTCG: one picture record per range, each in sectors of its own.
 std::string sector_table_category(Builder& b, Scale scale, const CatalogueRow& row,
@@ -213,8 +212,9 @@ std::string sector_table_category(Builder& b, Scale scale, const CatalogueRow& r
     const std::uint32_t end = static_cast<std::uint32_t>(archive.bytes.size() / SECTOR_SIZE);
     sectors.push_back(start);
     json.output(output_name(row.prefix, i + row.numbering_base), encoded.picture);
-    json.layout += std::string(i ? ",\n        " : "\n        ") + "{\"start_sector\": " +
-                   std::to_string(start) + ", \"end_sector\": " + std::to_string(end) +
+    json.layout += std::string(i ? ",\n        " : "\n        ") +
+                   "{\"start_sector\": " + std::to_string(start) +
+                   ", \"end_sector\": " + std::to_string(end) +
                    ", \"record_size\": " + std::to_string(encoded.record.size()) +
                    ", \"picture\": " + std::to_string(encoded.picture) + "}";
   }
@@ -308,7 +308,7 @@ std::vector<std::uint8_t> lay_out_bundle(const PlannedBundle& plan) {
 }
 
 // CHARCG, PORT, TELOPCG: bundles of items, one after another.
-std::string bundle_category(Builder& b, const CatalogueRow& row, std::uint32_t first_sector,
+std::string bundle_category(const CatalogueRow& row, std::uint32_t first_sector,
                             std::vector<PlannedBundle> plans, std::vector<std::uint8_t>& first_bin,
                             DiscFile& archive, const std::string& extra) {
   CategoryJson json;
@@ -321,9 +321,10 @@ std::string bundle_category(Builder& b, const CatalogueRow& row, std::uint32_t f
     const std::uint32_t start = static_cast<std::uint32_t>(archive.bytes.size() / SECTOR_SIZE);
     archive.bytes.insert(archive.bytes.end(), bundle.begin(), bundle.end());
     sectors.push_back(start);
-    json.layout += std::string(k ? ",\n        " : "\n        ") + "{\"start_sector\": " +
-                   std::to_string(start) + ", \"end_sector\": " +
-                   std::to_string(archive.bytes.size() / SECTOR_SIZE) + ", \"items\": [";
+    json.layout += std::string(k ? ",\n        " : "\n        ") +
+                   "{\"start_sector\": " + std::to_string(start) +
+                   ", \"end_sector\": " + std::to_string(archive.bytes.size() / SECTOR_SIZE) +
+                   ", \"items\": [";
     for (std::size_t i = 0; i < plans[k].items.size(); ++i) {
       const PlannedItem& item = plans[k].items[i];
       const std::size_t entry = 4 + 8 * i;
@@ -341,8 +342,8 @@ std::string bundle_category(Builder& b, const CatalogueRow& row, std::uint32_t f
         ++number;
       }
       json.layout += std::string(i ? ", " : "") + "{\"offset\": " + std::to_string(offset) +
-                     ", \"size\": " + std::to_string(item.size_field) + ", \"picture\": " +
-                     picture + ", \"name\": " + name + "}";
+                     ", \"size\": " + std::to_string(item.size_field) +
+                     ", \"picture\": " + picture + ", \"name\": " + name + "}";
     }
     json.layout += "]}";
   }
@@ -353,8 +354,8 @@ std::string bundle_category(Builder& b, const CatalogueRow& row, std::uint32_t f
                      countdown_of(static_cast<std::int32_t>(plans.size())), extra);
 }
 
-const std::int32_t PORTRAIT_SIZES[][2] = {{256, 400}, {200, 320}, {160, 240}, {640, 160},
-                                          {512, 200}, {240, 360}};
+const std::int32_t PORTRAIT_SIZES[][2] = {{256, 400}, {200, 320}, {160, 240},
+                                          {640, 160}, {512, 200}, {240, 360}};
 
 std::vector<PlannedBundle> charcg_plans(Builder& b, Scale scale) {
   std::vector<PlannedBundle> plans(36);
@@ -457,10 +458,12 @@ std::vector<SscgEntry> sscg_entries(Scale scale) {
         {"Title.PIC", "Title.BMP", {Scene::Landscape, 640, 240, "TITLE"}},
         {"lower.pic", "lower.BMP", {Scene::Abstract, 200, 150, "LOWER"}},
         {"A.B.C", "A.BMP", {Scene::Tile, 48, 32, "ABC"}},
-        {std::string(COVER_SJIS) + ".PIC", std::string(COVER_UTF8) + ".BMP",
+        {std::string(COVER_SJIS) + ".PIC",
+         std::string(COVER_UTF8) + ".BMP",
          {Scene::Portrait, 128, 160, "COVER"}},
         {"Title.OLD", "Title.BMP", {Scene::Abstract, 512, 200, "TITLE 2"}},
-        {std::string(SOFT_SJIS) + ".X", std::string(SOFT_UTF8) + ".BMP",
+        {std::string(SOFT_SJIS) + ".X",
+         std::string(SOFT_UTF8) + ".BMP",
          {Scene::Tile, 40, 30, "SOFT"}},
         {"Ev_01.CG", "Ev_01.BMP", {Scene::Landscape, 320, 240, "EV 01"}},
     };
@@ -475,9 +478,10 @@ std::vector<SscgEntry> sscg_entries(Scale scale) {
       stem = std::string(SUNSET_SJIS) + digits;
       utf8 = std::string(SUNSET_UTF8) + digits;
     }
-    entries.push_back({stem + ".PIC", utf8 + ".BMP",
-                       {i % 2 ? Scene::Abstract : Scene::Landscape, size[0], size[1],
-                        "SS " + digits}});
+    entries.push_back(
+        {stem + ".PIC",
+         utf8 + ".BMP",
+         {i % 2 ? Scene::Abstract : Scene::Landscape, size[0], size[1], "SS " + digits}});
   }
   entries.push_back({"SS00.NEW", "SS00.BMP", {Scene::Abstract, 640, 243, "SS 00 NEW"}});
   entries.erase(entries.begin() + 52);  // 53 entries, the last replacing the first
@@ -511,22 +515,22 @@ std::string sscg_category(Builder& b, Scale scale, DiscFile& archive) {
     if (field.size() > 16) fail("name field too long");
     std::copy(field.begin(), field.end(), archive.bytes.begin() + static_cast<long>(at + 8));
     json.output(entries[i].output, encoded[i].picture);
-    json.layout += std::string(i ? ",\n        " : "\n        ") + "{\"start_sector\": " +
-                   std::to_string(starts[i]) + ", \"size\": " +
-                   std::to_string(encoded[i].record.size()) +
-                   ", \"name_field\": " + json_hex(field) + ", \"name\": " +
-                   json_string(entries[i].output) + ", \"picture\": " +
-                   std::to_string(encoded[i].picture) + "}";
+    json.layout += std::string(i ? ",\n        " : "\n        ") +
+                   "{\"start_sector\": " + std::to_string(starts[i]) +
+                   ", \"size\": " + std::to_string(encoded[i].record.size()) +
+                   ", \"name_field\": " + json_hex(field) +
+                   ", \"name\": " + json_string(entries[i].output) +
+                   ", \"picture\": " + std::to_string(encoded[i].picture) + "}";
   }
   json.layout += "\n      ]";
-  return json.finish("SSCG", "directory",
-                     countdown_of(static_cast<std::int32_t>(entries.size())), "");
+  return json.finish("SSCG", "directory", countdown_of(static_cast<std::int32_t>(entries.size())),
+                     "");
 }
 
 }  // namespace
 
 Disc build_disc(Scale scale, std::uint64_t seed) {
-  Builder b{Rng{seed}};
+  Builder b{Rng{seed}, {}, {}, 0};
   Disc disc;
   std::vector<std::uint8_t> first_bin(FIRST_BIN_SIZE);
   // Bytes that no table covers: noise, which the tool must never interpret.
@@ -545,7 +549,7 @@ Disc build_disc(Scale scale, std::uint64_t seed) {
   }
   {
     DiscFile archive{"CHARCG.PAK", {}};
-    add(bundle_category(b, catalogue_row(Category::CHARCG), 1, charcg_plans(b, scale), first_bin,
+    add(bundle_category(catalogue_row(Category::CHARCG), 1, charcg_plans(b, scale), first_bin,
                         archive, ""));
     archives.push_back(std::move(archive));
   }
@@ -556,7 +560,7 @@ Disc build_disc(Scale scale, std::uint64_t seed) {
     const std::string extra = "      \"closing_entry\": {\"stored_sector\": " +
                               std::to_string((PORT_END_SECTOR & 0xFF00) | stored_low) +
                               ", \"fixed_sector\": " + std::to_string(PORT_END_SECTOR) + "},\n";
-    add(bundle_category(b, catalogue_row(Category::PORT), first, port_plans(b, scale, first),
+    add(bundle_category(catalogue_row(Category::PORT), first, port_plans(b, scale, first),
                         first_bin, archive, extra));
     first_bin[INDEX_BLOCK_OFFSET + INDEX_FIXUP_OFFSET] = stored_low;
     if (archive.bytes.size() != PORT_END_SECTOR * SECTOR_SIZE) fail("PORT bundle too long");
@@ -564,7 +568,7 @@ Disc build_disc(Scale scale, std::uint64_t seed) {
   }
   {
     DiscFile archive{"TELOPCG.PAK", {}};
-    add(bundle_category(b, catalogue_row(Category::TELOPCG), 3, telop_plans(b, scale), first_bin,
+    add(bundle_category(catalogue_row(Category::TELOPCG), 3, telop_plans(b, scale), first_bin,
                         archive, ""));
     archives.push_back(std::move(archive));
   }
@@ -576,12 +580,11 @@ Disc build_disc(Scale scale, std::uint64_t seed) {
 
   disc.files.push_back({"1ST.BIN", std::move(first_bin)});
   for (auto& a : archives) disc.files.push_back(std::move(a));
-  disc.manifest_json = std::string("{\n  \"scale\": ") +
-                       json_string(scale == Scale::Full ? "full" : "small") +
-                       ",\n  \"seed\": " + std::to_string(seed) +
-                       ",\n  \"pictures_file\": \"pictures.bin\",\n  \"pictures\": [\n" +
-                       b.pictures_json + "\n  ],\n  \"categories\": {\n" + categories +
-                       "\n  }\n}\n";
+  disc.manifest_json =
+      std::string("{\n  \"scale\": ") + json_string(scale == Scale::Full ? "full" : "small") +
+      ",\n  \"seed\": " + std::to_string(seed) +
+      ",\n  \"pictures_file\": \"pictures.bin\",\n  \"pictures\": [\n" + b.pictures_json +
+      "\n  ],\n  \"categories\": {\n" + categories + "\n  }\n}\n";
   disc.pictures_bin = std::move(b.pictures_bin);
   disc.picture_count = b.picture_count;
   return disc;

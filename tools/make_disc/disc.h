@@ -18,8 +18,8 @@ struct DiscFile {
 };
 
 struct Disc {
-  std::vector<DiscFile> files;     // 1ST.BIN and the six archives
-  std::string manifest_json;       // see README.md in this folder
+  std::vector<DiscFile> files;             // 1ST.BIN and the six archives
+  std::string manifest_json;               // see README.md in this folder
   std::vector<std::uint8_t> pictures_bin;  // the pictures the manifest refers to
   std::int32_t picture_count = 0;
 };

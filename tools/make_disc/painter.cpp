@@ -8,9 +8,9 @@
 namespace {
 
 // Palette plan: which indices hold which ramp.
-constexpr int BACKGROUND = 0;     // 64 levels
+constexpr int BACKGROUND = 0;  // 64 levels
 constexpr int BACKGROUND_LEVELS = 64;
-constexpr int SHAPES = 64;        // 8 ramps of 16 levels
+constexpr int SHAPES = 64;  // 8 ramps of 16 levels
 constexpr int SHAPE_LEVELS = 16;
 constexpr int SHAPE_RAMPS = 8;
 constexpr int TEXT_FILL = 192;    // 16 levels
@@ -21,9 +21,9 @@ struct Rgb {
   int r, g, b;  // 5-bit channels, 0 to 31
 };
 
-constexpr Rgb HUES[] = {{31, 6, 6},   {31, 16, 4}, {30, 27, 6}, {16, 29, 6},
-                        {6, 26, 10},  {4, 24, 22}, {6, 24, 30}, {8, 16, 31},
-                        {8, 8, 28},   {18, 8, 28}, {28, 8, 24}, {31, 12, 18}};
+constexpr Rgb HUES[] = {{31, 6, 6},  {31, 16, 4}, {30, 27, 6}, {16, 29, 6},
+                        {6, 26, 10}, {4, 24, 22}, {6, 24, 30}, {8, 16, 31},
+                        {8, 8, 28},  {18, 8, 28}, {28, 8, 24}, {31, 12, 18}};
 constexpr int HUE_COUNT = sizeof HUES / sizeof HUES[0];
 
 int isqrt(std::int64_t v) {
@@ -181,10 +181,9 @@ void mountains(Canvas& c, int base, int roughness, int ramp_number, Rng& rng) {
   std::vector<int> ridge(static_cast<std::size_t>(size) + 1, base);
   ridge[0] = base + rng.range(-roughness, roughness);
   ridge[size] = base + rng.range(-roughness, roughness);
-  for (int step = size, spread = roughness; step > 1; step /= 2, spread = spread * 5 / 8) {
+  for (int step = size, spread = roughness; step > 1; step /= 2, spread /= 2) {
     for (int i = step / 2; i < size; i += step) {
-      ridge[i] = (ridge[i - step / 2] + ridge[i + step / 2]) / 2 +
-                 rng.range(-std::max(1, spread), std::max(1, spread));
+      ridge[i] = (ridge[i - step / 2] + ridge[i + step / 2]) / 2 + rng.range(-spread, spread);
     }
   }
   for (int x = 0; x < w; ++x) {
@@ -204,9 +203,8 @@ void letter(Canvas& c, const std::string& text, int x, int y, int scale) {
         const std::uint8_t bits = glyph_row(text[i], r / scale);
         for (int col = 0; col < GLYPH_WIDTH * scale; ++col) {
           if (!(bits & (0x10 >> (col / scale)))) continue;
-          const int index =
-              pass == 0 ? TEXT_SHADOW + r * 8 / (GLYPH_HEIGHT * scale)
-                        : TEXT_FILL + r * 15 / std::max(1, GLYPH_HEIGHT * scale - 1);
+          const int index = pass == 0 ? TEXT_SHADOW + r * 8 / (GLYPH_HEIGHT * scale)
+                                      : TEXT_FILL + r * 15 / std::max(1, GLYPH_HEIGHT * scale - 1);
           c.set(x + static_cast<int>(i) * advance + col + offset, y + r + offset, index);
         }
       }
@@ -233,6 +231,7 @@ void paint_landscape(Canvas& c, const std::string& label, Rng& rng) {
   const Rgb sky_top{rng.range(1, 6), rng.range(3, 10), rng.range(12, 24)};
   const Rgb sky_low{rng.range(24, 31), rng.range(12, 24), rng.range(6, 18)};
   set_up_palette(c, rng, sky_top, sky_low);
+  shape_ramp(c, 2, {31, 26, 10});  // the sun
   fill_gradient(c, Gradient::Vertical);
   const int h = c.height;
   const int w = c.width;
@@ -257,10 +256,18 @@ void paint_abstract(Canvas& c, const std::string& label, Rng& rng) {
     const int size = rng.range(unit / 2, unit * 2);
     const int ramp_number = rng.range(0, SHAPE_RAMPS - 1);
     switch (rng.range(0, 3)) {
-      case 0: shaded_disc(c, x, y, size, ramp_number); break;
-      case 1: ring(c, x, y, size, size * 2 / 3, ramp_number); break;
-      case 2: box(c, x - size, y - size / 2, x + size, y + size / 2, ramp_number); break;
-      default: triangle(c, x, y - size, size, size * 2, ramp_number); break;
+      case 0:
+        shaded_disc(c, x, y, size, ramp_number);
+        break;
+      case 1:
+        ring(c, x, y, size, size * 2 / 3, ramp_number);
+        break;
+      case 2:
+        box(c, x - size, y - size / 2, x + size, y + size / 2, ramp_number);
+        break;
+      default:
+        triangle(c, x, y - size, size, size * 2, ramp_number);
+        break;
     }
   }
   const int scale = std::max(1, std::min(w / 80, h / 40));
@@ -275,16 +282,20 @@ void paint_portrait(Canvas& c, const std::string& label, Rng& rng) {
   const int head = std::max(2, std::min(w, h) / 5);
   const int cx = w / 2 + rng.range(-w / 10, w / 10);
   const int cy = h * 2 / 5;
-  const int coat = rng.range(0, SHAPE_RAMPS - 1);
-  shaded_disc(c, cx, h + head, head * 3, coat);                          // shoulders
-  shaded_disc(c, cx, cy, head, (coat + 3) % SHAPE_RAMPS);                // face
-  shaded_disc(c, cx, cy - head / 2, head * 9 / 10, (coat + 5) % SHAPE_RAMPS);  // hair
-  shaded_disc(c, cx, cy + head / 5, head * 3 / 4, (coat + 3) % SHAPE_RAMPS);
+  constexpr int SKIN = 7;
+  constexpr int FEATURES = 6;
+  shape_ramp(c, SKIN, {31, 22, 17});
+  shape_ramp(c, FEATURES, {8, 6, 12});
+  const int coat = rng.range(0, 5);
+  const int hair = (coat + 1 + rng.range(0, 3)) % 6;
+  shaded_disc(c, cx, h + head, head * 3, coat);             // shoulders
+  shaded_disc(c, cx, cy - head / 5, head * 21 / 20, hair);  // hair
+  shaded_disc(c, cx, cy + head / 6, head * 4 / 5, SKIN);    // face
   for (int side = -1; side <= 1; side += 2) {
-    shaded_disc(c, cx + side * head / 3, cy + head / 6, std::max(1, head / 8), (coat + 1) % 8);
+    shaded_disc(c, cx + side * head / 3, cy + head / 8, std::max(1, head / 9), FEATURES);
   }
-  box(c, cx - head / 4, cy + head / 2, cx + head / 4, cy + head / 2 + std::max(1, head / 12),
-      (coat + 6) % SHAPE_RAMPS);
+  box(c, cx - head / 5, cy + head / 2, cx + head / 5, cy + head / 2 + std::max(1, head / 14),
+      FEATURES);
   const int scale = std::max(1, w / 100);
   box(c, 0, h - (GLYPH_HEIGHT + 4) * scale, w - 1, h - 1, coat);
   letter(c, label, 2 * scale, h - (GLYPH_HEIGHT + 2) * scale, scale);
@@ -322,11 +333,21 @@ Picture paint(Scene scene, std::int32_t width, std::int32_t height, const std::s
               Rng& rng) {
   Canvas c{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height)};
   switch (scene) {
-    case Scene::Landscape: paint_landscape(c, label, rng); break;
-    case Scene::Abstract: paint_abstract(c, label, rng); break;
-    case Scene::Portrait: paint_portrait(c, label, rng); break;
-    case Scene::Banner: paint_banner(c, label, rng); break;
-    case Scene::Tile: paint_tile(c, label, rng); break;
+    case Scene::Landscape:
+      paint_landscape(c, label, rng);
+      break;
+    case Scene::Abstract:
+      paint_abstract(c, label, rng);
+      break;
+    case Scene::Portrait:
+      paint_portrait(c, label, rng);
+      break;
+    case Scene::Banner:
+      paint_banner(c, label, rng);
+      break;
+    case Scene::Tile:
+      paint_tile(c, label, rng);
+      break;
   }
   Picture picture;
   picture.width = width;
