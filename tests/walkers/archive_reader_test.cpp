@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace {
@@ -15,10 +16,9 @@ class ReadRangeTest : public ::testing::Test {
   static constexpr std::size_t FILE_SIZE = 10000;
 
   void SetUp() override {
-    path_ =
-        std::filesystem::temp_directory_path() /
-        ("walkers_read_range_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    path_ = std::filesystem::temp_directory_path() /
+            (std::string("walkers_read_range_") +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::FILE* out = std::fopen(path_.string().c_str(), "wb");
     ASSERT_NE(out, nullptr);
     for (std::size_t i = 0; i < FILE_SIZE; ++i) std::fputc(static_cast<int>(i * 7 % 251), out);
