@@ -465,7 +465,7 @@ std::vector<SscgEntry> sscg_entries(Scale scale) {
         {std::string(SOFT_SJIS) + ".X",
          std::string(SOFT_UTF8) + ".BMP",
          {Scene::Tile, 40, 30, "SOFT"}},
-        {"Ev_01.CG", "Ev_01.BMP", {Scene::Landscape, 320, 240, "EV 01"}},
+        {"Ev_01.CG", "Ev_01.BMP", {Scene::Landscape, 640, 180, "EV 01"}},
     };
   }
   std::vector<SscgEntry> entries;
