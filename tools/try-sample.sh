@@ -9,8 +9,15 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 
 tools/setup-debian.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DPAK2BMP_TESTS=OFF >/dev/null
-cmake --build build/release -j "$(nproc)" >/dev/null
+echo "building pak2bmp (Release) ..."
+mkdir -p build/release
+log=build/release/try-sample-build.log
+if ! { cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DPAK2BMP_TESTS=OFF &&
+       cmake --build build/release -j "$(nproc)" --target pak2bmp make_disc; } >"$log" 2>&1; then
+  cat "$log"
+  echo "the build failed; its log is in $log" >&2
+  exit 1
+fi
 
 rm -rf sample
 build/release/tools/make_disc/make_disc --scale small sample/disc
