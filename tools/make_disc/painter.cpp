@@ -231,7 +231,10 @@ void paint_landscape(Canvas& c, const std::string& label, Rng& rng) {
   const Rgb sky_top{rng.range(1, 6), rng.range(3, 10), rng.range(12, 24)};
   const Rgb sky_low{rng.range(24, 31), rng.range(12, 24), rng.range(6, 18)};
   set_up_palette(c, rng, sky_top, sky_low);
-  shape_ramp(c, 2, {31, 26, 10});  // the sun
+  shape_ramp(c, 2, {31, 26, 10});                                  // the sun
+  shape_ramp(c, 3, mix(sky_low, {10, 12, 24}, 2, 3));              // far ranges, hazy
+  shape_ramp(c, 4, HUES[rng.range(3, 5)]);                         // green hills
+  shape_ramp(c, 5, mix(HUES[rng.range(3, 5)], {14, 9, 4}, 1, 2));  // the near slope
   fill_gradient(c, Gradient::Vertical);
   const int h = c.height;
   const int w = c.width;
