@@ -22,7 +22,7 @@ namespace {
 
 constexpr std::size_t BUNDLE_HEADER_SIZE = 4;
 constexpr std::size_t BUNDLE_ENTRY_SIZE = 8;
-// The 524-byte record header and the least that its three streams take.
+// Smaller items are not picture records (a record's header alone takes 524 bytes).
 constexpr std::uint32_t MIN_PICTURE_ITEM = 544;
 
 }  // namespace

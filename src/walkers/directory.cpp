@@ -8,6 +8,7 @@
 //                                       +4 1 byte not read    +5 3 bytes record size
 //                                       +8 16 bytes name, up to its first "."
 #include <algorithm>
+#include <string>
 
 #include "driver/index_block.h"
 #include "driver/messages.h"

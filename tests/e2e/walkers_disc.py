@@ -42,6 +42,11 @@ def ranges_of(category: str) -> int:
 
 
 def generator() -> list[str]:
+    """The command that runs make_disc: PAK2BMP_MAKE_DISC if set (such as a native build's, for
+    a run of the Windows build), else the one in PAK2BMP_BUILD_DIR, under the runner if it is a
+    Windows program."""
+    if os.environ.get("PAK2BMP_MAKE_DISC"):
+        return shlex.split(os.environ["PAK2BMP_MAKE_DISC"])
     build = Path(os.environ.get("PAK2BMP_BUILD_DIR", ""))
     for name in ("make_disc", "make_disc.exe"):
         path = build / "tools" / "make_disc" / name
