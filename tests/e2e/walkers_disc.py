@@ -16,7 +16,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import RUNNER, WINDOWS
+from conftest import RUNNER
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
 from bmp_reader import read_bmp  # noqa: E402
