@@ -238,7 +238,9 @@ void paint_landscape(Canvas& c, const std::string& label, Rng& rng) {
   fill_gradient(c, Gradient::Vertical);
   const int h = c.height;
   const int w = c.width;
-  shaded_disc(c, rng.range(w / 5, w * 4 / 5), rng.range(h / 6, h / 2), std::max(2, h / 8), 2);
+  const int sun_x = rng.range(w / 5, w * 4 / 5);
+  const int sun_y = rng.range(h / 6, h / 2);
+  shaded_disc(c, sun_x, sun_y, std::max(2, h / 8), 2);
   mountains(c, h * 5 / 10, h / 5, 3, rng);
   mountains(c, h * 7 / 10, h / 8, 4, rng);
   if (rng.chance(50)) mountains(c, h * 17 / 20, h / 14, 5, rng);
@@ -247,7 +249,9 @@ void paint_landscape(Canvas& c, const std::string& label, Rng& rng) {
 }
 
 void paint_abstract(Canvas& c, const std::string& label, Rng& rng) {
-  set_up_palette(c, rng, random_hue(rng), mix(random_hue(rng), {2, 2, 4}, 3, 4));
+  const Rgb top = random_hue(rng);
+  const Rgb bottom = random_hue(rng);
+  set_up_palette(c, rng, top, mix(bottom, {2, 2, 4}, 3, 4));
   fill_gradient(c, rng.chance(50) ? Gradient::Radial : Gradient::Diagonal);
   const int w = c.width;
   const int h = c.height;
@@ -278,7 +282,9 @@ void paint_abstract(Canvas& c, const std::string& label, Rng& rng) {
 }
 
 void paint_portrait(Canvas& c, const std::string& label, Rng& rng) {
-  set_up_palette(c, rng, mix(random_hue(rng), {31, 31, 31}, 2, 3), random_hue(rng));
+  const Rgb top = random_hue(rng);
+  const Rgb bottom = random_hue(rng);
+  set_up_palette(c, rng, mix(top, {31, 31, 31}, 2, 3), bottom);
   fill_gradient(c, Gradient::Diagonal);
   const int w = c.width;
   const int h = c.height;
@@ -305,7 +311,8 @@ void paint_portrait(Canvas& c, const std::string& label, Rng& rng) {
 }
 
 void paint_banner(Canvas& c, const std::string& label, Rng& rng) {
-  set_up_palette(c, rng, {1, 1, 4}, mix(random_hue(rng), {0, 0, 0}, 2, 3));
+  const Rgb band = random_hue(rng);
+  set_up_palette(c, rng, {1, 1, 4}, mix(band, {0, 0, 0}, 2, 3));
   fill_gradient(c, Gradient::Horizontal);
   const int h = c.height;
   const int w = c.width;
@@ -320,12 +327,16 @@ void paint_banner(Canvas& c, const std::string& label, Rng& rng) {
 }
 
 void paint_tile(Canvas& c, const std::string& label, Rng& rng) {
-  set_up_palette(c, rng, random_hue(rng), mix(random_hue(rng), {0, 0, 0}, 1, 2));
+  const Rgb top = random_hue(rng);
+  const Rgb bottom = random_hue(rng);
+  set_up_palette(c, rng, top, mix(bottom, {0, 0, 0}, 1, 2));
   fill_gradient(c, rng.chance(50) ? Gradient::Vertical : Gradient::Diagonal);
   const int w = c.width;
   const int h = c.height;
-  shaded_disc(c, rng.range(0, w - 1), rng.range(0, h - 1), std::max(2, std::min(w, h) / 3),
-              rng.range(0, SHAPE_RAMPS - 1));
+  const int x = rng.range(0, w - 1);
+  const int y = rng.range(0, h - 1);
+  const int ramp_number = rng.range(0, SHAPE_RAMPS - 1);
+  shaded_disc(c, x, y, std::max(2, std::min(w, h) / 3), ramp_number);
   letter(c, label, std::max(0, (w - text_width(label, 1)) / 2), std::max(0, h - GLYPH_HEIGHT - 2),
          1);
 }

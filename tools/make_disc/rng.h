@@ -1,5 +1,6 @@
 // A small deterministic random source (SplitMix64): the same seed gives the same disc on every
-// machine, since nothing depends on the standard library's distributions.
+// machine, since nothing depends on the standard library's distributions. Draw each value in a
+// statement of its own: the order in which a call's arguments are evaluated is unspecified.
 #pragma once
 
 #include <cstdint>
