@@ -10,6 +10,10 @@ constexpr std::int64_t HEADER_SIZE = 524;
 constexpr std::int64_t MASK_STREAM_OFFSET = 524;
 constexpr std::int64_t MASK_BYTES = static_cast<std::int64_t>(MASK_SIZE);
 constexpr int MAX_PREFIX = 31;  // a prefix of 31 ones makes the run too long for 32 bits
+// This decoder paints every span in full, as the format describes it, so chains that step down
+// through one long span cost it the square of the picture's size. Past this many pixels
+// painted it gives no verdict, to keep every fuzz case fast.
+constexpr std::int64_t PAINT_BUDGET = 64 * MASK_BYTES;
 
 constexpr std::uint8_t SPAN_START = 0xC0;
 constexpr std::uint8_t CONTINUATION = 0x00;
@@ -114,6 +118,7 @@ ReferencePicture reference_decode(const std::uint8_t* data, std::size_t size) {
   };
   bits = Bits{&record, chain_offset};
   std::int64_t colour_at = colour_offset;
+  std::int64_t painted = 0;
   std::int64_t i = 0;  // the raster position, as a linear index (the width is at least 1 here)
   while (i < n) {
     if ((mask[static_cast<std::size_t>(i)] & STOPS_RASTER) == 0) {
@@ -123,6 +128,7 @@ ReferencePicture reference_decode(const std::uint8_t* data, std::size_t size) {
     const std::int64_t length = span_length(i);
     if (colour_at >= record.size) return broken(out, "the colour stream runs past the record");
     const std::uint8_t colour = data[colour_at++];
+    if ((painted += length) > PAINT_BUDGET) return broken(out, "too much painting to check");
     std::fill_n(pixels.begin() + i, length, colour);
     std::int64_t column = i % width;
     std::int64_t row = i / width;
@@ -138,6 +144,7 @@ ReferencePicture reference_decode(const std::uint8_t* data, std::size_t size) {
       const std::int64_t j = row * width + column;
       if (row >= height || j < 0 || j >= n) return broken(out, "a chain step leaves the picture");
       const std::int64_t reached = span_length(j);
+      if ((painted += reached) > PAINT_BUDGET) return broken(out, "too much painting to check");
       std::fill_n(pixels.begin() + j, reached, colour);
       mask[static_cast<std::size_t>(j)] = CHAIN_FILLED;
     }

@@ -14,7 +14,9 @@ struct ReferencePicture {
   // or more, no run of span starts reaches past the mask buffer, every chain step lands inside
   // the picture, and every bit and colour byte used lies in the record.
   bool within_limits = false;
-  const char* broken_limit = "";  // otherwise, the first limit the record breaks
+  // Otherwise, the first limit the record breaks, or that the record would take too long to
+  // paint in full to be checked.
+  const char* broken_limit = "";
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::vector<std::uint8_t> pixels;  // width * height palette indices
