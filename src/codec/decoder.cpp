@@ -54,8 +54,24 @@ std::int64_t span_length(const Decoding& d, std::int64_t index) {
   return length;
 }
 
-void fill_pixels(Decoding& d, std::int64_t first, std::int64_t count, std::uint8_t colour) {
-  std::memset(d.state.pixels + first, colour, static_cast<std::size_t>(count));
+// How the fill pass colours spans. Every marker with bit 6 set begins a segment that reaches
+// up to the next such marker, and every colouring covers exactly one segment: the raster scan
+// colours the segment that begins at a span start, and a chain step colours the part of a
+// segment from its target on, which the target's new CHAIN_FILLED marker then makes a segment
+// of its own. Segments only ever split, so all pixels of a segment always share one colour.
+// The fill pass therefore writes a segment's colour only at its first pixel, and
+// spread_segment_colours() gives it to the rest at the end. Painting every span in full
+// instead would cost a chain step as many pixels as its target's span is long, and a short
+// record whose chains step down through one long span would take seconds to decode.
+void spread_segment_colours(Decoding& d) {
+  std::uint8_t colour = 0;
+  for (std::int64_t i = 0; i < d.pixel_count; ++i) {
+    if (d.state.mask[i] & ENDS_SPAN) {
+      colour = d.state.pixels[i];
+    } else {
+      d.state.pixels[i] = colour;
+    }
+  }
 }
 
 // A run length is coded as a prefix of ones ended by a zero, n - 1 ones in all, followed by n
@@ -118,7 +134,7 @@ DecodeError follow_chain(Decoding& d, Position cursor, std::uint8_t colour) {
     cursor.row += CHAIN_DIRECTIONS[code].dy;
     const std::int64_t target = linear_index(d, cursor);
     if (target < 0 || target >= d.pixel_count) continue;
-    fill_pixels(d, target, span_length(d, target), colour);
+    d.state.pixels[target] = colour;  // the target's segment, from the target on
     d.state.mask[target] = CHAIN_FILLED;
   }
 }
@@ -145,7 +161,7 @@ DecodeError fill_pass(Decoding& d) {
     if (colour_position >= d.record_size) return DecodeError::Truncated;
     const std::uint8_t colour = d.record[colour_position++];
     const std::int64_t length = span_length(d, index);
-    fill_pixels(d, index, length, colour);
+    d.state.pixels[index] = colour;  // the segment that begins here
 
     const Position chain_start = raster;
     advance(d, raster, length);
@@ -154,6 +170,7 @@ DecodeError fill_pass(Decoding& d) {
       return error;
     }
   }
+  spread_segment_colours(d);
   return DecodeError::None;
 }
 

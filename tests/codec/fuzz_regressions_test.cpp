@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "codec/decoder.h"
 #include "codec/encoder.h"
 #include "codec/span_chain_format.h"
+#include "codec_fixture.h"
 #include "harness/decode_check.h"
 #include "harness/reference_decoder.h"
 #include "harness/round_trip_check.h"
@@ -74,6 +76,77 @@ TEST(EncoderFoundByFuzzing, LinksNoSpanThroughAStepBelowThePicture) {
     const ReferencePicture decoded = reference_decode(record.data(), record.size());
     EXPECT_TRUE(decoded.within_limits) << decoded.broken_limit;
     EXPECT_EQ(decoded.pixels, c.picture.indices);
+  }
+}
+
+// A chain step colours the span it lands on from its target to the next span end. When the
+// steps go down through one long span, each of them once painted the whole rest of it: a
+// record of a few kilobytes took seconds to decode, and an archive of such pictures hours.
+// The decoder now writes a span's colour once and spreads it at the end; these pictures, whose
+// chains land on continuation pixels again and again, must still come out as the plain
+// reading of the format gives them.
+struct LongSpanChains {
+  const char* what;
+  std::uint16_t width;
+  std::uint16_t height;
+  std::string mask_bits;
+  std::string chain_bits;
+  std::vector<std::uint8_t> colours;
+};
+
+// The mask stream's code of one run: n - 1 ones, a zero, then the low n digits of length + 1,
+// where length + 1 has n + 1 digits.
+std::string run_code(std::uint32_t length) {
+  const std::uint32_t value = length + 1;
+  int n = 0;
+  while ((value >> (n + 1)) != 0) ++n;
+  std::string code(static_cast<std::size_t>(n - 1), '1');
+  code += '0';
+  for (int bit = n - 1; bit >= 0; --bit) code += ((value >> bit) & 1) ? '1' : '0';
+  return code;
+}
+
+std::string repeated(std::string_view bits, int times) {
+  std::string out;
+  for (int k = 0; k < times; ++k) out += bits;
+  return out;
+}
+
+TEST(DecoderFoundByFuzzing, ChainsThroughLongSpansGiveThePlainReading) {
+  const LongSpanChains cases[] = {
+      // One span of the whole picture; the chain steps straight down through it.
+      {"straight down one span",
+       3,
+       200,
+       run_code(1) + run_code(599),
+       repeated("1010", 199) + "0",
+       {7}},
+      // The same; the chain zig-zags with codes 0 and 4, then goes down two rows at a time.
+      {"zig-zag through one span",
+       5,
+       40,
+       run_code(1) + run_code(199),
+       repeated("1000 1100", 9) + repeated("1110", 10) + "0",
+       {9}},
+      // Three span starts, the last one running on to the end. Each of the three chains steps
+      // down through the long span, over the targets of the chains before it.
+      {"three chains over each other",
+       4,
+       50,
+       run_code(3) + run_code(197),
+       "1010 1010 1010 0  1011 1001 1011 1001 0  " + repeated("1010", 30) + "0",
+       {1, 2, 3}},
+  };
+  for (const LongSpanChains& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::uint8_t> record =
+        make_record({c.width, c.height, c.mask_bits, c.chain_bits, c.colours});
+    const ReferencePicture plain = reference_decode(record.data(), record.size());
+    ASSERT_TRUE(plain.within_limits) << plain.broken_limit;
+    DecodeBuffers buffers;
+    ASSERT_EQ(buffers.decode(record), DecodeError::None);
+    EXPECT_EQ(buffers.picture(), plain.pixels);
+    EXPECT_EQ(check_decode(record.data(), record.size()), "");
   }
 }
 
