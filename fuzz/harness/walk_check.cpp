@@ -311,6 +311,52 @@ std::vector<Expected> bundle_expectations(const Case& c, const IndexBlock& index
   return expected;
 }
 
+// The work a walk would take, in pixels of the pictures it would decode and write, reckoned
+// from the headers of the records it would meet (a picture costs at least PICTURE_OVERHEAD).
+// Bundle entries may all point at one small record of a large picture, so a case of a few
+// kilobytes can ask for thousands of pictures: minutes of the same code, which a fuzz case
+// can't afford. Cases above WALK_BUDGET are passed over.
+constexpr std::int64_t PICTURE_OVERHEAD = 4096;
+constexpr std::int64_t WALK_BUDGET = 64 * static_cast<std::int64_t>(MASK_SIZE);
+
+// What the walker reads of one range: at most the chunk buffer, at most what the archive holds.
+std::int64_t bytes_read(const Case& c, std::int64_t start, std::int64_t length) {
+  const auto archive = static_cast<std::int64_t>(c.archive.size());
+  if (length <= 0 || start >= archive) return 0;
+  return std::min({length, static_cast<std::int64_t>(CHUNK_SIZE), archive - start});
+}
+
+std::int64_t picture_cost(const std::uint8_t* record, std::int64_t available) {
+  if (available < 4) return PICTURE_OVERHEAD;
+  const std::int64_t pixels = std::int64_t{be(record, 2)} * be(record + 2, 2);
+  return PICTURE_OVERHEAD + std::min(pixels, static_cast<std::int64_t>(MASK_SIZE));
+}
+
+std::int64_t walk_cost(WalkerKind kind, const Case& c, const IndexBlock& index) {
+  if (kind == WalkerKind::Directory) return 0;  // at most 53 pictures
+  std::int64_t cost = 0;
+  for (std::int32_t p = c.row.table_first; p < c.row.table_end && cost <= WALK_BUDGET; p += 2) {
+    const std::int64_t start = std::int64_t{be(index.bytes + p, 2)} * SECTOR_SIZE;
+    const std::int64_t length = std::int64_t{be(index.bytes + p + 2, 2)} * SECTOR_SIZE - start;
+    const std::int64_t read = bytes_read(c, start, length);
+    const std::uint8_t* bytes = c.archive.data() + std::min<std::size_t>(start, c.archive.size());
+    if (kind == WalkerKind::SectorTable) {
+      cost += picture_cost(bytes, read);
+      continue;
+    }
+    if (read < static_cast<std::int64_t>(BUNDLE_HEADER_SIZE)) continue;
+    const std::int64_t entries = std::min<std::int64_t>(
+        be(bytes + 2, 2), (read - static_cast<std::int64_t>(BUNDLE_HEADER_SIZE)) / 8);
+    for (std::int64_t i = 0; i < entries && cost <= WALK_BUDGET; ++i) {
+      const std::uint8_t* entry = bytes + BUNDLE_HEADER_SIZE + BUNDLE_ENTRY_SIZE * i;
+      if (be(entry + 5, 3) < MIN_PICTURE_ITEM) continue;
+      const std::int64_t offset = be(entry + 1, 3);
+      cost += offset < read ? picture_cost(bytes + offset, read - offset) : PICTURE_OVERHEAD;
+    }
+  }
+  return cost;
+}
+
 std::string check_expectations(const std::vector<Expected>& expected,
                                const std::vector<std::string>& names) {
   for (const Expected& e : expected) {
@@ -331,6 +377,7 @@ std::string check_walk(WalkerKind kind, const std::uint8_t* data, std::size_t si
   RunState state;
   buffers.attach(state, 0);
   std::copy(c.table.begin(), c.table.end(), state.index->bytes + c.row.table_first);
+  if (walk_cost(kind, c, *state.index) > WALK_BUDGET) return "";
   state.output_dir = s.out.string() + "/";
   state.truecolour_mode = c.truecolour;
   state.archive = open_archive(c.archive);

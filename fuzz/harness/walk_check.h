@@ -29,6 +29,8 @@
 //   within the bytes read with a plain name of its own) has its file exactly when its record
 //   decodes on its own; a bundle walk whose every bundle and picture item keeps the limits
 //   writes exactly its picture items, numbered in entry order across the bundles.
-// The scratch directory is emptied after every case. Returns what went wrong, or an empty
+// A case whose pictures would add up to more than 64 mask buffers of pixels is passed over: it
+// only runs the same code as smaller ones, for minutes. The scratch directory is emptied after
+// every case. Returns what went wrong, or an empty
 // string.
 [[nodiscard]] std::string check_walk(WalkerKind kind, const std::uint8_t* data, std::size_t size);
