@@ -1,5 +1,6 @@
-// File names on Windows are used as they are: no case lookup, no conversion.
+// File names on Windows: no case lookup; Shift-JIS names as the ANSI code page spells them.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
@@ -12,10 +13,25 @@ TEST(WindowsFiles, TheNameIsJoinedToTheDirectoryUnchanged) {
   EXPECT_EQ(find_in_directory("", "1ST.BIN"), "1ST.BIN");
 }
 
-TEST(WindowsFiles, ShiftJisNamesKeepTheirBytes) {
-  // 表示.BMP: the trail byte of 表 is a backslash, which must survive.
-  const std::string name = "\x95\x5C\x8E\xA6.BMP";
-  EXPECT_EQ(file_name_from_sjis(name), name);
+// 表示_a.BMP: the trail byte of 表 is a backslash (0x95 0x5C), which must never become a
+// separator of its own.
+const std::string SJIS_NAME = "\x95\x5C\x8E\xA6_a.BMP";
+
+TEST(WindowsFiles, ShiftJisNamesInTheAnsiCodePage) {
+  const std::string name = file_name_from_sjis(SJIS_NAME);
+  if (GetACP() == 932) {
+    EXPECT_EQ(name, SJIS_NAME);  // a Japanese system: the bytes are the file system's own
+  } else if (GetACP() == 1252) {
+    EXPECT_EQ(name, "___a.BMP");  // no Japanese characters: each becomes "_"
+  } else {
+    EXPECT_EQ(name.find('\\'), std::string::npos) << name;
+    EXPECT_EQ(name.substr(name.size() - 6), "_a.BMP");
+  }
+}
+
+TEST(WindowsFiles, AsciiNamesAreTheSameInEveryCodePage) {
+  EXPECT_EQ(file_name_from_sjis("Title"), "Title");
+  EXPECT_EQ(file_name_from_sjis(""), "");
 }
 
 }  // namespace
