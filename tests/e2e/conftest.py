@@ -6,6 +6,11 @@ its bitmaps next to itself, so every test works on its own copy of it.
 Environment:
   PAK2BMP_EXE     the executable under test (pak2bmp, or pak2bmp.exe for the Windows build)
   PAK2BMP_RUNNER  a command that runs it, such as "wine"; empty for a native build
+  PAK2BMP_HOST_BUILD_DIR  a native build whose tools (make_disc) make the test data; for a
+                  native build its own
+
+The Windows build runs as on a Japanese Windows: Wine takes its ANSI code page from the Unix
+locale, and ja_JP.UTF-8 gives code page 932.
 """
 
 import os
@@ -23,6 +28,7 @@ RUNNER = shlex.split(os.environ.get("PAK2BMP_RUNNER", ""))
 WINDOWS = EXE.lower().endswith(".exe")
 ENCODING = "cp932" if WINDOWS else "utf-8"
 RUN_TIMEOUT = 120
+HOST_BUILD_DIR = Path(os.environ.get("PAK2BMP_HOST_BUILD_DIR", ""))
 
 
 @dataclass
@@ -60,6 +66,38 @@ class Tool:
         return sorted(p.name for p in self.folder.iterdir() if p.suffix.upper() == ".BMP")
 
 
+JAPANESE_LOCALE = "ja_JP.UTF-8"
+
+
+@pytest.fixture(scope="session", autouse=True)
+def japanese_code_page(tmp_path_factory):
+    """For the Windows build, every program of the session runs under the Japanese locale.
+    Where the system lacks it, it is compiled once into a folder of the session."""
+    if not WINDOWS:
+        yield
+        return
+    saved = {k: os.environ.get(k) for k in ("LANG", "LC_ALL", "LOCPATH")}
+    listed = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
+    if "ja_JP.utf8" not in listed:
+        folder = tmp_path_factory.mktemp("locale")
+        made = subprocess.run(
+            ["localedef", "-i", "ja_JP", "-f", "UTF-8", str(folder / JAPANESE_LOCALE)],
+            capture_output=True,
+            text=True,
+        )
+        if not (folder / JAPANESE_LOCALE / "LC_CTYPE").exists():
+            pytest.fail(f"cannot make the locale {JAPANESE_LOCALE}: {made.stderr}")
+        os.environ["LOCPATH"] = str(folder)
+    os.environ["LANG"] = JAPANESE_LOCALE
+    os.environ.pop("LC_ALL", None)
+    yield
+    for key, value in saved.items():
+        if value is None:
+            os.environ.pop(key, None)
+        else:
+            os.environ[key] = value
+
+
 @pytest.fixture
 def tool(tmp_path) -> Tool:
     if not EXE:
@@ -69,3 +107,21 @@ def tool(tmp_path) -> Tool:
     copy = folder / Path(EXE).name
     shutil.copy2(EXE, copy)
     return Tool(copy, folder)
+
+
+def make_disc(folder: Path, *options: str) -> Path:
+    """A sample disc (1ST.BIN and the six archives) written into `folder` by the native
+    make_disc tool."""
+    generator = HOST_BUILD_DIR / "tools" / "make_disc" / "make_disc"
+    if not generator.is_file():
+        pytest.fail(f"no sample-disc generator at {generator}: build the native tools first")
+    done = subprocess.run(
+        [str(generator), *options, str(folder)], capture_output=True, timeout=RUN_TIMEOUT
+    )
+    assert done.returncode == 0, done.stderr.decode(errors="replace")
+    return folder
+
+
+@pytest.fixture(scope="session")
+def sample_disc_master(tmp_path_factory) -> Path:
+    return make_disc(tmp_path_factory.mktemp("disc-master") / "disc")

@@ -12,7 +12,7 @@ jobs="${PAK2BMP_JOBS:-$(nproc)}"
 cmake --preset default >/dev/null
 cmake --build --preset default -j "$jobs"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/pak2bmp-windows.XXXXXX")"
+work="$(mktemp -d "${TMPDIR:-/tmp}/pak2bmp-windows-XXXXXX")"
 export WINEPREFIX="$work/wineprefix"
 export TMPDIR="$work/tmp"
 export WINEDEBUG=-all
