@@ -19,6 +19,7 @@ from conftest import ENCODING, EXE, RUNNER, WINDOWS, Result
 
 STEP_TIMEOUT = 30  # seconds for any one step: the window to appear, the run to end
 WINE_SETUP_TIMEOUT = 180
+SETTLE_TIME = 1.0  # seconds for a new window, or a new field of it, to take keys
 
 # The dialog's top-level window: Wine names its windows' class after the executable.
 WINDOW_CLASS = Path(EXE).name if WINDOWS else "zenity"
@@ -127,6 +128,8 @@ class Dialog:
             ).split()
             if found:
                 self.window = found[-1]
+                # A window just mapped may not take keys yet.
+                time.sleep(SETTLE_TIME)
                 return self.window
             if self.process.poll() is not None:
                 break
@@ -140,9 +143,14 @@ class Dialog:
     def focus(self):
         _xdotool(self.session, "windowfocus", "--sync", self.window)
 
-    def type(self, text: str):
+    def type_path(self, text: str):
         self.focus()
+        if not WINDOWS:
+            # GTK's file chooser takes a path in its location field, which Ctrl+L opens.
+            _xdotool(self.session, "key", "ctrl+l")
+            time.sleep(SETTLE_TIME)
         _xdotool(self.session, "type", "--delay", "20", text)
+        time.sleep(SETTLE_TIME)
 
     def key(self, name: str):
         self.focus()
@@ -192,12 +200,32 @@ def _typed_path(session, path: Path) -> str:
     return done.stdout.decode(ENCODING).strip()
 
 
-def test_escape_cancels_and_the_run_ends_silently_with_status_1(dialog):
+def test_escape_cancels_and_the_run_ends_silently_with_status_1(dialog, tool):
     d = dialog()
     d.key("Escape")
     result = d.result()
     assert result.status == 1
     assert result.stdout == b""
+    if not WINDOWS:  # Wine may say things of its own on standard error
+        assert result.stderr == b""
+    assert tool.bitmaps() == []
+
+
+def test_a_typed_archive_path_converts(dialog, session, tool, sample_disc_master):
+    # The same archive named on the command line gives the reference.
+    expected = tool.run(sample_disc_master / "TELOPCG.PAK")
+    assert expected.status == 0, expected.text
+    reference = {p.name: p.read_bytes() for p in tool.folder.glob("*.BMP")}
+    assert reference
+    for p in tool.folder.glob("*.BMP"):
+        p.unlink()
+
+    d = dialog()
+    d.type_path(_typed_path(session, sample_disc_master / "TELOPCG.PAK"))
+    d.key("Return")
+    result = d.result()
+    assert (result.status, result.stdout) == (0, expected.stdout)
+    assert {p.name: p.read_bytes() for p in tool.folder.glob("*.BMP")} == reference
 
 
 def test_a_typed_path_is_the_archive_of_the_run(dialog, session, tmp_path):
@@ -207,7 +235,7 @@ def test_a_typed_path_is_the_archive_of_the_run(dialog, session, tmp_path):
     disc.mkdir()
     (disc / "PORT.PAK").write_bytes(b"\0" * 2048)
     d = dialog()
-    d.type(_typed_path(session, disc / "PORT.PAK"))
+    d.type_path(_typed_path(session, disc / "PORT.PAK"))
     d.key("Return")
     result = d.result()
     assert (result.status, result.text) == (1, INDEX_MISSING)
