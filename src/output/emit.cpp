@@ -1,0 +1,48 @@
+#include "output/emit.h"
+
+#include <cstdio>
+
+#include "output/byte_sink.h"
+#include "output/naming.h"
+#include "output/palette_bmp.h"
+#include "output/truecolour.h"
+
+namespace {
+
+// The stream's buffer: big enough that a picture goes to the disc in a few large writes, and on
+// the stack, so nothing is allocated per picture.
+constexpr std::size_t FILE_BUFFER_SIZE = 64 * 1024;
+
+}  // namespace
+
+Outcome emit_image(RunState& state, std::string_view prefix, std::int32_t number) {
+  // Kept from call to call: once it has grown to the run's longest path, naming a picture
+  // allocates nothing.
+  static std::string path;
+  assign_output_path(path, state, prefix, number);
+
+  const bool truecolour = takes_truecolour_path(state);
+  if (truecolour) expand_and_halve(state);
+
+  std::FILE* const file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    return Failure{truecolour ? MessageId::TrueColourCreateFailed : MessageId::PaletteCreateFailed,
+                   path};
+  }
+  char buffer[FILE_BUFFER_SIZE];
+  std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
+
+  ByteSink sink = file_sink(file);
+  if (truecolour) {
+    write_truecolour_bmp(state, sink);
+  } else {
+    write_palette_bmp(state, sink);
+  }
+  // The close writes what is still buffered, so it can fail as a write does.
+  const bool closed = std::fclose(file) == 0;
+  if (sink.failed || !closed) {
+    std::remove(path.c_str());  // a short bitmap is worse than none
+    return Failure{MessageId::WriteFailed, path};
+  }
+  return std::nullopt;
+}
