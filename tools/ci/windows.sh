@@ -31,7 +31,10 @@ trap stop_wine EXIT
 echo "Wine prefix in $WINEPREFIX"
 wineboot -i </dev/null >/dev/null 2>&1
 wineserver -w
+# A persistent wineserver, and Wine's own services started under it with no stream of ours: a
+# service started by a run whose output is captured would hold that pipe open for good.
 wineserver -p </dev/null >/dev/null 2>&1
+wineboot </dev/null >/dev/null 2>&1
 
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
