@@ -6,8 +6,6 @@ its bitmaps next to itself, so every test works on its own copy of it.
 Environment:
   PAK2BMP_EXE     the executable under test (pak2bmp, or pak2bmp.exe for the Windows build)
   PAK2BMP_RUNNER  a command that runs it, such as "wine"; empty for a native build
-  PAK2BMP_HOST_BUILD_DIR  a native build whose tools (make_disc) make the test data; for a
-                  native build its own
 
 The Windows build runs as on a Japanese Windows: Wine takes its ANSI code page from the Unix
 locale, and ja_JP.UTF-8 gives code page 932.
@@ -28,7 +26,6 @@ RUNNER = shlex.split(os.environ.get("PAK2BMP_RUNNER", ""))
 WINDOWS = EXE.lower().endswith(".exe")
 ENCODING = "cp932" if WINDOWS else "utf-8"
 RUN_TIMEOUT = 120
-HOST_BUILD_DIR = Path(os.environ.get("PAK2BMP_HOST_BUILD_DIR", ""))
 
 
 @dataclass
@@ -108,20 +105,3 @@ def tool(tmp_path) -> Tool:
     shutil.copy2(EXE, copy)
     return Tool(copy, folder)
 
-
-def make_disc(folder: Path, *options: str) -> Path:
-    """A sample disc (1ST.BIN and the six archives) written into `folder` by the native
-    make_disc tool."""
-    generator = HOST_BUILD_DIR / "tools" / "make_disc" / "make_disc"
-    if not generator.is_file():
-        pytest.fail(f"no sample-disc generator at {generator}: build the native tools first")
-    done = subprocess.run(
-        [str(generator), *options, str(folder)], capture_output=True, timeout=RUN_TIMEOUT
-    )
-    assert done.returncode == 0, done.stderr.decode(errors="replace")
-    return folder
-
-
-@pytest.fixture(scope="session")
-def sample_disc_master(tmp_path_factory) -> Path:
-    return make_disc(tmp_path_factory.mktemp("disc-master") / "disc")

@@ -14,6 +14,9 @@ import subprocess
 import pytest
 
 from conftest import RUN_TIMEOUT, RUNNER
+from walkers_disc import sample
+
+__all__ = ["sample"]  # the fixture
 
 # Cursor movement to the right stands for blanks; every other control sequence is dropped.
 CURSOR_RIGHT = re.compile(rb"\x1b\[(\d*)C")
@@ -51,8 +54,8 @@ def test_the_messages_read_as_japanese_on_the_terminal(tool, tmp_path):
     assert screen.replace("\r", "") == "1ST.BINが見つかりません。\n"
 
 
-def test_the_countdown_and_the_completion_line_on_the_terminal(tool, sample_disc_master):
-    status, screen = _on_terminal(tool, sample_disc_master / "TELOPCG.PAK", cwd=tool.folder)
+def test_the_countdown_and_the_completion_line_on_the_terminal(tool, sample):
+    status, screen = _on_terminal(tool, sample.disc / "TELOPCG.PAK", cwd=tool.folder)
     assert status == 0
     # Each count ends in a carriage return and the next one overwrites it; the completion line
     # begins on a line of its own.

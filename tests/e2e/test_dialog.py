@@ -16,6 +16,9 @@ from pathlib import Path
 import pytest
 
 from conftest import ENCODING, EXE, RUNNER, WINDOWS, Result
+from walkers_disc import sample
+
+__all__ = ["sample"]  # the fixture
 
 STEP_TIMEOUT = 30  # seconds for any one step: the window to appear, the run to end
 WINE_SETUP_TIMEOUT = 180
@@ -211,9 +214,9 @@ def test_escape_cancels_and_the_run_ends_silently_with_status_1(dialog, tool):
     assert tool.bitmaps() == []
 
 
-def test_a_typed_archive_path_converts(dialog, session, tool, sample_disc_master):
+def test_a_typed_archive_path_converts(dialog, session, tool, sample):
     # The same archive named on the command line gives the reference.
-    expected = tool.run(sample_disc_master / "TELOPCG.PAK")
+    expected = tool.run(sample.disc / "TELOPCG.PAK")
     assert expected.status == 0, expected.text
     reference = {p.name: p.read_bytes() for p in tool.folder.glob("*.BMP")}
     assert reference
@@ -221,7 +224,7 @@ def test_a_typed_archive_path_converts(dialog, session, tool, sample_disc_master
         p.unlink()
 
     d = dialog()
-    d.type_path(_typed_path(session, sample_disc_master / "TELOPCG.PAK"))
+    d.type_path(_typed_path(session, sample.disc / "TELOPCG.PAK"))
     d.key("Return")
     result = d.result()
     assert (result.status, result.stdout) == (0, expected.stdout)

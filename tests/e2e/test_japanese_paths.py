@@ -11,6 +11,9 @@ import shutil
 import pytest
 
 from conftest import ENCODING, WINDOWS
+from walkers_disc import sample
+
+__all__ = ["sample"]  # the fixture
 
 JAPANESE_FOLDER = "データ"
 SEPARATOR = "\\" if WINDOWS else "/"
@@ -27,9 +30,9 @@ def _clear_bitmaps(folder):
 
 
 @pytest.mark.parametrize("archive", ["PORT", "EVENTCG", "SSCG"])
-def test_a_japanese_folder_converts_like_an_ascii_one(tool, sample_disc_master, tmp_path, archive):
-    shutil.copytree(sample_disc_master, tmp_path / "disc")
-    shutil.copytree(sample_disc_master, tmp_path / JAPANESE_FOLDER)
+def test_a_japanese_folder_converts_like_an_ascii_one(tool, sample, tmp_path, archive):
+    shutil.copytree(sample.disc, tmp_path / "disc")
+    shutil.copytree(sample.disc, tmp_path / JAPANESE_FOLDER)
 
     plain = tool.run(f"disc{SEPARATOR}{archive}.PAK", cwd=tmp_path)
     assert plain.status == 0, plain.text
@@ -62,9 +65,9 @@ def _index_only(tmp_path):
 
 @pytest.mark.skipif(not WINDOWS, reason="the ANSI code page is a Windows matter")
 def test_on_a_western_code_page_japanese_picture_names_become_underscores(
-    tool, sample_disc_master, tmp_path
+    tool, sample, tmp_path
 ):
-    japanese = tool.run(sample_disc_master / "SSCG.PAK")
+    japanese = tool.run(sample.disc / "SSCG.PAK")
     assert japanese.status == 0, japanese.text
     converted = _bitmaps(tool.folder)
     assert any(re.search(r"[^\x00-\x7f]", name) for name in converted), "no Japanese name"
@@ -73,7 +76,7 @@ def test_on_a_western_code_page_japanese_picture_names_become_underscores(
 
     # Code page 1252, as on a Western Windows.
     env = {k: v for k, v in os.environ.items() if k not in ("LOCPATH", "LC_ALL")}
-    western = tool.run(sample_disc_master / "SSCG.PAK", env=dict(env, LANG="C.UTF-8"))
+    western = tool.run(sample.disc / "SSCG.PAK", env=dict(env, LANG="C.UTF-8"))
     assert western.status == 0, western.text
     assert western.text.endswith("\ncompleted!\n")
     assert _bitmaps(tool.folder) == expected

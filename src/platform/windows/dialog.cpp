@@ -14,6 +14,17 @@ namespace {
 // The file buffer: room for a path of 255 bytes and its terminating zero.
 constexpr DWORD FILE_BUFFER_SIZE = 256;
 
+using GetOpenFileNameAFunction = BOOL(WINAPI*)(LPOPENFILENAMEA);
+
+// comdlg32 is loaded only when the dialog is needed: importing it would bring in user32 and the
+// desktop with it on every run, a cost a console run needn't pay (under Wine about a second).
+GetOpenFileNameAFunction load_get_open_file_name() {
+  HMODULE library = LoadLibraryA("comdlg32.dll");
+  if (library == nullptr) return nullptr;
+  return reinterpret_cast<GetOpenFileNameAFunction>(
+      reinterpret_cast<void*>(GetProcAddress(library, "GetOpenFileNameA")));
+}
+
 }  // namespace
 
 std::optional<std::string> choose_archive() {
@@ -41,6 +52,8 @@ std::optional<std::string> choose_archive() {
   dialog.lpstrTitle = nullptr;
   dialog.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
 
-  if (!GetOpenFileNameA(&dialog)) return std::nullopt;  // cancelled, or no dialog at all
+  const GetOpenFileNameAFunction get_open_file_name = load_get_open_file_name();
+  if (get_open_file_name == nullptr) return std::nullopt;
+  if (!get_open_file_name(&dialog)) return std::nullopt;  // cancelled, or no dialog at all
   return std::string(file);
 }

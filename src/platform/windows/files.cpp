@@ -27,9 +27,8 @@ std::string sjis_to_ansi(std::string_view sjis) {
   for (const wchar_t c : wide) {
     char bytes[8];
     BOOL lost = FALSE;
-    const int length =
-        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &c, 1, bytes, sizeof bytes, nullptr,
-                            &lost);
+    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &c, 1, bytes, sizeof bytes,
+                                           nullptr, &lost);
     if (length <= 0 || lost) {
       ansi.push_back(REPLACEMENT);
     } else {

@@ -25,8 +25,8 @@ class ConsoleScreen : public testing::Test {
     ASSERT_TRUE(GetConsoleScreenBufferInfo(console_, &info));
     ASSERT_GE(info.dwSize.Y, 3);
     DWORD filled = 0;
-    FillConsoleOutputCharacterW(console_, L' ', static_cast<DWORD>(info.dwSize.X) * 3,
-                                COORD{0, 0}, &filled);
+    FillConsoleOutputCharacterW(console_, L' ', static_cast<DWORD>(info.dwSize.X) * 3, COORD{0, 0},
+                                &filled);
     ASSERT_TRUE(SetConsoleCursorPosition(console_, COORD{0, 0}));
   }
 

@@ -1,4 +1,6 @@
 // Standard output of the Windows build sent to a file: Shift-JIS bytes in text mode.
+#include "platform/console.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <io.h>
@@ -10,7 +12,6 @@
 #include <string>
 
 #include "driver/messages.h"
-#include "platform/console.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The module file name is the full path of the running program.
+#include "platform/executable.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdio>
 #include <string>
-
-#include "platform/executable.h"
 
 namespace {
 

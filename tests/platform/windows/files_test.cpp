@@ -1,10 +1,10 @@
 // File names on Windows: no case lookup; Shift-JIS names as the ANSI code page spells them.
+#include "platform/files.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <string>
-
-#include "platform/files.h"
 
 namespace {
 
