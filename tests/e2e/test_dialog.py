@@ -242,3 +242,11 @@ def test_a_typed_path_is_the_archive_of_the_run(dialog, session, tmp_path):
     d.key("Return")
     result = d.result()
     assert (result.status, result.text) == (1, INDEX_MISSING)
+
+
+@pytest.mark.skipif(not WINDOWS, reason="without a display the POSIX build prints its usage")
+def test_without_a_display_the_dialog_is_a_silent_cancel(tool):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    result = tool.run(env=env)
+    assert (result.status, result.stdout) == (1, b"")
+    assert tool.bitmaps() == []
