@@ -13,7 +13,7 @@ import subprocess
 
 import pytest
 
-from conftest import RUN_TIMEOUT, RUNNER
+from conftest import RUN_TIMEOUT, RUNNER, WINDOWS
 from walkers_disc import sample
 
 __all__ = ["sample"]  # the fixture
@@ -23,13 +23,16 @@ CURSOR_RIGHT = re.compile(rb"\x1b\[(\d*)C")
 CONTROL_SEQUENCE = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]")
 
 
-def _on_terminal(tool, *args, cwd) -> tuple[int, str]:
+def _on_terminal(tool, *args, cwd, japanese_code_page=False) -> tuple[int, str]:
     if shutil.which("script") is None:
         pytest.skip("needs script")
     command = shlex.join([*RUNNER, str(tool.path), *[str(a) for a in args]])
-    # A Western code page for the Windows build and a UTF-8 terminal.
-    env = {k: v for k, v in os.environ.items() if k not in ("LOCPATH", "LC_ALL")}
-    env["LANG"] = "C.UTF-8"
+    # A UTF-8 terminal; for the Windows build a Western code page unless asked otherwise (the
+    # session's locale, ja_JP.UTF-8, gives 932).
+    env = dict(os.environ)
+    if not japanese_code_page:
+        env = {k: v for k, v in env.items() if k not in ("LOCPATH", "LC_ALL")}
+        env["LANG"] = "C.UTF-8"
     done = subprocess.run(
         ["script", "-qfec", command, "/dev/null"],
         cwd=cwd,
@@ -52,6 +55,19 @@ def test_the_messages_read_as_japanese_on_the_terminal(tool, tmp_path):
     status, screen = _on_terminal(tool, "PORT.PAK", cwd=tmp_path)
     assert status == 1
     assert screen.replace("\r", "") == "1ST.BINが見つかりません。\n"
+
+
+def test_a_japanese_path_in_a_message_reads_as_japanese_on_the_terminal(tool, tmp_path):
+    # On Windows the path's bytes are in the ANSI code page (932 here) and are converted from it.
+    folder = tmp_path / "データ"
+    folder.mkdir()
+    (folder / "1ST.BIN").write_bytes(bytes(131072 + 81920))
+    separator = "\\" if WINDOWS else "/"
+    status, screen = _on_terminal(
+        tool, f"データ{separator}port", cwd=tmp_path, japanese_code_page=True
+    )
+    assert status == 1
+    assert screen.replace("\r", "") == f"データ{separator}PORT.PAK を読めません。\n"
 
 
 def test_the_countdown_and_the_completion_line_on_the_terminal(tool, sample):
