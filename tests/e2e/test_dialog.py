@@ -250,3 +250,18 @@ def test_without_a_display_the_dialog_is_a_silent_cancel(tool):
     result = tool.run(env=env)
     assert (result.status, result.stdout) == (1, b"")
     assert tool.bitmaps() == []
+
+
+@pytest.mark.skipif(not WINDOWS, reason="GTK's open dialog takes only files that exist")
+def test_a_typed_name_that_does_not_exist_converts_its_folders_archive(
+    dialog, session, tool, sample, tmp_path
+):
+    # Only the folder must exist; the extension is dropped, so bgcg.xyz opens BGCG.PAK.
+    disc = sample.copy_to(tmp_path / "disc")
+    d = dialog()
+    d.type_path(_typed_path(session, disc / "bgcg.xyz"))
+    d.key("Return")
+    result = d.result()
+    assert result.status == 0, result.text
+    assert result.text.endswith("\ncompleted!\n")
+    assert set(tool.bitmaps()) == {o["name"] for o in sample.category("BGCG")["outputs"]}
