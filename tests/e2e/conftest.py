@@ -104,4 +104,3 @@ def tool(tmp_path) -> Tool:
     copy = folder / Path(EXE).name
     shutil.copy2(EXE, copy)
     return Tool(copy, folder)
-
