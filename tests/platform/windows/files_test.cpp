@@ -29,6 +29,20 @@ TEST(WindowsFiles, ShiftJisNamesInTheAnsiCodePage) {
   }
 }
 
+TEST(WindowsFiles, FullWidthSlashesNeverBecomeSeparators) {
+  // ／ and ＼ (81 5E, 81 5F): a best-fit conversion to a Western code page would give / and \.
+  const std::string name = file_name_from_sjis(
+      "a\x81\x5E\x81\x5F"
+      "b");
+  if (GetACP() == 932) {
+    EXPECT_EQ(name,
+              "a\x81\x5E\x81\x5F"
+              "b");
+  } else {
+    EXPECT_EQ(name.find_first_of("/\\"), std::string::npos) << name;
+  }
+}
+
 TEST(WindowsFiles, AsciiNamesAreTheSameInEveryCodePage) {
   EXPECT_EQ(file_name_from_sjis("Title"), "Title");
   EXPECT_EQ(file_name_from_sjis(""), "");
