@@ -68,9 +68,10 @@ const Scratch& scratch() {
     made.out = dir / "out";
     made.chain.push_back(made.out);
     fs::create_directories(made.out);
-    std::atexit(remove_scratch);
     return made;
   }();
+  // Registered once `s` is complete, so that it runs before `s` is destroyed.
+  [[maybe_unused]] static const int removal = std::atexit(remove_scratch);
   return s;
 }
 
