@@ -275,8 +275,7 @@ int main(int argc, char** argv) {
         sector_archive(selector == 0x01 ? std::vector<Bytes>{first}  // PORT has one bundle
                                         : std::vector<Bytes>{first, second, empty},
                        0, sectors);
-    write_seed(bw, std::string(name) + "_bundles",
-               table_walk_input(selector, sectors, archive));
+    write_seed(bw, std::string(name) + "_bundles", table_walk_input(selector, sectors, archive));
   }
 
   const fs::path dw = root / "directory";
