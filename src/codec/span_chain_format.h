@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "codec/decoder.h"
+#include "driver/big_endian.h"
 #include "driver/run_state.h"
 
 inline constexpr std::size_t WIDTH_OFFSET = 0;
@@ -61,11 +62,3 @@ inline constexpr ChainStep CHAIN_DIRECTIONS[8] = {
 };
 inline constexpr std::uint32_t CHAIN_CODE_BITS = 3;
 
-// Local to each file that reads records: the walkers have field readers of their own under the
-// same names, and two different definitions of one inline function may not meet in a program.
-static inline std::uint32_t read_be16(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 8) | p[1];
-}
-static inline std::uint32_t read_be24(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-}

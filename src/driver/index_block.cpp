@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "driver/big_endian.h"
+
 IndexLoad load_index_block(const std::string& path, IndexBlock& block) {
   IndexLoad load;
   std::memset(block.bytes, 0, sizeof block.bytes);
@@ -23,17 +25,9 @@ IndexLoad load_index_block(const std::string& path, IndexBlock& block) {
   return load;
 }
 
-namespace {
-
-std::int32_t read_be16(const IndexBlock& block, std::int32_t p) {
-  return block.bytes[p] * 256 + block.bytes[p + 1];
-}
-
-}  // namespace
-
 SectorRange sector_range(const IndexBlock& block, std::int32_t p) {
   constexpr auto sector = static_cast<std::int32_t>(SECTOR_SIZE);
-  const std::int32_t start = read_be16(block, p) * sector;  // at most 65,535 * 2,048
-  const std::int32_t end = read_be16(block, p + 2) * sector;
+  const std::int32_t start = static_cast<std::int32_t>(read_be16(block.bytes + p)) * sector;  // at most 65,535 * 2,048
+  const std::int32_t end = static_cast<std::int32_t>(read_be16(block.bytes + p + 2)) * sector;
   return {start, end - start};
 }

@@ -1,4 +1,4 @@
-// Reading stretches of the archive, the big-endian fields inside them, and the clipping of an
+// Reading stretches of the archive and the clipping of an
 // item to what was read. Nothing here trusts a length from the archive: every read and copy is
 // bounded by the buffer it fills and by the bytes that actually arrived.
 #pragma once
@@ -7,14 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-// A field of 2 or 3 bytes, most significant byte first. The caller has made sure that the
-// whole field lies within the bytes read.
-[[nodiscard]] constexpr std::uint32_t read_be16(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) << 8 | p[1];
-}
-[[nodiscard]] constexpr std::uint32_t read_be24(const std::uint8_t* p) {
-  return static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
-}
+#include "driver/big_endian.h"
 
 // Seeks `archive` to byte `start` and reads `length` bytes into `buffer`, but never more than
 // `capacity`, and fewer where the archive ends. A length of 0 or less reads nothing; a seek
