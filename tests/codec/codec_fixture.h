@@ -1,0 +1,96 @@
+// Helpers for the codec tests: decode buffers of the run's real sizes, and hand-made records
+// written bit by bit.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "codec/decoder.h"
+#include "driver/run_state.h"
+
+// Filled into the buffers before a decode, so that a test can see which bytes were written.
+inline constexpr std::uint8_t CANARY = 0xEE;
+
+// The pixel and mask buffers of a run, at their real sizes, for one decode.
+struct DecodeBuffers {
+  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(PIXELS_SIZE, CANARY);
+  std::vector<std::uint8_t> mask = std::vector<std::uint8_t>(MASK_SIZE, CANARY);
+  RunState state;
+
+  DecodeBuffers() {
+    state.pixels = pixels.data();
+    state.mask = mask.data();
+  }
+  DecodeBuffers(const DecodeBuffers&) = delete;
+  DecodeBuffers& operator=(const DecodeBuffers&) = delete;
+
+  // Decodes from a copy of exactly `record`, so that a read past its end is a read past a heap
+  // block (which the sanitizer build catches).
+  DecodeError decode(const std::vector<std::uint8_t>& record) {
+    return decode_prefix(record, record.size());
+  }
+  DecodeError decode_prefix(const std::vector<std::uint8_t>& record, std::size_t size) {
+    const std::vector<std::uint8_t> copy(record.begin(), record.begin() + size);
+    return decode_image(state, copy.data(), copy.size());
+  }
+
+  std::vector<std::uint8_t> picture() const {
+    return {pixels.begin(), pixels.begin() + std::size_t(state.width) * state.height};
+  }
+  std::vector<std::uint8_t> markers(std::size_t count) const {
+    return {mask.begin(), mask.begin() + count};
+  }
+};
+
+// Bytes that hold the given bits, most significant bit first, the last byte padded with
+// zeros. `bits` holds '0' and '1'; anything else (spaces) is skipped.
+inline std::vector<std::uint8_t> bits_to_bytes(std::string_view bits) {
+  std::vector<std::uint8_t> bytes;
+  std::size_t count = 0;
+  for (char c : bits) {
+    if (c != '0' && c != '1') continue;
+    if (count % 8 == 0) bytes.push_back(0);
+    if (c == '1') bytes.back() |= std::uint8_t(0x80 >> (count % 8));
+    ++count;
+  }
+  return bytes;
+}
+
+// A record put together by hand: the mask stream right behind the header, then the chain
+// stream, then the colour stream, each starting on a new byte. The palette holds 2k at entry
+// k's first byte and k at its second.
+struct HandRecord {
+  std::uint16_t width = 0;
+  std::uint16_t height = 0;
+  std::string_view mask_bits;
+  std::string_view chain_bits;
+  std::vector<std::uint8_t> colours;
+};
+
+inline std::vector<std::uint8_t> make_record(const HandRecord& hand) {
+  std::vector<std::uint8_t> record(RECORD_HEADER_SIZE, 0);
+  record[0] = std::uint8_t(hand.width >> 8);
+  record[1] = std::uint8_t(hand.width);
+  record[2] = std::uint8_t(hand.height >> 8);
+  record[3] = std::uint8_t(hand.height);
+  for (std::size_t k = 0; k < 256; ++k) {
+    record[12 + 2 * k] = std::uint8_t(2 * k);
+    record[13 + 2 * k] = std::uint8_t(k);
+  }
+  const auto put_offset = [&record](std::size_t field) {
+    const std::size_t offset = record.size();
+    record[field] = std::uint8_t(offset >> 16);
+    record[field + 1] = std::uint8_t(offset >> 8);
+    record[field + 2] = std::uint8_t(offset);
+  };
+  const auto append = [&record](const std::vector<std::uint8_t>& bytes) {
+    record.insert(record.end(), bytes.begin(), bytes.end());
+  };
+  append(bits_to_bytes(hand.mask_bits));
+  put_offset(5);
+  append(bits_to_bytes(hand.chain_bits));
+  put_offset(9);
+  append(hand.colours);
+  return record;
+}
