@@ -52,6 +52,14 @@ constexpr FixedText COMPLETED{"\ncompleted!\n", "\ncompleted!\n"};
 constexpr FixedText COMPLETED_WITH{"\ncompleted with ", "\ncompleted with "};
 constexpr FixedText SKIPPED_TOTAL_AFTER{" skipped.\n", " skipped.\n"};
 
+// "usage: pak2bmp ARCHIVE.PAK [x]  (BGCG EVENTCG CHARCG PORT TELOPCG SSCG; x: half-width true
+// colour)\n", on standard error when no archive is named and no dialog can ask for one
+constexpr FixedText USAGE{
+    "usage: pak2bmp ARCHIVE.PAK [x]  (BGCG EVENTCG CHARCG PORT TELOPCG SSCG; x: half-width true "
+    "colour)\n",
+    "usage: pak2bmp ARCHIVE.PAK [x]  (BGCG EVENTCG CHARCG PORT TELOPCG SSCG; x: half-width true "
+    "colour)\n"};
+
 constexpr MessageText MESSAGES[] = {
     {EMPTY, REFUSED_AFTER, true},                        // Refused
     {OUT_OF_MEMORY, EMPTY, false},                       // OutOfMemory
@@ -74,6 +82,19 @@ const FixedText DIALOG_FILTER_NAME{
 const FixedText DIALOG_FILTER_PATTERN{"*.PAK", "*.PAK"};
 
 const MessageText& message_text(MessageId id) { return MESSAGES[static_cast<int>(id)]; }
+
+std::span<const FixedText* const> all_fixed_texts() {
+  static constexpr const FixedText* ALL[] = {
+      &REFUSED_AFTER,       &OUT_OF_MEMORY,  &INDEX_MISSING,       &INDEX_TOO_SHORT,
+      &ARCHIVE_UNREADABLE_AFTER, &PALETTE_CREATE_BEFORE, &TRUECOLOUR_CREATE_BEFORE,
+      &WRITE_FAILED_BEFORE, &BRACKET_AFTER,  &SKIPPED_MIDDLE,      &SKIPPED_AFTER,
+      &COMPLETED,           &COMPLETED_WITH, &SKIPPED_TOTAL_AFTER, &USAGE,
+      &DIALOG_FILTER_NAME,  &DIALOG_FILTER_PATTERN,
+  };
+  return ALL;
+}
+
+void print_usage() { console_write_error(USAGE.utf8); }
 
 void print_countdown(std::int32_t remaining) {
   char digits[16];

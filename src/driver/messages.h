@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "driver/failure.h"
@@ -19,6 +20,12 @@ struct MessageText {
 // The filter of the open-file dialog: "ミルトナの画像ファイル" and "*.PAK".
 extern const FixedText DIALOG_FILTER_NAME;
 extern const FixedText DIALOG_FILTER_PATTERN;
+
+// Every fixed text above and in messages.cpp, for the check that both encodings agree.
+[[nodiscard]] std::span<const FixedText* const> all_fixed_texts();
+
+// Standard error: the one-line usage, when no archive is named and no dialog can ask for one.
+void print_usage();
 
 // Standard output, in the order a run produces it.
 void print_countdown(std::int32_t remaining);                      // "%3d\r", then a flush

@@ -6,3 +6,11 @@
 
 // The chosen path, or nothing when the dialog was cancelled, failed or cannot be shown.
 [[nodiscard]] std::optional<std::string> choose_archive();
+
+// Whether choose_archive can ask at all; when it can't, the tool prints its usage instead. The
+// Windows common dialog is always there; on POSIX it needs a graphical session and zenity.
+#ifdef _WIN32
+[[nodiscard]] inline bool dialog_available() { return true; }
+#else
+[[nodiscard]] bool dialog_available();
+#endif

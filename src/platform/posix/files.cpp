@@ -1,0 +1,81 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <iconv.h>
+
+#include <cerrno>
+#include <optional>
+
+namespace {
+
+char to_lower_ascii(char byte) { return (byte >= 'A' && byte <= 'Z') ? byte + ('a' - 'A') : byte; }
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (to_lower_ascii(a[i]) != to_lower_ascii(b[i])) return false;
+  }
+  return true;
+}
+
+// A byte that can't stand in a POSIX file name, or that did not convert.
+constexpr char REPLACEMENT = '_';
+
+}  // namespace
+
+std::string find_in_directory(const std::string& directory, std::string_view name) {
+  const std::string exact = directory + std::string(name);
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return exact;
+  std::optional<std::string> best;  // the first case-insensitive match in byte order
+  bool exact_found = false;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view entry_name = entry->d_name;
+    if (entry_name == name) {
+      exact_found = true;
+      break;
+    }
+    if (equal_ignoring_ascii_case(entry_name, name) && (!best || entry_name < *best)) {
+      best = std::string(entry_name);
+    }
+  }
+  closedir(dir);
+  if (exact_found || !best) return exact;
+  return directory + *best;
+}
+
+std::string file_name_from_sjis(std::string_view sjis) {
+  std::string out;
+  out.reserve(sjis.size() * 3 / 2);
+  iconv_t converter = iconv_open("UTF-8", "CP932");
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    // No converter on this system: keep what is plain ASCII.
+    for (const char byte : sjis) {
+      const auto value = static_cast<unsigned char>(byte);
+      out.push_back(value >= 0x20 && value < 0x7F && byte != '/' ? byte : REPLACEMENT);
+    }
+    return out;
+  }
+  char* in = const_cast<char*>(sjis.data());  // iconv's interface is not const-correct
+  std::size_t in_left = sjis.size();
+  char buffer[64];
+  while (in_left > 0) {
+    char* next = buffer;
+    std::size_t room = sizeof buffer;
+    const std::size_t done = iconv(converter, &in, &in_left, &next, &room);
+    out.append(buffer, static_cast<std::size_t>(next - buffer));
+    if (done == static_cast<std::size_t>(-1) && errno != E2BIG) {
+      // An invalid or cut-off character: one byte becomes the replacement, then go on.
+      out.push_back(REPLACEMENT);
+      ++in;
+      --in_left;
+      iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  iconv_close(converter);
+  // A name is never a path: a "/" (or a NUL) must not lead out of the output directory.
+  for (char& byte : out) {
+    if (byte == '/' || byte == '\0') byte = REPLACEMENT;
+  }
+  return out;
+}
