@@ -54,7 +54,7 @@ struct BitStream {
   unsigned count;
 };
 
-void refill_near_end(BitStream& s) {
+[[gnu::noinline]] void refill_near_end(BitStream& s) {
   while (s.count <= 56) {
     const std::uint64_t byte = s.next < s.size ? s.data[s.next] : 0;
     s.bits |= byte << (56 - s.count);
@@ -63,7 +63,8 @@ void refill_near_end(BitStream& s) {
   }
 }
 
-void refill(BitStream& s) {
+// The hot helpers are forced inline: the bit stream's fields then stay in registers.
+[[gnu::always_inline]] inline void refill(BitStream& s) {
   if (s.next + 8 <= s.size) [[likely]] {
     // The bits of the word that don't fit in whole bytes are the next bits of the stream, so
     // the following refill ORs the same values over them.
@@ -82,7 +83,7 @@ BitStream start_stream(const std::uint8_t* record, std::size_t size, std::size_t
   return s;
 }
 
-void consume(BitStream& s, unsigned n) {
+[[gnu::always_inline]] inline void consume(BitStream& s, unsigned n) {
   s.bits <<= n;
   s.count -= n;
 }
@@ -102,25 +103,41 @@ std::size_t find_marker(const std::uint8_t* mask, std::size_t p, std::size_t end
   return p;
 }
 
-// Sets bytes `first` to `first + length - 1` of the N pixels to `colour`. A short span takes
-// one or two 8-byte stores: up to 16 bytes both lie inside the span; under 8, the store puts
-// back the pixels behind the span as they were, and is used only where it stays inside the N.
-void fill_span(std::uint8_t* pixels, std::size_t first, std::size_t length, std::uint8_t colour,
-               std::size_t pixel_count) {
+// Colours the span that begins at `first` and returns the index where it ends, the next marker
+// with bit 6 set. `ahead_is_uncoloured` says that no pixel from `first` on has its colour yet
+// unless a chain gave it: a short span then takes one 8-byte store, and the pixels behind it
+// that the store covers get their own colour later, when the raster scan or a chain reaches
+// them. That holds while no CHAIN_FILLED marker lies among them, since a chain colours from its
+// target up to the next marker with bit 6 set.
+[[gnu::always_inline]] inline std::size_t colour_span(const std::uint8_t* mask,
+                                                      std::uint8_t* pixels, std::size_t first,
+                                                      std::uint8_t colour, std::size_t pixel_count,
+                                                      bool ahead_is_uncoloured) {
   const std::uint64_t word = lanes(colour);
-  if (length >= 8 && length <= 16) {
-    store_u64(pixels + first, word);
-    store_u64(pixels + first + length - 8, word);
-    return;
-  }
-  if constexpr (LITTLE_ENDIAN_HOST) {
-    if (length < 8 && first + 8 <= pixel_count) {
-      const std::uint64_t kept = ~std::uint64_t{0} << (8 * length);
-      store_u64(pixels + first, (load_u64(pixels + first) & kept) | (word & ~kept));
-      return;
+  if (first + 8 <= pixel_count) {  // the markers first + 1 to first + 8 lie within 0 to N
+    const std::uint64_t markers = load_u64(mask + first + 1);
+    const std::uint64_t ends = markers & lanes(ENDS_SPAN);
+    if (ends != 0) {
+      const std::size_t length = 1 + first_lane(ends);
+      // Bit 6 set and bit 7 clear: CHAIN_FILLED.
+      const std::uint64_t chain_filled = markers & ~(markers >> 1) & lanes(ENDS_SPAN);
+      if (ahead_is_uncoloured && chain_filled == 0) {
+        store_u64(pixels + first, word);
+      } else {
+        for (std::size_t k = 0; k < length; ++k) pixels[first + k] = colour;
+      }
+      return first + length;
     }
   }
-  std::memset(pixels + first, colour, length);
+  const std::size_t end = find_marker(mask, first + 1, pixel_count + 1, ENDS_SPAN);
+  const std::size_t length = end - first;
+  if (length >= 8 && length <= 16) {  // both stores lie inside the span
+    store_u64(pixels + first, word);
+    store_u64(pixels + end - 8, word);
+  } else {
+    std::memset(pixels + first, colour, length);
+  }
+  return end;
 }
 
 // The mask pass. Every marker 0 to N - 1 is written, by the run that covers it (runs of
@@ -201,8 +218,7 @@ DecodeError fill_pass(RunState& state, std::size_t pixel_count, const std::uint8
     // A span that no chain has reached takes the next colour byte.
     if (colour_position >= record_size) return DecodeError::Truncated;
     const std::uint8_t colour = record[colour_position++];
-    const std::size_t span_end = find_marker(mask, at + 1, markers_end, ENDS_SPAN);
-    fill_span(pixels, at, span_end - at, colour, pixel_count);
+    const std::size_t span_end = colour_span(mask, pixels, at, colour, pixel_count, true);
 
     // Its chain, from its first pixel; the cursor's column is never wrapped, so the cursor is
     // its linear index and its row.
@@ -227,8 +243,7 @@ DecodeError fill_pass(RunState& state, std::size_t pixel_count, const std::uint8
       // A target outside the picture's pixels is not written; the cursor moves all the same.
       if (cursor < 0 || cursor >= static_cast<std::int64_t>(pixel_count)) continue;
       const auto target = static_cast<std::size_t>(cursor);
-      const std::size_t target_end = find_marker(mask, target + 1, markers_end, ENDS_SPAN);
-      fill_span(pixels, target, target_end - target, colour, pixel_count);
+      colour_span(mask, pixels, target, colour, pixel_count, target >= at);
       mask[target] = CHAIN_FILLED;
     }
   }
