@@ -40,8 +40,7 @@ struct TempDir {
 
 // The decoded picture as the decoder leaves it in the run state.
 void load_picture(RunState& state) {
-  const Picture picture =
-      make_picture(PictureKind::Photo, BENCH_WIDTH, BENCH_HEIGHT, 1);
+  const Picture picture = make_picture(PictureKind::Photo, BENCH_WIDTH, BENCH_HEIGHT, 1);
   state.width = picture.width;
   state.height = picture.height;
   std::memcpy(state.palette, picture.palette, PALETTE_SIZE);

@@ -7,7 +7,7 @@
 
 #include "codec/encoder.h"
 
-inline constexpr std::int32_t BENCH_WIDTH = 640;   // a BGCG picture
+inline constexpr std::int32_t BENCH_WIDTH = 640;  // a BGCG picture
 inline constexpr std::int32_t BENCH_HEIGHT = 240;
 
 enum class PictureKind : std::uint8_t {
