@@ -3,10 +3,13 @@
 // in bigger steps:
 // - bit streams pass through a 64-bit buffer, and a run-length code is read whole: its prefix
 //   of ones is counted with one instruction;
-// - markers are tested 8 at a time, as the bytes of one 64-bit word;
-// - short spans are coloured with one or two 8-byte stores instead of a call to memset;
-// - the raster position is kept as a linear index, with its row kept incrementally, so that
-//   no division finds a span's row.
+// - markers are tested 8 at a time, as the bytes of one 64-bit word, and the raster scan walks
+//   from stop to stop through a word's bits instead of reloading it;
+// - the fill pass stores a span's colour at its first pixel only, and one last pass over the
+//   picture (expand_spans) gives every pixel its span's colour, 8 pixels at a time; so a chain
+//   step costs a marker and a pixel store, and no span is measured;
+// - the raster position is a linear index, with its row kept incrementally, so that no
+//   division finds a span's row.
 // See span_chain_format.h for the record layout.
 #include "codec/decoder.h"
 
@@ -36,31 +39,46 @@ std::uint64_t load_be64(const std::uint8_t* p) {
   return value;
 }
 
-// The position within a word of its first byte, in memory order, that has a bit of `hits`.
+// 8 bytes as a word whose lane k (bits 8k to 8k + 7) is the byte at p + k, on any host.
+std::uint64_t load_lanes(const std::uint8_t* p) {
+  const std::uint64_t value = load_u64(p);
+  if constexpr (LITTLE_ENDIAN_HOST) return value;
+  return __builtin_bswap64(value);
+}
+void store_lanes(std::uint8_t* p, std::uint64_t value) {
+  if constexpr (!LITTLE_ENDIAN_HOST) value = __builtin_bswap64(value);
+  store_u64(p, value);
+}
+
+// The first lane of a word of lanes that has a bit of `hits` (hits != 0).
 std::size_t first_lane(std::uint64_t hits) {
-  if constexpr (LITTLE_ENDIAN_HOST) return static_cast<std::size_t>(std::countr_zero(hits)) / 8;
-  return static_cast<std::size_t>(std::countl_zero(hits)) / 8;
+  return static_cast<std::size_t>(std::countr_zero(hits)) / 8;
 }
 
 // A bit stream of the record: the bits of its bytes from a start offset on, most significant
 // bit first. `bits` holds the next `count` of them at its top (after a refill at least 56);
-// bytes at or past the record's end read as zero. A bit that lies past the end may be looked
-// at but not used: `past_end` tells when one has been consumed, which truncates the record.
+// bytes at or past the record's end read as zero. A record whose stream is used past its end is
+// truncated; since the bits there are zeros, which end every run-length prefix and every chain,
+// a pass can go on to its end and ask `past_end` once (the reference stops at the first such
+// bit, but the refusal is the same: nothing but Truncated can follow it).
 struct BitStream {
   const std::uint8_t* data;
   std::size_t size;
   std::size_t next;    // the byte that the next refill loads first
   std::uint64_t bits;  // left-aligned; below the top `count` bits, zeros or the bits that follow
   unsigned count;
+  std::size_t end_bit;  // bits delivered from here on lie past the record's end
 };
 
-[[gnu::noinline]] void refill_near_end(BitStream& s) {
+// By value, so that the stream's address never escapes and its fields can stay in registers.
+[[gnu::noinline]] BitStream refilled_near_end(BitStream s) {
   while (s.count <= 56) {
     const std::uint64_t byte = s.next < s.size ? s.data[s.next] : 0;
     s.bits |= byte << (56 - s.count);
     ++s.next;
     s.count += 8;
   }
+  return s;
 }
 
 // The hot helpers are forced inline: the bit stream's fields then stay in registers.
@@ -73,12 +91,13 @@ struct BitStream {
     s.next += whole_bytes;
     s.count += whole_bytes * 8;
   } else {
-    refill_near_end(s);
+    s = refilled_near_end(s);
   }
 }
 
 BitStream start_stream(const std::uint8_t* record, std::size_t size, std::size_t start) {
-  BitStream s{record, size, start, 0, 0};
+  // A stream that starts past the end is truncated by its first bit, not before.
+  BitStream s{record, size, start, 0, 0, std::max(size, start) * 8};
   refill(s);
   return s;
 }
@@ -89,56 +108,7 @@ BitStream start_stream(const std::uint8_t* record, std::size_t size, std::size_t
 }
 
 // True when a consumed bit lies at or past the record's end.
-bool past_end(const BitStream& s) { return s.next * 8 - s.count > s.size * 8; }
-
-// The first index from `p` on whose marker has a bit of `bit` set. Words are read only while
-// they lie inside the markers 0 to N (`end` is N + 1); the end sentinel at N stops the search.
-std::size_t find_marker(const std::uint8_t* mask, std::size_t p, std::size_t end,
-                        std::uint8_t bit) {
-  for (; p + 8 <= end; p += 8) {
-    const std::uint64_t hits = load_u64(mask + p) & lanes(bit);
-    if (hits != 0) return p + first_lane(hits);
-  }
-  while ((mask[p] & bit) == 0) ++p;
-  return p;
-}
-
-// Colours the span that begins at `first` and returns the index where it ends, the next marker
-// with bit 6 set. `ahead_is_uncoloured` says that no pixel from `first` on has its colour yet
-// unless a chain gave it: a short span then takes one 8-byte store, and the pixels behind it
-// that the store covers get their own colour later, when the raster scan or a chain reaches
-// them. That holds while no CHAIN_FILLED marker lies among them, since a chain colours from its
-// target up to the next marker with bit 6 set.
-[[gnu::always_inline]] inline std::size_t colour_span(const std::uint8_t* mask,
-                                                      std::uint8_t* pixels, std::size_t first,
-                                                      std::uint8_t colour, std::size_t pixel_count,
-                                                      bool ahead_is_uncoloured) {
-  const std::uint64_t word = lanes(colour);
-  if (first + 8 <= pixel_count) {  // the markers first + 1 to first + 8 lie within 0 to N
-    const std::uint64_t markers = load_u64(mask + first + 1);
-    const std::uint64_t ends = markers & lanes(ENDS_SPAN);
-    if (ends != 0) {
-      const std::size_t length = 1 + first_lane(ends);
-      // Bit 6 set and bit 7 clear: CHAIN_FILLED.
-      const std::uint64_t chain_filled = markers & ~(markers >> 1) & lanes(ENDS_SPAN);
-      if (ahead_is_uncoloured && chain_filled == 0) {
-        store_u64(pixels + first, word);
-      } else {
-        for (std::size_t k = 0; k < length; ++k) pixels[first + k] = colour;
-      }
-      return first + length;
-    }
-  }
-  const std::size_t end = find_marker(mask, first + 1, pixel_count + 1, ENDS_SPAN);
-  const std::size_t length = end - first;
-  if (length >= 8 && length <= 16) {  // both stores lie inside the span
-    store_u64(pixels + first, word);
-    store_u64(pixels + end - 8, word);
-  } else {
-    std::memset(pixels + first, colour, length);
-  }
-  return end;
-}
+bool past_end(const BitStream& s) { return s.next * 8 - s.count > s.end_bit; }
 
 // The mask pass. Every marker 0 to N - 1 is written, by the run that covers it (runs of
 // continuation pixels write CONTINUATION), in order; so a short run may store 16 markers
@@ -165,7 +135,6 @@ DecodeError mask_pass(std::uint8_t* mask, std::size_t pixel_count, const std::ui
       value = s.bits >> (64 - digits);
       consume(s, digits);
     }
-    if (past_end(s)) return DecodeError::Truncated;
     const std::uint64_t length = value + (std::uint64_t{1} << digits) - 1;
 
     const std::uint8_t marker = span_starts ? SPAN_START : CONTINUATION;
@@ -182,11 +151,28 @@ DecodeError mask_pass(std::uint8_t* mask, std::size_t pixel_count, const std::ui
     span_starts = !span_starts;
   }
   mask[pixel_count] = END_SENTINEL;
-  return DecodeError::None;
+  return past_end(s) ? DecodeError::Truncated : DecodeError::None;
 }
 
-// The fill pass, in raster order. The raster position is the linear index `at`, on row `row`,
-// which ends before index `row_end`.
+// The raster scan's stops among the 8 markers from `base` on: bit 7 of each lane whose marker has
+// bit 7 set. Markers past N count as none; the end sentinel at N is a stop.
+std::uint64_t raster_stops(const std::uint8_t* mask, std::size_t base, std::size_t markers_end) {
+  if (base + 8 <= markers_end) return load_lanes(mask + base) & lanes(STOPS_RASTER_SCAN);
+  std::uint64_t stops = 0;
+  for (std::size_t k = 0; base + k < markers_end; ++k) {
+    stops |= std::uint64_t{mask[base + k]} << (8 * k);
+  }
+  return stops & lanes(STOPS_RASTER_SCAN);
+}
+
+// The fill pass, in raster order. Each span that the raster scan colours, and each span that a
+// chain reaches, gets its colour at its first pixel only; expand_spans colours the rest.
+//
+// The raster position `at` is on row `row`, which ends before index `row_end`. From a span
+// that it colours, the scan moves on to the next marker with bit 7 set: that passes over the
+// span's own continuation pixels and any spans behind it that a chain has coloured. The stops
+// of the current word of markers are kept as bits, and a chain step that turns a marker of that
+// word into CHAIN_FILLED clears its bit there too.
 DecodeError fill_pass(RunState& state, std::size_t pixel_count, const std::uint8_t* record,
                       std::size_t record_size) {
   std::uint8_t* const mask = state.mask;
@@ -203,39 +189,38 @@ DecodeError fill_pass(RunState& state, std::size_t pixel_count, const std::uint8
 
   BitStream chain = start_stream(record, record_size, read_be24(record + CHAIN_OFFSET_FIELD));
   std::size_t colour_position = read_be24(record + COLOUR_OFFSET_FIELD);
-  std::size_t at = 0;
+  std::size_t base = 0;
+  std::uint64_t stops = raster_stops(mask, base, markers_end);
   std::int64_t row = 0;
   auto row_end = static_cast<std::size_t>(width);
 
-  while (at < pixel_count) {
-    if ((mask[at] & STOPS_RASTER_SCAN) == 0) {
-      // Spans that a chain has coloured already, with their continuation pixels.
-      at = find_marker(mask, at + 1, markers_end, STOPS_RASTER_SCAN);
-      for (; at >= row_end; row_end += static_cast<std::size_t>(width)) ++row;
-      continue;
+  for (;;) {
+    while (stops == 0) {
+      base += 8;
+      stops = raster_stops(mask, base, markers_end);
     }
+    const std::size_t at = base + first_lane(stops);
+    if (at >= pixel_count) break;  // the end sentinel
+    stops &= stops - 1;
+    for (; at >= row_end; row_end += static_cast<std::size_t>(width)) ++row;
 
     // A span that no chain has reached takes the next colour byte.
     if (colour_position >= record_size) return DecodeError::Truncated;
     const std::uint8_t colour = record[colour_position++];
-    const std::size_t span_end = colour_span(mask, pixels, at, colour, pixel_count, true);
+    pixels[at] = colour;
 
     // Its chain, from its first pixel; the cursor's column is never wrapped, so the cursor is
     // its linear index and its row.
     auto cursor = static_cast<std::int64_t>(at);
     std::int64_t cursor_row = row;
-    at = span_end;
-    for (; at >= row_end; row_end += static_cast<std::size_t>(width)) ++row;
     for (;;) {
       if (chain.count < 4) refill(chain);
       if ((chain.bits >> 63) == 0) {
         consume(chain, 1);
-        if (past_end(chain)) return DecodeError::Truncated;
         break;
       }
       const auto code = static_cast<std::size_t>(chain.bits >> 60) & 7;
       consume(chain, 1 + CHAIN_CODE_BITS);
-      if (past_end(chain)) return DecodeError::Truncated;
       // The previous step already left the picture: the chain ends, the code is dropped.
       if (cursor_row >= height) break;
       cursor += step[code];
@@ -243,11 +228,51 @@ DecodeError fill_pass(RunState& state, std::size_t pixel_count, const std::uint8
       // A target outside the picture's pixels is not written; the cursor moves all the same.
       if (cursor < 0 || cursor >= static_cast<std::int64_t>(pixel_count)) continue;
       const auto target = static_cast<std::size_t>(cursor);
-      colour_span(mask, pixels, target, colour, pixel_count, target >= at);
+      pixels[target] = colour;
       mask[target] = CHAIN_FILLED;
+      if (target - base < 8) stops &= ~(std::uint64_t{STOPS_RASTER_SCAN} << (8 * (target - base)));
     }
   }
-  return DecodeError::None;
+  return past_end(chain) ? DecodeError::Truncated : DecodeError::None;
+}
+
+// Gives every pixel the colour stored at the first pixel of its span: the nearest marker at or
+// before it with bit 6 set. That is the picture that colouring each span whole as the fill pass
+// went would have given. A pixel's last colouring is by the marker of the span it ends up in:
+// markers never lose bit 6, so a colouring always reaches at least as far as the span of its
+// marker in the end; no colouring from a marker behind reaches past a marker once it has bit 6;
+// and a marker gets bit 6 either in the mask pass, before any colouring, or in its first
+// colouring by a chain. Pixel 0 always begins a span.
+void expand_spans(const std::uint8_t* mask, std::uint8_t* pixels, std::size_t pixel_count) {
+  std::uint64_t carried = 0;  // the colour of the last pixel so far, in every lane
+  std::size_t p = 0;
+  for (; p + 8 <= pixel_count; p += 8) {
+    // 0xFF in the lanes whose marker begins a span, 0x00 in the others.
+    std::uint64_t known = ((load_lanes(mask + p) & lanes(ENDS_SPAN)) >> 6) * 0xFF;
+    std::uint64_t colours = carried;
+    if (known != 0) {
+      colours = load_lanes(pixels + p);
+      if (known != ~std::uint64_t{0}) {
+        // Each lane that doesn't begin a span takes the colour of the lane before it, in steps
+        // of 1, 2 and 4 lanes; lanes before the word's first span start take the carried one.
+        for (unsigned shift = 8; shift < 64; shift *= 2) {
+          colours = (colours & known) | ((colours << shift) & ~known);
+          known |= known << shift;
+        }
+        colours = (colours & known) | (carried & ~known);
+      }
+    }
+    store_lanes(pixels + p, colours);
+    carried = lanes(static_cast<std::uint8_t>(colours >> 56));
+  }
+  auto colour = static_cast<std::uint8_t>(carried);
+  for (; p < pixel_count; ++p) {
+    if ((mask[p] & ENDS_SPAN) != 0) {
+      colour = pixels[p];
+    } else {
+      pixels[p] = colour;
+    }
+  }
 }
 
 DecodeError decode_record(RunState& state, const std::uint8_t* record, std::size_t record_size) {
@@ -261,14 +286,18 @@ DecodeError decode_record(RunState& state, const std::uint8_t* record, std::size
   // The raster position would never leave row 0.
   if (state.width == 0 && state.height > 0) return DecodeError::ZeroWidth;
 
-  // No clearing: the mask pass writes every marker, and a fill pass that completes colours
-  // every pixel.
+  // No clearing: the mask pass writes every marker, and expand_spans every pixel.
   const auto n = static_cast<std::size_t>(pixel_count);
   if (const DecodeError error = mask_pass(state.mask, n, record, record_size);
       error != DecodeError::None) {
     return error;
   }
-  return fill_pass(state, n, record, record_size);
+  if (const DecodeError error = fill_pass(state, n, record, record_size);
+      error != DecodeError::None) {
+    return error;
+  }
+  expand_spans(state.mask, state.pixels, n);
+  return DecodeError::None;
 }
 
 }  // namespace
