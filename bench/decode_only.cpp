@@ -1,8 +1,10 @@
 // The decode-only time of a sector-table archive: every picture of the category is decoded from
-// the archive bytes held in memory, with no file written. Prints the fastest and the median
-// time of several passes over all pictures, in seconds.
+// the archive bytes held in memory, with no file written. With --halve, each picture that the
+// half-width true-colour mode converts is also put through expand_and_halve, the work that mode
+// adds before its file is written. Prints the fastest and the median time of several passes
+// over all pictures, in seconds.
 //
-// Usage: pak2bmp_decode_only 1ST.BIN ARCHIVE CATEGORY [PASSES]
+// Usage: pak2bmp_decode_only [--halve] 1ST.BIN ARCHIVE CATEGORY [PASSES]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "codec/decoder.h"
 #include "driver/catalogue.h"
 #include "driver/index_block.h"
+#include "output/truecolour.h"
 
 namespace {
 
@@ -29,8 +32,14 @@ const CatalogueRow* find_sector_table_row(std::string_view base_name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool halve = argc > 1 && std::string_view(argv[1]) == "--halve";
+  if (halve) {
+    --argc;
+    ++argv;
+  }
   if (argc < 4 || argc > 5) {
-    std::fprintf(stderr, "usage: %s 1ST.BIN ARCHIVE CATEGORY [PASSES]\n", argv[0]);
+    std::fprintf(stderr,
+                 "usage: pak2bmp_decode_only [--halve] 1ST.BIN ARCHIVE CATEGORY [PASSES]\n");
     return 2;
   }
   const CatalogueRow* row = find_sector_table_row(argv[3]);
@@ -50,6 +59,7 @@ int main(int argc, char** argv) {
                                           std::istreambuf_iterator<char>());
 
   BenchState buffers;
+  buffers.state.truecolour_mode = halve;
   std::vector<double> seconds;
   std::int64_t pictures = 0;
   std::int64_t pixels = 0;
@@ -68,6 +78,7 @@ int main(int argc, char** argv) {
                        static_cast<std::size_t>(range.length)) == DecodeError::None) {
         ++pictures;
         pixels += std::int64_t{buffers.state.width} * buffers.state.height;
+        if (takes_truecolour_path(buffers.state)) expand_and_halve(buffers.state);
       }
     }
     seconds.push_back(

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Whole-run benchmark: the tool converting each archive of a synthetic disc, in both modes,
 # timed with hyperfine beside two floors measured in the same run:
-#   decode-only  every picture of the archive decoded from memory, no file written
-#                (sector-table categories; pak2bmp_decode_only)
+#   decode-only  every picture of the archive decoded from memory, no file written (and, for
+#                the true-colour mode, put through expand_and_halve); sector-table categories
+#                only (pak2bmp_decode_only)
 #   I/O floor    the archive read whole and the same files of the same sizes written with one
 #                write each (pak2bmp_io_floor)
 # and the peak memory of each run (/usr/bin/time -v) beside the process's baseline.
@@ -57,14 +58,15 @@ printf '%-8s %-10s %6s %9s %9s %9s %9s %7s %8s %8s\n' category mode files run_s 
   decode_s io_s bound_s ratio peak_kB base_kB >"$summary"
 
 for category in $categories; do
-  decode_s="-"
-  if [[ "$category" == BGCG || "$category" == EVENTCG ]]; then
-    decode_s="$("$decode_only" "$disc/1ST.BIN" "$disc/$category.PAK" "$category" "$runs" |
-      awk '{print $8}')"  # the median pass
-  fi
   for mode in palette truecolour; do
     mode_arg=()
-    [[ "$mode" == truecolour ]] && mode_arg=(x)
+    halve=()
+    [[ "$mode" == truecolour ]] && mode_arg=(x) && halve=(--halve)
+    decode_s="-"
+    if [[ "$category" == BGCG || "$category" == EVENTCG ]]; then
+      decode_s="$("$decode_only" "${halve[@]}" "$disc/1ST.BIN" "$disc/$category.PAK" \
+        "$category" "$runs" | awk '{print $6}')"  # the fastest pass
+    fi
     out="$work/out-$category-$mode"
     floor="$work/floor-$category-$mode"
     rm -rf "$out" "$floor"
@@ -81,10 +83,11 @@ for category in $categories; do
       -n "run" "cd '$disc' && '$out/pak2bmp' '$category.PAK' ${mode_arg[*]:-} >/dev/null" \
       -n "io_floor" "'$io_floor' '$disc/$category.PAK' '$floor.list' '$floor'" \
       >"$results/$category-$mode.txt"
+    # The fastest of the runs: this machine's noise only ever adds time.
     read -r run_s io_s < <(/usr/bin/python3 -c '
 import json, sys
 r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
-print(r["run"]["median"], r["io_floor"]["median"])' "$results/$category-$mode.json")
+print(r["run"]["min"], r["io_floor"]["min"])' "$results/$category-$mode.json")
 
     peak="$(cd "$disc" && peak_kb "$out/pak2bmp" "$category.PAK" "${mode_arg[@]}")"
     base="$(cd "$disc" && peak_kb "$out/pak2bmp" NONE.PAK || true)"  # refused before any buffer
@@ -102,5 +105,5 @@ print(r["run"]["median"], r["io_floor"]["median"])' "$results/$category-$mode.js
 done
 
 echo
-echo "medians in seconds; bound = 1.2 x decode + io; ratio = run / (decode + io)"
+echo "fastest of the runs, in seconds; bound = 1.2 x decode + io; ratio = run / (decode + io)"
 cat "$summary"
