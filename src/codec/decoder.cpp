@@ -14,6 +14,7 @@
 #include "codec/decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -110,9 +111,56 @@ BitStream start_stream(const std::uint8_t* record, std::size_t size, std::size_t
 // True when a consumed bit lies at or past the record's end.
 bool past_end(const BitStream& s) { return s.next * 8 - s.count > s.end_bit; }
 
+// Short runs, decoded several at a time. Most codes of a picture with fine detail are 2 or 4
+// bits long (runs of 1 to 6 pixels), so the next 8 bits of the mask stream usually hold a few
+// whole codes. For each value of those 8 bits, SHORT_RUNS gives the markers of the whole codes
+// at their start that together cover at most 8 pixels, written as if the first of them were a
+// run of span starts, with how many bits and pixels they take and whether their number is odd.
+constexpr unsigned SHORT_RUN_BITS = 8;
+constexpr std::size_t SHORT_RUN_PIXELS = 8;
+
+struct ShortRuns {
+  std::uint64_t markers;  // lane k: the marker of pixel k; lanes past `pixels` hold anything
+  std::uint8_t bits;      // 0: not even one whole code of at most 8 pixels
+  std::uint8_t pixels;
+  bool odd;  // an odd number of runs: the kind of the next run changes
+};
+
+constexpr std::array<ShortRuns, 1u << SHORT_RUN_BITS> make_short_runs() {
+  std::array<ShortRuns, 1u << SHORT_RUN_BITS> table{};
+  for (unsigned value = 0; value < table.size(); ++value) {
+    ShortRuns entry{0, 0, 0, false};
+    unsigned used = 0;  // bits of `value` taken by whole codes
+    for (;;) {
+      // The code that starts `used` bits into the value: ones, a zero, ones + 1 digits.
+      unsigned ones = 0;
+      while (used + ones < SHORT_RUN_BITS && ((value >> (SHORT_RUN_BITS - 1 - used - ones)) & 1))
+        ++ones;
+      const unsigned digits = ones + 1;
+      const unsigned code_bits = ones + 1 + digits;
+      if (used + code_bits > SHORT_RUN_BITS) break;
+      const unsigned tail = (value >> (SHORT_RUN_BITS - used - code_bits)) & ((1u << digits) - 1);
+      const unsigned length = tail + (1u << digits) - 1;
+      if (entry.pixels + length > SHORT_RUN_PIXELS) break;
+      if (!entry.odd) {  // a run of span starts
+        for (unsigned k = entry.pixels; k < entry.pixels + length; ++k) {
+          entry.markers |= std::uint64_t{SPAN_START} << (8 * k);
+        }
+      }
+      entry.pixels = static_cast<std::uint8_t>(entry.pixels + length);
+      entry.odd = !entry.odd;
+      used += code_bits;
+    }
+    entry.bits = static_cast<std::uint8_t>(used);
+    table[value] = entry;
+  }
+  return table;
+}
+constexpr std::array<ShortRuns, 1u << SHORT_RUN_BITS> SHORT_RUNS = make_short_runs();
+
 // The mask pass. Every marker 0 to N - 1 is written, by the run that covers it (runs of
-// continuation pixels write CONTINUATION), in order; so a short run may store 16 markers
-// ahead, and the runs after it put the right ones there. Runs are clipped at N.
+// continuation pixels write CONTINUATION), in order; so short runs may store 8 or 16 markers
+// ahead, and the runs after them put the right ones there. Runs are clipped at N.
 DecodeError mask_pass(std::uint8_t* mask, std::size_t pixel_count, const std::uint8_t* record,
                       std::size_t record_size) {
   BitStream s = start_stream(record, record_size, MASK_STREAM_OFFSET);
@@ -121,6 +169,16 @@ DecodeError mask_pass(std::uint8_t* mask, std::size_t pixel_count, const std::ui
   while (covered < pixel_count) {
     // At least 31 bits in hand: the prefix is counted exactly, or is known to be too long.
     if (s.count < 32) refill(s);
+    const ShortRuns& runs = SHORT_RUNS[s.bits >> (64 - SHORT_RUN_BITS)];
+    if (runs.bits != 0 && covered + SHORT_RUN_PIXELS <= pixel_count) {
+      // Runs of span starts become runs of continuation pixels and back by flipping bits 7, 6.
+      const std::uint64_t flip = span_starts ? 0 : lanes(SPAN_START ^ CONTINUATION);
+      store_lanes(mask + covered, runs.markers ^ flip);
+      covered += runs.pixels;
+      consume(s, runs.bits);
+      span_starts = span_starts != runs.odd;
+      continue;
+    }
     const auto ones = static_cast<unsigned>(std::countl_one(s.bits));
     if (ones > MAX_RUN_PREFIX_ONES) return DecodeError::BadRunLength;
     const unsigned digits = ones + 1;
