@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cstring>
 
 #include "codec/span_chain_format.h"
 
@@ -186,7 +187,8 @@ std::vector<std::uint8_t> encode_image(const Picture& picture, const EncodeOptio
 
   const auto append = [&record](const std::vector<std::uint8_t>& bytes) {
     const std::size_t offset = record.size();
-    record.insert(record.end(), bytes.begin(), bytes.end());
+    record.resize(offset + bytes.size());
+    if (!bytes.empty()) std::memcpy(record.data() + offset, bytes.data(), bytes.size());
     return offset;
   };
   const auto append_gap = [&record, &options](std::uint32_t size) {

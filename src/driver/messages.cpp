@@ -128,3 +128,16 @@ void print_completed(std::int32_t skipped) {
   }
   console_flush();
 }
+
+// The archive walkers' skipped units. ASCII, so one spelling serves both encodings.
+const std::string_view SKIP_UNIT_SSCG_DIRECTORY = "SSCG directory";
+const std::string_view SKIP_NO_ITEM_COUNT = "bundle holds no item count";
+const std::string_view SKIP_ENTRIES_PAST_BUNDLE = "entries reach past the bundle";
+const std::string_view SKIP_NO_ENTRY_COUNT = "directory holds no entry count";
+const std::string_view SKIP_DIRECTORY_PAST_ARCHIVE = "directory reaches past the archive";
+const std::string_view SKIP_ENTRIES_PAST_DIRECTORY = "entries reach past the directory";
+
+std::string skipped_bundle_name(std::string_view base_name, std::int32_t position) {
+  // "<base name> bundle <position>"
+  return std::string(base_name) + " bundle " + std::to_string(position);
+}

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "driver/failure.h"
@@ -32,3 +33,15 @@ void print_countdown(std::int32_t remaining);                      // "%3d\r", t
 void print_skipped(std::string_view name, std::string_view reason);  // "%s: skipped (%s)\n"
 void print_failure(const Failure& failure);
 void print_completed(std::int32_t skipped);  // "\ncompleted!\n" or "\ncompleted with %d skipped.\n"
+
+// Skipped units of the archive walkers: the names of units that are not pictures, and the
+// reasons for which a walker itself refuses a unit (the decoder's reasons come from
+// decode_error_text).
+extern const std::string_view SKIP_UNIT_SSCG_DIRECTORY;  // "SSCG directory"
+// "<base name> bundle <position>", the position counted from 0, such as "CHARCG bundle 3".
+[[nodiscard]] std::string skipped_bundle_name(std::string_view base_name, std::int32_t position);
+extern const std::string_view SKIP_NO_ITEM_COUNT;           // "bundle holds no item count"
+extern const std::string_view SKIP_ENTRIES_PAST_BUNDLE;     // "entries reach past the bundle"
+extern const std::string_view SKIP_NO_ENTRY_COUNT;          // "directory holds no entry count"
+extern const std::string_view SKIP_DIRECTORY_PAST_ARCHIVE;  // "directory reaches past the archive"
+extern const std::string_view SKIP_ENTRIES_PAST_DIRECTORY;  // "entries reach past the directory"

@@ -8,8 +8,8 @@
 #include "driver/run_state.h"
 
 struct WalkOutcome {
-  Outcome failure;            // set when the run must end at once
-  std::int32_t skipped = 0;   // units that gave no picture; each was reported with one line
+  Outcome failure;           // set when the run must end at once
+  std::int32_t skipped = 0;  // units that gave no picture; each was reported with one line
 };
 
 // BGCG, EVENTCG: each range of the sector table is one picture.

@@ -32,9 +32,10 @@ bool on_path(std::string_view program) {
   std::string_view rest = path;
   for (;;) {
     const std::size_t colon = rest.find(':');
-    std::string directory(rest.substr(0, colon));
-    if (directory.empty()) directory = ".";  // an empty entry means the current directory
-    const std::string candidate = directory + "/" + std::string(program);
+    const std::string_view entry = rest.substr(0, colon);
+    // An empty entry means the current directory.
+    const std::string candidate =
+        std::string(entry.empty() ? std::string_view(".") : entry) + "/" + std::string(program);
     if (access(candidate.c_str(), X_OK) == 0) return true;
     if (colon == std::string_view::npos) return false;
     rest.remove_prefix(colon + 1);

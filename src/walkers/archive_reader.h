@@ -1,0 +1,33 @@
+// Reading stretches of the archive, the big-endian fields inside them, and the clipping of an
+// item to what was read. Nothing here trusts a length from the archive: every read and copy is
+// bounded by the buffer it fills and by the bytes that actually arrived.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// A field of 2 or 3 bytes, most significant byte first. The caller has made sure that the
+// whole field lies within the bytes read.
+[[nodiscard]] constexpr std::uint32_t read_be16(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) << 8 | p[1];
+}
+[[nodiscard]] constexpr std::uint32_t read_be24(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) << 16 | static_cast<std::uint32_t>(p[1]) << 8 | p[2];
+}
+
+// Seeks `archive` to byte `start` and reads `length` bytes into `buffer`, but never more than
+// `capacity`, and fewer where the archive ends. A length of 0 or less reads nothing; a seek
+// that fails reads nothing. Returns the number of bytes read.
+[[nodiscard]] std::size_t read_range(std::FILE* archive, std::int64_t start, std::int64_t length,
+                                     std::uint8_t* buffer, std::size_t capacity);
+
+// The bytes of an item that can be used: the part of [offset, offset + size) that lies within
+// the `available` bytes read, at most `capacity` long. An item that begins at or past the end
+// of what was read has size 0.
+struct ItemBytes {
+  std::size_t offset;
+  std::size_t size;
+};
+[[nodiscard]] ItemBytes clip_item(std::uint32_t offset, std::uint32_t size, std::size_t available,
+                                  std::size_t capacity);

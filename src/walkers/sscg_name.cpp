@@ -1,0 +1,48 @@
+#include "walkers/sscg_name.h"
+
+namespace {
+
+constexpr bool is_lead_byte(std::uint8_t b) {
+  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+}
+constexpr bool is_trail_byte(std::uint8_t b) {
+  return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
+}
+// Bytes that would make the name a path, or that Windows refuses in a file name.
+constexpr bool is_forbidden(std::uint8_t b) {
+  switch (b) {
+    case '<':
+    case '>':
+    case ':':
+    case '"':
+    case '/':
+    case '\\':
+    case '|':
+    case '?':
+    case '*':
+      return true;
+    default:
+      return b < 0x20;
+  }
+}
+
+}  // namespace
+
+std::string sscg_output_name(const std::uint8_t* field) {
+  std::string name;
+  for (std::size_t i = 0; i < NAME_FIELD_SIZE; ++i) {
+    const std::uint8_t b = field[i];
+    if (b == '.' || b == 0) break;
+    if (is_lead_byte(b)) {
+      if (i + 1 < NAME_FIELD_SIZE && is_trail_byte(field[i + 1])) {
+        name += static_cast<char>(b);
+        name += static_cast<char>(field[++i]);
+      } else {
+        name += '_';
+      }
+    } else {
+      name += is_forbidden(b) ? '_' : static_cast<char>(b);
+    }
+  }
+  return name;
+}

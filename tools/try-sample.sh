@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Tries pak2bmp on a small synthetic sample disc (generated pictures, no game data): installs
+# what the build needs, builds the tool (Release), makes the disc in sample/disc, and converts
+# each of its six archives. pak2bmp writes its bitmaps next to itself, so a copy of it in
+# sample/out converts them there.
+# Usage: tools/try-sample.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+tools/setup-debian.sh
+echo "building pak2bmp (Release) ..."
+mkdir -p build/release
+log=build/release/try-sample-build.log
+if ! { cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DPAK2BMP_TESTS=OFF &&
+       cmake --build build/release -j "$(nproc)" --target pak2bmp make_disc; } >"$log" 2>&1; then
+  cat "$log"
+  echo "the build failed; its log is in $log" >&2
+  exit 1
+fi
+
+rm -rf sample
+build/release/tools/make_disc/make_disc --scale small sample/disc
+mkdir -p sample/out
+cp build/release/src/pak2bmp sample/out/
+
+# The tool takes the archive's path and finds 1ST.BIN beside it. It cuts a path at its first
+# ".", so the archives are named from inside the disc folder, where no other "." gets in the way.
+cd sample/disc
+for archive in BGCG EVENTCG CHARCG PORT TELOPCG SSCG; do
+  echo "== ${archive}.PAK"
+  ../out/pak2bmp "${archive}.PAK"
+done
+cd "$root"
+
+count=$(find sample/out -maxdepth 1 -iname '*.bmp' | wc -l)
+echo
+echo "${count} bitmaps are in ${root}/sample/out"
+echo "(the disc they came from is in ${root}/sample/disc)"
