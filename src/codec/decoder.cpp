@@ -313,11 +313,15 @@ void expand_spans(const std::uint8_t* mask, std::uint8_t* pixels, std::size_t pi
       if (known != ~std::uint64_t{0}) {
         // Each lane that doesn't begin a span takes the colour of the lane before it, in steps
         // of 1, 2 and 4 lanes; lanes before the word's first span start take the carried one.
+        // The other lanes are cleared first and then only ORed into, so that no bit of them,
+        // which the fill pass never wrote, reaches the result even by way of a cancelling XOR
+        // (which would also mislead a checker of uninitialised reads such as Valgrind).
+        colours &= known;
         for (unsigned shift = 8; shift < 64; shift *= 2) {
-          colours = (colours & known) | ((colours << shift) & ~known);
+          colours |= (colours << shift) & ~known;
           known |= known << shift;
         }
-        colours = (colours & known) | (carried & ~known);
+        colours |= carried & ~known;
       }
     }
     store_lanes(pixels + p, colours);
