@@ -1,6 +1,8 @@
 // Writes the sector-table archives of a synthetic disc for the whole-run benchmark: BGCG.PAK
 // (962 pictures) and EVENTCG.PAK (348 pictures), photograph-like and 640 x 240 by default, and
-// the 1ST.BIN whose sector tables index them. Each picture takes whole sectors of its own.
+// the 1ST.BIN whose sector tables index them. Each picture takes whole sectors of its own. When
+// the directory already holds a 1ST.BIN (from tools/make_disc, say), only the two tables are
+// replaced in it, so the other categories of that disc stay as they are.
 //
 // Usage: pak2bmp_make_disc OUTPUT_DIR [WIDTH HEIGHT [KIND]]   (KIND: photo, flat or noise)
 #include <cstdio>
@@ -19,6 +21,19 @@ namespace {
 void put_be16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
   bytes[at] = static_cast<std::uint8_t>(value >> 8);
   bytes[at + 1] = static_cast<std::uint8_t>(value);
+}
+
+// The bytes of the file at `path`, or none.
+std::vector<std::uint8_t> read_file(const std::string& path) {
+  std::vector<std::uint8_t> bytes;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return bytes;
+  std::uint8_t block[65536];
+  for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
+    bytes.insert(bytes.end(), block, block + got);
+  }
+  std::fclose(file);
+  return bytes;
 }
 
 bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
@@ -46,7 +61,10 @@ int main(int argc, char** argv) {
                              : PictureKind::Photo;
   }
 
-  std::vector<std::uint8_t> first_bin(INDEX_BLOCK_OFFSET + INDEX_BLOCK_SIZE, 0);
+  std::vector<std::uint8_t> first_bin = read_file(dir + "1ST.BIN");
+  if (first_bin.size() < INDEX_BLOCK_OFFSET + INDEX_BLOCK_SIZE) {
+    first_bin.resize(INDEX_BLOCK_OFFSET + INDEX_BLOCK_SIZE, 0);
+  }
   std::uint32_t seed = 1;
   for (const Category category : {Category::BGCG, Category::EVENTCG}) {
     const CatalogueRow& row = catalogue_row(category);

@@ -14,6 +14,9 @@
 #              at the end); needs about 0.5 GB
 # Environment: RUNS (hyperfine runs per command, default 10), CATEGORIES (default: every
 # archive the disc has), DISC (a directory that already holds a disc; default: generate one).
+# Timings on this kind of shared machine vary by tens of percent from run to run: the figures
+# are the fastest of the runs, and a WORK_DIR in /dev/shm keeps the disc's write-back out of
+# them.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -30,14 +33,16 @@ runs="${RUNS:-10}"
 exe="$build/src/pak2bmp"
 decode_only="$build/bench/pak2bmp_decode_only"
 io_floor="$build/bench/pak2bmp_io_floor"
-for program in "$exe" "$decode_only" "$io_floor"; do
+for program in "$exe" "$decode_only" "$io_floor" "$build/tools/make_disc/make_disc"; do
   [[ -x "$program" ]] || { echo "missing $program: build the bench preset first" >&2; exit 2; }
 done
 
-# The disc.
+# The disc: every category at its full count from tools/make_disc, then BGCG and EVENTCG
+# replaced by 962 and 348 photograph-like 640 x 240 pictures, the heaviest archives to decode.
 disc="${DISC:-$work/disc}"
 if [[ -z "${DISC:-}" ]]; then
   mkdir -p "$disc"
+  "$build/tools/make_disc/make_disc" --scale full "$disc" >/dev/null
   "$build/bench/pak2bmp_make_disc" "$disc"
 fi
 categories="${CATEGORIES:-}"
