@@ -7,33 +7,22 @@
 #include <string>
 #include <vector>
 
+#include "support/recording_allocator.h"
+
 namespace {
-
-// An allocator that writes down every request and fails the one numbered `fail_at`.
-std::vector<std::size_t> requests;
-int fail_at = -1;
-
-void* recording_allocate(std::size_t size) {
-  const int number = static_cast<int>(requests.size());
-  requests.push_back(size);
-  return number == fail_at ? nullptr : std::malloc(size);
-}
 
 class Buffers : public testing::Test {
  protected:
   void SetUp() override {
-    requests.clear();
-    fail_at = -1;
+    recorded_requests.clear();
+    recording_fail_at = -1;
   }
 };
-
-const std::vector<std::size_t> IN_ORDER = {PIXELS_SIZE, MASK_SIZE, CHUNK_SIZE, ITEM_SIZE,
-                                           INDEX_BLOCK_SIZE};
 
 TEST_F(Buffers, AreRequestedOnceInOrderAndReleased) {
   RunState state;
   ASSERT_TRUE(allocate_buffers(state, recording_allocate));
-  EXPECT_EQ(requests, IN_ORDER);
+  EXPECT_EQ(recorded_requests, BUFFERS_IN_ORDER);
   EXPECT_NE(state.pixels, nullptr);
   EXPECT_NE(state.index, nullptr);
   release_buffers(state);
@@ -55,10 +44,10 @@ TEST_F(Buffers, TheHeapIsTheDefault) {
 class OneBufferMissing : public Buffers, public testing::WithParamInterface<int> {};
 
 TEST_P(OneBufferMissing, AllAreStillRequestedBeforeTheTest) {
-  fail_at = GetParam();
+  recording_fail_at = GetParam();
   RunState state;
   EXPECT_FALSE(allocate_buffers(state, recording_allocate));
-  EXPECT_EQ(requests, IN_ORDER);
+  EXPECT_EQ(recorded_requests, BUFFERS_IN_ORDER);
   release_buffers(state);  // what was given goes back; the sanitizers see any leak
 }
 

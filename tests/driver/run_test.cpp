@@ -7,26 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "support/recording_allocator.h"
+
 #include "driver/run_state.h"
 
 namespace {
 
-// An allocator that writes down every request and fails the one numbered `fail_at`.
-std::vector<std::size_t> requests;
-int fail_at = -1;
-
-void* recording_allocate(std::size_t size) {
-  const int number = static_cast<int>(requests.size());
-  requests.push_back(size);
-  return number == fail_at ? nullptr : std::malloc(size);
-}
-
-const std::vector<std::size_t> IN_ORDER = {PIXELS_SIZE, MASK_SIZE, CHUNK_SIZE, ITEM_SIZE,
-                                           INDEX_BLOCK_SIZE};
-
 class Run : public testing::Test {
  protected:
-  void SetUp() override { requests.clear(); }
+  void SetUp() override { recorded_requests.clear(); }
 };
 
 // run() with the arguments as the platform would hand them over.
@@ -45,24 +34,24 @@ Ran run_with(std::vector<std::string> arguments, BufferAllocator allocate) {
 }
 
 TEST_F(Run, RunSaysSoWhenMemoryIsShort) {
-  fail_at = 3;
+  recording_fail_at = 3;
   // The archive needn't exist: no file is looked at before the buffers.
   const Ran ran = run_with({"pak2bmp", "/nonexistent/disc/bgcg.pak"}, recording_allocate);
   EXPECT_EQ(ran.status, 1);
   EXPECT_EQ(ran.stdout_bytes,
             "\xE3\x83\xA1\xE3\x83\xA2\xE3\x83\xAA\xE3\x81\x8C\xE8\xB6\xB3\xE3\x82\x8A\xE3\x81\xBE"
             "\xE3\x81\x9B\xE3\x82\x93\xE3\x80\x82\n");  // "メモリが足りません。\n"
-  EXPECT_EQ(requests, IN_ORDER);
+  EXPECT_EQ(recorded_requests, BUFFERS_IN_ORDER);
 }
 
 TEST_F(Run, ARefusalComesBeforeAnyAllocation) {
-  fail_at = 0;
+  recording_fail_at = 0;
   const Ran ran = run_with({"pak2bmp", "/nonexistent/disc/bgcg1.pak", "x"}, recording_allocate);
   EXPECT_EQ(ran.status, 1);
   EXPECT_EQ(ran.stdout_bytes,
             "/nonexistent/disc/BGCG1 \xE3\x81\xAF\xE5\xA4\x89\xE6\x8F\x9B\xE3\x81\xA7\xE3\x81\x8D"
             "\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93\xE3\x80\x82\n");  // " は変換できません。\n"
-  EXPECT_TRUE(requests.empty());
+  EXPECT_TRUE(recorded_requests.empty());
 }
 
 }  // namespace

@@ -6,6 +6,9 @@ its bitmaps next to itself, so every test works on its own copy of it.
 Environment:
   PAK2BMP_EXE     the executable under test (pak2bmp, or pak2bmp.exe for the Windows build)
   PAK2BMP_RUNNER  a command that runs it, such as "wine"; empty for a native build
+
+The Windows build runs as on a Japanese Windows: Wine takes its ANSI code page from the Unix
+locale, and ja_JP.UTF-8 gives code page 932.
 """
 
 import os
@@ -58,6 +61,38 @@ class Tool:
 
     def bitmaps(self) -> list[str]:
         return sorted(p.name for p in self.folder.iterdir() if p.suffix.upper() == ".BMP")
+
+
+JAPANESE_LOCALE = "ja_JP.UTF-8"
+
+
+@pytest.fixture(scope="session", autouse=True)
+def japanese_code_page(tmp_path_factory):
+    """For the Windows build, every program of the session runs under the Japanese locale.
+    Where the system lacks it, it is compiled once into a folder of the session."""
+    if not WINDOWS:
+        yield
+        return
+    saved = {k: os.environ.get(k) for k in ("LANG", "LC_ALL", "LOCPATH")}
+    listed = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
+    if "ja_JP.utf8" not in listed:
+        folder = tmp_path_factory.mktemp("locale")
+        made = subprocess.run(
+            ["localedef", "-i", "ja_JP", "-f", "UTF-8", str(folder / JAPANESE_LOCALE)],
+            capture_output=True,
+            text=True,
+        )
+        if not (folder / JAPANESE_LOCALE / "LC_CTYPE").exists():
+            pytest.fail(f"cannot make the locale {JAPANESE_LOCALE}: {made.stderr}")
+        os.environ["LOCPATH"] = str(folder)
+    os.environ["LANG"] = JAPANESE_LOCALE
+    os.environ.pop("LC_ALL", None)
+    yield
+    for key, value in saved.items():
+        if value is None:
+            os.environ.pop(key, None)
+        else:
+            os.environ[key] = value
 
 
 @pytest.fixture

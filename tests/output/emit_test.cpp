@@ -24,6 +24,7 @@ TEST_P(Selection, TrueColourOnlyForWidths512And640WithTheModeOn) {
 
   ASSERT_EQ(emit_image(state, "BGCG", 4096 + 961), std::nullopt);
   const fs::path path = dir / "BGCG3C1.BMP";  // the same name on both paths
+  SKIP_UNLESS_PILLOW_RUNS();
   const PillowImage image = read_with_pillow(path.string());
   ASSERT_EQ(image.error, "");
   EXPECT_EQ(image.height, 3);
@@ -71,6 +72,7 @@ TEST_P(TallestPictures, FitTheBufferAndReadBackExactly) {
 
   const fs::path path = dir / "EVENTCG005.BMP";
   EXPECT_EQ(fs::file_size(path), 54u + 3u * (width / 2) * height);
+  SKIP_UNLESS_PILLOW_RUNS();
   const PillowImage image = read_with_pillow(path.string());
   ASSERT_EQ(image.error, "");
   EXPECT_EQ(image.width, width / 2);
@@ -114,6 +116,7 @@ TEST_F(Emit, ReplacesAFileLeftByARunInTheOtherMode) {
   state.truecolour_mode = false;
   set_picture(640, 4, 3);
   ASSERT_EQ(emit_image(state, "BGCG", 4096), std::nullopt);
+  SKIP_UNLESS_PILLOW_RUNS();
   const PillowImage image = read_with_pillow(path.string());
   ASSERT_EQ(image.error, "");
   EXPECT_EQ(image.mode, "P");
@@ -182,6 +185,7 @@ TEST_P(FullDisc, RemovesThePartialFileAndKeepsTheEarlierOnes) {
   EXPECT_EQ(outcome->subject, full.string());
   EXPECT_FALSE(fs::exists(fs::symlink_status(full))) << "the partial file is left";
   EXPECT_EQ(read_file(written), before) << "an earlier bitmap changed";
+  SKIP_UNLESS_PILLOW_RUNS();
   EXPECT_EQ(read_with_pillow(written.string()).error, "");
 }
 

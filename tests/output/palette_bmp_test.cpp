@@ -105,6 +105,7 @@ TEST_P(PaletteBitmapRows, BottomRowFirstPaddedToFourBytes) {
   EXPECT_EQ(read_file(path), bytes);
   EXPECT_EQ(indices(), picture) << "the palette path leaves the pixel buffer as it was";
 
+  SKIP_UNLESS_PILLOW_RUNS();
   const PillowImage image = read_with_pillow(path.string());
   ASSERT_EQ(image.error, "");
   EXPECT_EQ(image.width, width);

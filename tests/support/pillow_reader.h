@@ -12,6 +12,15 @@
 #include <string>
 #include <vector>
 
+// Whether this build's tests can run Pillow (PAK2BMP_PILLOW_RUNS, from pak2bmp_unit_tests): a
+// Windows build under Wine can't wait for a Linux program to end.
+inline constexpr bool PILLOW_RUNS = PAK2BMP_PILLOW_RUNS;
+
+// In a test, before its first read_with_pillow: where Pillow can't run, the test ends there as
+// skipped, keeping the outcome of every check before it.
+#define SKIP_UNLESS_PILLOW_RUNS() \
+  if (!PILLOW_RUNS) GTEST_SKIP() << "Pillow can't run beside this build"
+
 struct PillowImage {
   std::string error;  // empty when Pillow read the file; else what went wrong
   int width = 0;

@@ -1,0 +1,83 @@
+// Standard output on Windows. To a file or a pipe the tool writes the bytes as they are: the
+// fixed texts in Shift-JIS and the paths in the ANSI code page, through the C runtime's text
+// mode, which turns each line feed into a carriage return and a line feed. To a console it
+// writes UTF-16 with WriteConsoleW instead, so that the texts read correctly whatever code page
+// the console has.
+#include "platform/console.h"
+
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// The console behind standard output, or nothing when it goes to a file, a pipe or a device
+// that is no console (such as NUL, which is a character device too).
+HANDLE stdout_console() {
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
+  if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return nullptr;
+  if (GetFileType(handle) != FILE_TYPE_CHAR) return nullptr;
+  DWORD mode = 0;
+  if (!GetConsoleMode(handle, &mode)) return nullptr;
+  return handle;
+}
+
+// `bytes` in `code_page` as UTF-16, each line feed preceded by a carriage return as text mode
+// would write it.
+std::wstring to_console_text(std::string_view bytes, UINT code_page) {
+  std::wstring wide;
+  if (bytes.empty()) return wide;
+  const int size = static_cast<int>(bytes.size());
+  const int length = MultiByteToWideChar(code_page, 0, bytes.data(), size, nullptr, 0);
+  if (length <= 0) return wide;
+  wide.resize(static_cast<std::size_t>(length));
+  MultiByteToWideChar(code_page, 0, bytes.data(), size, wide.data(), length);
+  std::wstring lines;
+  lines.reserve(wide.size() + 4);
+  for (const wchar_t c : wide) {
+    if (c == L'\n') lines.push_back(L'\r');
+    lines.push_back(c);
+  }
+  return lines;
+}
+
+void write_console(HANDLE console, const std::wstring& text) {
+  const wchar_t* rest = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    DWORD written = 0;
+    const auto chunk = static_cast<DWORD>(left < 16384 ? left : 16384);
+    if (!WriteConsoleW(console, rest, chunk, &written, nullptr) || written == 0) return;
+    rest += written;
+    left -= written;
+  }
+}
+
+void write_stdout(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
+
+}  // namespace
+
+void console_write_text(const FixedText& text) {
+  if (HANDLE console = stdout_console()) {
+    write_console(console, to_console_text(text.utf8, CP_UTF8));
+  } else {
+    write_stdout(text.sjis);
+  }
+}
+
+void console_write_bytes(std::string_view bytes) {
+  if (HANDLE console = stdout_console()) {
+    write_console(console, to_console_text(bytes, CP_ACP));
+  } else {
+    write_stdout(bytes);
+  }
+}
+
+void console_flush() { std::fflush(stdout); }
+
+void console_write_error(std::string_view ascii_line) {
+  std::fwrite(ascii_line.data(), 1, ascii_line.size(), stderr);
+  std::fflush(stderr);
+}

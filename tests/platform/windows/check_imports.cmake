@@ -1,0 +1,22 @@
+# Fails unless the executable EXE imports kernel32.dll and msvcrt.dll only: no MinGW runtime DLL
+# (it would have to lie beside the .exe) and no user32 or comdlg32 (they bring up the desktop on
+# every run; the dialog loads them when it is needed). Run with -DEXE=... -DOBJDUMP=...
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${OBJDUMP} could not read ${EXE}")
+endif()
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
+if(NOT imports)
+  message(FATAL_ERROR "no imports found in ${EXE}")
+endif()
+set(allowed kernel32.dll msvcrt.dll)
+foreach(line IN LISTS imports)
+  string(REPLACE "DLL Name: " "" dll "${line}")
+  string(STRIP "${dll}" dll)
+  string(TOLOWER "${dll}" dll)
+  if(NOT dll IN_LIST allowed)
+    message(FATAL_ERROR "${EXE} imports ${dll}; it may import only ${allowed}")
+  endif()
+  message(STATUS "imports ${dll}")
+endforeach()

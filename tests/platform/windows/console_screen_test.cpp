@@ -1,0 +1,76 @@
+// Standard output of the Windows build on a console: the texts arrive as Unicode, whatever code
+// page the console has. These tests need standard output to be a console (under Wine: a pty, as
+// `script` gives), and read back what the console's screen buffer shows.
+#include <gtest/gtest.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "driver/messages.h"
+#include "platform/console.h"
+
+namespace {
+
+class ConsoleScreen : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::fflush(stdout);
+    console_ = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
+    DWORD mode = 0;
+    ASSERT_TRUE(GetConsoleMode(console_, &mode)) << "standard output is no console";
+    // Start from a blank top of the screen, so that the rows the test reads are its own.
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    ASSERT_TRUE(GetConsoleScreenBufferInfo(console_, &info));
+    ASSERT_GE(info.dwSize.Y, 3);
+    DWORD filled = 0;
+    FillConsoleOutputCharacterW(console_, L' ', static_cast<DWORD>(info.dwSize.X) * 3, COORD{0, 0},
+                                &filled);
+    ASSERT_TRUE(SetConsoleCursorPosition(console_, COORD{0, 0}));
+  }
+
+  // The text of row `row` of the screen buffer, trailing blanks dropped.
+  std::wstring row_text(SHORT row) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    GetConsoleScreenBufferInfo(console_, &info);
+    std::wstring text(static_cast<std::size_t>(info.dwSize.X), L' ');
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(console_, text.data(), static_cast<DWORD>(text.size()),
+                                COORD{0, row}, &read);
+    text.resize(read);
+    text.erase(text.find_last_not_of(L' ') + 1);
+    return text;
+  }
+
+  COORD cursor() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    GetConsoleScreenBufferInfo(console_, &info);
+    return info.dwCursorPosition;
+  }
+
+  HANDLE console_ = INVALID_HANDLE_VALUE;
+};
+
+TEST_F(ConsoleScreen, JapaneseTextReadsCorrectlyOnAConsoleOfAnotherCodePage) {
+  SetConsoleOutputCP(437);
+  print_failure(Failure{MessageId::Refused, "C:\\GAME"});
+  print_failure(Failure{MessageId::IndexMissing, ""});
+  EXPECT_EQ(row_text(0), L"C:\\GAME \u306F\u5909\u63DB\u3067\u304D\u307E\u305B\u3093\u3002");
+  EXPECT_EQ(row_text(1), L"1ST.BIN\u304C\u898B\u3064\u304B\u308A\u307E\u305B\u3093\u3002");
+  EXPECT_EQ(cursor().Y, 2);
+  EXPECT_EQ(cursor().X, 0);
+}
+
+TEST_F(ConsoleScreen, TheCountdownRewritesItsLineAndTheCompletionLineFollowsIt) {
+  print_countdown(12);
+  print_countdown(3);
+  EXPECT_EQ(row_text(0), L"  3");
+  EXPECT_EQ(cursor().Y, 0);
+  EXPECT_EQ(cursor().X, 0);
+  print_completed(0);
+  EXPECT_EQ(row_text(1), L"completed!");
+  EXPECT_EQ(cursor().Y, 2);
+}
+
+}  // namespace
