@@ -11,7 +11,7 @@
 # Usage: bench/whole_run.sh [BUILD_DIR [WORK_DIR]]
 #   BUILD_DIR  a build of the "bench" preset (default build/bench)
 #   WORK_DIR   where the disc and the bitmaps go (default: a new temporary directory, removed
-#              at the end); needs about 0.5 GB
+#              at the end); needs about 0.6 GB
 # Environment: RUNS (hyperfine runs per command, default 10), CATEGORIES (default: every
 # archive the disc has), DISC (a directory that already holds a disc; default: generate one).
 # Timings on this kind of shared machine vary by tens of percent from run to run: the figures
