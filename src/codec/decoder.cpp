@@ -256,6 +256,14 @@ DecodeError fill_pass(RunState& state, std::size_t pixel_count, const std::uint8
     while (stops == 0) {
       base += 8;
       stops = raster_stops(mask, base, markers_end);
+      if (stops != 0) break;
+      // A long span: 32 markers at a time while none of them stops the scan.
+      while (base + 40 <= markers_end &&
+             ((load_u64(mask + base + 8) | load_u64(mask + base + 16) | load_u64(mask + base + 24) |
+               load_u64(mask + base + 32)) &
+              lanes(STOPS_RASTER_SCAN)) == 0) {
+        base += 32;
+      }
     }
     const std::size_t at = base + first_lane(stops);
     if (at >= pixel_count) break;  // the end sentinel
