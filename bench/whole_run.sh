@@ -95,7 +95,8 @@ r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
 print(r["run"]["min"], r["io_floor"]["min"])' "$results/$category-$mode.json")
 
     peak="$(cd "$disc" && peak_kb "$out/pak2bmp" "$category.PAK" "${mode_arg[@]}")"
-    base="$(cd "$disc" && peak_kb "$out/pak2bmp" NONE.PAK || true)"  # refused before any buffer
+    # The baseline: a run refused before any buffer (its exit status 1 is expected).
+    base="$(cd "$disc" && { peak_kb "$out/pak2bmp" NONE.PAK || true; })"
     if [[ "$decode_s" == "-" ]]; then
       bound="-"
       ratio="-"
