@@ -25,9 +25,15 @@ bool takes_truecolour_path(const RunState& state) {
 
 void expand_and_halve(RunState& state) {
   // Each 5-bit channel becomes channel × 8, and the average of two such values is
-  // (a + b) × 4: exact, so the sum of the two 5-bit channels is all that is needed.
-  Channels5 channels[PALETTE_COLOURS];
-  for (std::size_t i = 0; i < PALETTE_COLOURS; ++i) channels[i] = colour_channels(state.palette, i);
+  // (a + b) × 4: exact, so the sum of the two 5-bit channels is all that is needed. The three
+  // channels of a palette entry are packed one to a byte (blue lowest), so that one addition
+  // sums all three of a pair; no sum passes 62, and no sum × 4 passes 248, so no byte carries
+  // into the next.
+  std::uint32_t packed[PALETTE_COLOURS];
+  for (std::size_t i = 0; i < PALETTE_COLOURS; ++i) {
+    const Channels5 c = colour_channels(state.palette, i);
+    packed[i] = std::uint32_t{c.blue} | std::uint32_t{c.green} << 8 | std::uint32_t{c.red} << 16;
+  }
 
   // With an even width, output pixel k is the average of source pixels 2k and 2k + 1, rows
   // included. One pass from the last pair to the first: the triple of pixel k lies at bytes
@@ -37,12 +43,11 @@ void expand_and_halve(RunState& state) {
   const std::size_t outputs =
       static_cast<std::size_t>(state.width / 2) * static_cast<std::size_t>(state.height);
   for (std::size_t k = outputs; k-- > 0;) {
-    const Channels5 left = channels[pixels[2 * k]];
-    const Channels5 right = channels[pixels[2 * k + 1]];
+    const std::uint32_t sum = (packed[pixels[2 * k]] + packed[pixels[2 * k + 1]]) * 4;
     std::uint8_t* const out = pixels + TRIPLE_SIZE * k;
-    out[0] = static_cast<std::uint8_t>((left.blue + right.blue) * 4);
-    out[1] = static_cast<std::uint8_t>((left.green + right.green) * 4);
-    out[2] = static_cast<std::uint8_t>((left.red + right.red) * 4);
+    out[0] = static_cast<std::uint8_t>(sum);        // blue
+    out[1] = static_cast<std::uint8_t>(sum >> 8);   // green
+    out[2] = static_cast<std::uint8_t>(sum >> 16);  // red
   }
   state.width /= 2;
 }

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Whole-run benchmark: the tool converting each archive of a synthetic disc, in both modes,
+# timed with hyperfine beside two floors measured in the same run:
+#   decode-only  every picture of the archive decoded from memory, no file written (and, for
+#                the true-colour mode, put through expand_and_halve); sector-table categories
+#                only (pak2bmp_decode_only)
+#   I/O floor    the archive read whole and the same files of the same sizes written with one
+#                write each (pak2bmp_io_floor)
+# and the peak memory of each run (/usr/bin/time -v) beside the process's baseline.
+#
+# Usage: bench/whole_run.sh [BUILD_DIR [WORK_DIR]]
+#   BUILD_DIR  a build of the "bench" preset (default build/bench)
+#   WORK_DIR   where the disc and the bitmaps go (default: a new temporary directory, removed
+#              at the end); needs about 0.6 GB
+# Environment: RUNS (hyperfine runs per command, default 10), CATEGORIES (default: every
+# archive the disc has), DISC (a directory that already holds a disc; default: generate one).
+# Timings on this kind of shared machine vary by tens of percent from run to run: the figures
+# are the fastest of the runs, and a WORK_DIR in /dev/shm keeps the disc's write-back out of
+# them.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:-$root/build/bench}" && pwd)"
+if [[ -n "${2:-}" ]]; then
+  work="$2"
+  mkdir -p "$work"
+else
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+fi
+work="$(cd "$work" && pwd)"
+runs="${RUNS:-10}"
+exe="$build/src/pak2bmp"
+decode_only="$build/bench/pak2bmp_decode_only"
+io_floor="$build/bench/pak2bmp_io_floor"
+for program in "$exe" "$decode_only" "$io_floor" "$build/tools/make_disc/make_disc"; do
+  [[ -x "$program" ]] || { echo "missing $program: build the bench preset first" >&2; exit 2; }
+done
+
+# The disc: every category at its full count from tools/make_disc, then BGCG and EVENTCG
+# replaced by 962 and 348 photograph-like 640 x 240 pictures, the heaviest archives to decode.
+disc="${DISC:-$work/disc}"
+if [[ -z "${DISC:-}" ]]; then
+  mkdir -p "$disc"
+  "$build/tools/make_disc/make_disc" --scale full "$disc" >/dev/null
+  "$build/bench/pak2bmp_make_disc" "$disc"
+fi
+categories="${CATEGORIES:-}"
+if [[ -z "$categories" ]]; then
+  for c in BGCG EVENTCG CHARCG PORT TELOPCG SSCG; do
+    [[ -f "$disc/$c.PAK" ]] && categories+="$c "
+  done
+fi
+
+peak_kb() {  # peak resident set size in kB of the command "$@"
+  /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ {print $2}'
+}
+
+results="$work/results"
+mkdir -p "$results"
+summary="$results/summary.txt"
+printf '%-8s %-10s %6s %9s %9s %9s %9s %7s %8s %8s\n' category mode files run_s \
+  decode_s io_s bound_s ratio peak_kB base_kB >"$summary"
+
+for category in $categories; do
+  for mode in palette truecolour; do
+    mode_arg=()
+    halve=()
+    [[ "$mode" == truecolour ]] && mode_arg=(x) && halve=(--halve)
+    decode_s="-"
+    if [[ "$category" == BGCG || "$category" == EVENTCG ]]; then
+      decode_s="$("$decode_only" "${halve[@]}" "$disc/1ST.BIN" "$disc/$category.PAK" \
+        "$category" "$runs" | awk '{print $6}')"  # the fastest pass
+    fi
+    out="$work/out-$category-$mode"
+    floor="$work/floor-$category-$mode"
+    rm -rf "$out" "$floor"
+    mkdir -p "$out" "$floor"
+    cp "$exe" "$out/pak2bmp"  # the tool writes its bitmaps beside itself
+
+    # One run to check it works and to learn the files it writes.
+    (cd "$disc" && "$out/pak2bmp" "$category.PAK" "${mode_arg[@]}" >/dev/null)
+    (cd "$out" && find . -maxdepth 1 -name '*.BMP' -printf '%f %s\n' | sort) >"$floor.list"
+    files="$(wc -l <"$floor.list")"
+
+    hyperfine --style basic --warmup 1 --runs "$runs" \
+      --export-json "$results/$category-$mode.json" \
+      -n "run" "cd '$disc' && '$out/pak2bmp' '$category.PAK' ${mode_arg[*]:-} >/dev/null" \
+      -n "io_floor" "'$io_floor' '$disc/$category.PAK' '$floor.list' '$floor'" \
+      >"$results/$category-$mode.txt"
+    # The fastest of the runs: this machine's noise only ever adds time.
+    read -r run_s io_s < <(/usr/bin/python3 -c '
+import json, sys
+r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
+print(r["run"]["min"], r["io_floor"]["min"])' "$results/$category-$mode.json")
+
+    peak="$(cd "$disc" && peak_kb "$out/pak2bmp" "$category.PAK" "${mode_arg[@]}")"
+    # The baseline: a run refused before any buffer (its exit status 1 is expected).
+    base="$(cd "$disc" && { peak_kb "$out/pak2bmp" NONE.PAK || true; })"
+    if [[ "$decode_s" == "-" ]]; then
+      bound="-"
+      ratio="-"
+    else
+      bound="$(awk -v d="$decode_s" -v i="$io_s" 'BEGIN {printf "%.4f", 1.2 * d + i}')"
+      ratio="$(awk -v r="$run_s" -v d="$decode_s" -v i="$io_s" 'BEGIN {printf "%.3f", r / (d + i)}')"
+    fi
+    printf '%-8s %-10s %6d %9.4f %9s %9.4f %9s %7s %8s %8s\n' "$category" "$mode" "$files" \
+      "$run_s" "$decode_s" "$io_s" "$bound" "$ratio" "$peak" "$base" >>"$summary"
+    rm -rf "$out" "$floor"
+  done
+done
+
+echo
+echo "fastest of the runs, in seconds; bound = 1.2 x decode + io; ratio = run / (decode + io)"
+cat "$summary"
