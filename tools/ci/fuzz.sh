@@ -20,11 +20,13 @@ scratch_base="${TMPDIR:-/dev/shm}"
 scratch=$(mktemp -d "${scratch_base}/pak2bmp-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-# The longest input each target is given: a walker needs room for several sectors.
+# The longest input each target is given: a walker needs room for several sectors. The
+# reference decoder paints every chain step in full, so the differential target keeps its
+# records short enough for that to stay quick.
 max_len() {
   case "$1" in
     decode) echo 131072 ;;
-    round_trip) echo 4096 ;;
+    decode_differential | round_trip) echo 4096 ;;
     *) echo 262144 ;;
   esac
 }
@@ -37,7 +39,8 @@ while read -r target; do
   findings="build/fuzz/findings/${target}"
   mkdir -p "$corpus" "$findings" "$scratch/$target"
   inputs=("$corpus")
-  for extra in "$build/seeds/${target}" "fuzz/regressions/${target}"; do
+  seeds="${target%_differential}"  # the differential target starts from the decoder's seeds
+  for extra in "$build/seeds/${seeds}" "fuzz/regressions/${seeds}"; do
     [[ -d "$extra" ]] && inputs+=("$extra")
   done
   TMPDIR="$scratch/$target" UBSAN_OPTIONS="print_stacktrace=1" \
