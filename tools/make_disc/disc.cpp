@@ -65,7 +65,7 @@ void pad_to_sector(std::vector<std::uint8_t>& bytes) {
   bytes.resize(sectors_for(bytes.size()) * SECTOR_SIZE, 0);
 }
 
-struct PictureSpec {
+struct PicturePlan {
   Scene scene;
   std::int32_t width;
   std::int32_t height;
@@ -85,13 +85,13 @@ struct Builder {
 
   // Paints and encodes a picture, lowering it until its record fits `limit` bytes. Varies the
   // encoder's stream layout from picture to picture, within what the decoder accepts.
-  Encoded picture(PictureSpec spec, std::size_t limit) {
-    if (static_cast<std::size_t>(spec.width) * spec.height > MAX_PIXELS) {
-      fail("picture too large: " + spec.label);
+  Encoded picture(PicturePlan plan, std::size_t limit) {
+    if (static_cast<std::size_t>(plan.width) * plan.height > MAX_PIXELS) {
+      fail("picture too large: " + plan.label);
     }
     for (;;) {
       Rng paint_rng{rng.next()};
-      const Picture picture = paint(spec.scene, spec.width, spec.height, spec.label, paint_rng);
+      const Picture picture = paint(plan.scene, plan.width, plan.height, plan.label, paint_rng);
       EncodeOptions options;
       const std::int32_t k = picture_count;
       options.chains = k % 11 != 5;
@@ -104,8 +104,8 @@ struct Builder {
       options.overshoot = static_cast<std::uint32_t>(k % 4);
       std::vector<std::uint8_t> record = encode_image(picture, options);
       if (record.size() <= limit) return {remember(picture), std::move(record)};
-      if (spec.height < 8) fail("cannot fit picture " + spec.label);
-      spec.height = spec.height * 9 / 10;
+      if (plan.height < 8) fail("cannot fit picture " + plan.label);
+      plan.height = plan.height * 9 / 10;
     }
   }
 
@@ -192,20 +192,20 @@ std::string sector_table_category(Builder& b, Scale scale, const CatalogueRow& r
   json.layout = "      \"ranges\": [";
   for (std::int32_t i = 0; i < ranges; ++i) {
     const std::string label = std::string(row.prefix) + " " + hex3(i);
-    PictureSpec spec{Scene::Tile, 32, 20, hex3(i)};
+    PicturePlan plan{Scene::Tile, 32, 20, hex3(i)};
     if (scale == Scale::Full) {
       const auto& size = FULL_SIZES[i % 10];
-      spec = {i % 2 ? Scene::Abstract : Scene::Landscape, size[0], size[1], label};
+      plan = {i % 2 ? Scene::Abstract : Scene::Landscape, size[0], size[1], label};
     } else if (i == 0) {
-      spec = {Scene::Landscape, 640, 240, label};
+      plan = {Scene::Landscape, 640, 240, label};
     } else if (i == 1) {
-      spec = {Scene::Abstract, 512, row.base_name == "BGCG" ? 200 : 303, label};
+      plan = {Scene::Abstract, 512, row.base_name == "BGCG" ? 200 : 303, label};
     } else if (i == 2) {
-      spec = {Scene::Landscape, 320, 180, label};
+      plan = {Scene::Landscape, 320, 180, label};
     } else if (i == ranges - 1) {
-      spec = {Scene::Abstract, 640, 64, label};
+      plan = {Scene::Abstract, 640, 64, label};
     }
-    const Encoded encoded = b.picture(spec, CHUNK_SIZE);
+    const Encoded encoded = b.picture(plan, CHUNK_SIZE);
     const std::uint32_t start = static_cast<std::uint32_t>(archive.bytes.size() / SECTOR_SIZE);
     archive.bytes.insert(archive.bytes.end(), encoded.record.begin(), encoded.record.end());
     pad_to_sector(archive.bytes);
@@ -239,8 +239,8 @@ struct PlannedBundle {
   std::size_t fixed_length = 0;  // bytes, or 0 for as long as the items need
 };
 
-PlannedItem picture_item(Builder& b, const PictureSpec& spec) {
-  Encoded e = b.picture(spec, ITEM_SIZE);
+PlannedItem picture_item(Builder& b, const PicturePlan& plan) {
+  Encoded e = b.picture(plan, ITEM_SIZE);
   const auto size = static_cast<std::uint32_t>(e.record.size());
   return {std::move(e.record), size, e.picture};
 }
@@ -441,7 +441,7 @@ std::vector<PlannedBundle> telop_plans(Builder& b, Scale scale) {
 struct SscgEntry {
   std::string name_field;  // the stored bytes, Shift-JIS
   std::string output;      // the file name a conversion writes, UTF-8
-  PictureSpec spec;
+  PicturePlan plan;
 };
 
 // "表紙" (its second byte is 0x5C, a backslash on its own), "ソフト", "夕焼け".
@@ -493,7 +493,7 @@ std::string sscg_category(Builder& b, Scale scale, DiscFile& archive) {
   CategoryJson json;
   // Pictures lie in the reverse order of their entries, after the directory's sector.
   std::vector<Encoded> encoded;
-  for (const auto& entry : entries) encoded.push_back(b.picture(entry.spec, CHUNK_SIZE));
+  for (const auto& entry : entries) encoded.push_back(b.picture(entry.plan, CHUNK_SIZE));
   archive.bytes.assign(SECTOR_SIZE, 0);
   std::vector<std::uint32_t> starts(entries.size());
   for (std::size_t k = entries.size(); k-- > 0;) {
