@@ -98,17 +98,21 @@ void truecolour_file(benchmark::State& bench) {
   expand_and_halve(state);
   TempDir dir;
   const std::string path = (dir.path / "BGCG000.BMP").string();
-  static char stream_buffer[64 * 1024];
+  static std::uint8_t buffer[64 * 1024];
   for (auto _ : bench) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
+    OutputFile file;
+    if (!create_output_file(path, file)) {
       bench.SkipWithError("the bitmap could not be created");
       return;
     }
-    std::setvbuf(file, stream_buffer, _IOFBF, sizeof stream_buffer);
-    ByteSink sink = file_sink(file);
+    BufferedFile target{file, buffer, sizeof buffer};
+    ByteSink sink = file_sink(target);
     write_truecolour_bmp(state, sink);
-    std::fclose(file);
+    const bool written = !sink.failed && flush_buffered_file(target);
+    if (!close_output_file(file) || !written) {
+      bench.SkipWithError("the bitmap could not be written");
+      return;
+    }
   }
   report(bench, bytes_in_file(path));
 }

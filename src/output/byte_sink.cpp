@@ -1,14 +1,27 @@
 #include "output/byte_sink.h"
 
+#include <cstring>
+
 namespace {
 
 bool write_to_file(void* context, const void* data, std::size_t size) {
-  return std::fwrite(data, 1, size, static_cast<std::FILE*>(context)) == size;
+  BufferedFile& target = *static_cast<BufferedFile*>(context);
+  if (target.used + size > target.capacity && !flush_buffered_file(target)) return false;
+  if (size >= target.capacity) return write_output_file(target.file, data, size);
+  std::memcpy(target.buffer + target.used, data, size);
+  target.used += size;
+  return true;
 }
 
 }  // namespace
 
-ByteSink file_sink(std::FILE* file) { return ByteSink{write_to_file, file, false}; }
+ByteSink file_sink(BufferedFile& target) { return ByteSink{write_to_file, &target, false}; }
+
+bool flush_buffered_file(BufferedFile& target) {
+  const bool written = write_output_file(target.file, target.buffer, target.used);
+  target.used = 0;
+  return written;
+}
 
 void sink_write(ByteSink& sink, const void* data, std::size_t size) {
   if (sink.failed || size == 0) return;

@@ -1,11 +1,12 @@
 // Where the bitmap writers put their bytes: a write function and its context, plus a sticky
-// "failed" flag. A file sink writes to an open FILE*; a test can pass a sink that collects the
-// bytes in memory.
+// "failed" flag. A file sink gathers the bytes in a buffer of the caller's and writes them to an
+// output file in large blocks; a test can pass a sink that collects the bytes in memory.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+
+#include "platform/output_file.h"
 
 // Writes all `size` bytes or returns false.
 using SinkWriteFn = bool (*)(void* context, const void* data, std::size_t size);
@@ -16,8 +17,20 @@ struct ByteSink {
   bool failed = false;  // once set, every further write is skipped
 };
 
-// A sink that appends to `file` with std::fwrite.
-[[nodiscard]] ByteSink file_sink(std::FILE* file);
+// An output file with a buffer in front of it.
+struct BufferedFile {
+  OutputFile file;
+  std::uint8_t* buffer;
+  std::size_t capacity;
+  std::size_t used = 0;
+};
+
+// A sink that appends to `target`: small writes gather in its buffer, and each full buffer,
+// like any write at least as large as the buffer, goes to the file in one piece.
+[[nodiscard]] ByteSink file_sink(BufferedFile& target);
+
+// Writes what is still in the buffer; false when that fails.
+[[nodiscard]] bool flush_buffered_file(BufferedFile& target);
 
 void sink_write(ByteSink& sink, const void* data, std::size_t size);
 void sink_write_zeros(ByteSink& sink, std::size_t count);

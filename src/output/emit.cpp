@@ -9,8 +9,8 @@
 
 namespace {
 
-// The stream's buffer: big enough that a picture goes to the disc in a few large writes, and on
-// the stack, so nothing is allocated per picture.
+// Big enough that a picture goes to the disc in a few large writes; on the stack, so nothing
+// is allocated per picture.
 constexpr std::size_t FILE_BUFFER_SIZE = 64 * 1024;
 
 }  // namespace
@@ -24,23 +24,22 @@ Outcome emit_image(RunState& state, std::string_view prefix, std::int32_t number
   const bool truecolour = takes_truecolour_path(state);
   if (truecolour) expand_and_halve(state);
 
-  std::FILE* const file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
+  OutputFile file;
+  if (!create_output_file(path, file)) {
     return Failure{truecolour ? MessageId::TrueColourCreateFailed : MessageId::PaletteCreateFailed,
                    path};
   }
-  char buffer[FILE_BUFFER_SIZE];
-  std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
-
-  ByteSink sink = file_sink(file);
+  std::uint8_t buffer[FILE_BUFFER_SIZE];
+  BufferedFile target{file, buffer, sizeof buffer};
+  ByteSink sink = file_sink(target);
   if (truecolour) {
     write_truecolour_bmp(state, sink);
   } else {
     write_palette_bmp(state, sink);
   }
-  // The close writes what is still buffered, so it can fail as a write does.
-  const bool closed = std::fclose(file) == 0;
-  if (sink.failed || !closed) {
+  const bool written = !sink.failed && flush_buffered_file(target);
+  const bool closed = close_output_file(file);
+  if (!written || !closed) {
     std::remove(path.c_str());  // a short bitmap is worse than none
     return Failure{MessageId::WriteFailed, path};
   }
