@@ -15,13 +15,19 @@ namespace {
 
 // The console behind standard output, or nothing when it goes to a file, a pipe or a device
 // that is no console (such as NUL, which is a character device too).
-HANDLE stdout_console() {
+HANDLE find_stdout_console() {
   const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
   if (handle == INVALID_HANDLE_VALUE || handle == nullptr) return nullptr;
   if (GetFileType(handle) != FILE_TYPE_CHAR) return nullptr;
   DWORD mode = 0;
   if (!GetConsoleMode(handle, &mode)) return nullptr;
   return handle;
+}
+
+// Standard output goes where it goes for the whole run: asked once.
+HANDLE stdout_console() {
+  static const HANDLE console = find_stdout_console();
+  return console;
 }
 
 // `bytes` in `code_page` as UTF-16, each line feed preceded by a carriage return as text mode
