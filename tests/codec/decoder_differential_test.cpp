@@ -14,27 +14,16 @@
 #include "codec/encoder.h"
 #include "codec/reference_decoder.h"
 #include "codec/span_chain_format.h"
+#include "codec_fixture.h"
 
 namespace {
-
-constexpr std::uint8_t CANARY = 0xEE;
-
-struct Buffers {
-  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(PIXELS_SIZE, CANARY);
-  std::vector<std::uint8_t> mask = std::vector<std::uint8_t>(MASK_SIZE, CANARY);
-  RunState state;
-  Buffers() {
-    state.pixels = pixels.data();
-    state.mask = mask.data();
-  }
-};
 
 // Decodes `record` with both decoders, each into buffers of the run's sizes holding the same
 // canary bytes, and checks that they agree. Returns the refusal, so a test can see what it
 // covered.
 DecodeError expect_same_decoding(const std::vector<std::uint8_t>& record) {
-  Buffers fast;
-  Buffers reference;
+  DecodeBuffers fast;
+  DecodeBuffers reference;
   // Each from a copy of exactly the record, so that a read past it is a read past a heap block.
   const std::vector<std::uint8_t> fast_copy(record);
   const std::vector<std::uint8_t> reference_copy(record);
