@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "codec/decoder.h"
+#include "driver/messages.h"
 #include "driver/run_state.h"
 #include "harness/reference_decoder.h"
 

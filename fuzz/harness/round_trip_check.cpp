@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "codec/decoder.h"
+#include "driver/messages.h"
 #include "harness/reference_decoder.h"
 
 namespace {

@@ -11,6 +11,7 @@
 
 #include "codec/decoder.h"
 #include "codec/reference_decoder.h"
+#include "driver/messages.h"
 #include "harness/fuzz_main.h"
 
 namespace {

@@ -372,22 +372,6 @@ DecodeError decode_record(RunState& state, const std::uint8_t* record, std::size
 
 }  // namespace
 
-const char* decode_error_text(DecodeError error) {
-  switch (error) {
-    case DecodeError::None:
-      return "";
-    case DecodeError::Truncated:
-      return "picture record is truncated";
-    case DecodeError::TooLarge:
-      return "picture is too large";
-    case DecodeError::ZeroWidth:
-      return "picture has zero width";
-    case DecodeError::BadRunLength:
-      return "bad run length code";
-  }
-  return "";
-}
-
 DecodeError decode_image(RunState& state, const std::uint8_t* record, std::size_t record_size) {
   const DecodeError error = decode_record(state, record, record_size);
   if (error != DecodeError::None) {

@@ -22,10 +22,10 @@ enum class StreamOrder : std::uint8_t {
 struct EncodeOptions {
   bool chains = true;  // link spans to later spans of the same index below them
   StreamOrder order = StreamOrder::ChainThenColour;
-  std::uint32_t gap_after_mask = 0;     // spare bytes between the mask stream and the next one
-  std::uint32_t gap_between = 0;        // spare bytes between the chain and colour streams
-  std::uint8_t gap_fill = 0;            // what the spare bytes hold
-  std::uint8_t header_byte4 = 0;        // the bytes the decoder does not read
+  std::uint32_t gap_after_mask = 0;  // spare bytes between the mask stream and the next one
+  std::uint32_t gap_between = 0;     // spare bytes between the chain and colour streams
+  std::uint8_t gap_fill = 0;         // what the spare bytes hold
+  std::uint8_t header_byte4 = 0;     // the bytes the decoder does not read
   std::uint8_t header_byte8 = 0;
   std::uint32_t overshoot = 0;  // when the picture ends in a run of span starts, make it this many
                                 // pixels longer than the picture

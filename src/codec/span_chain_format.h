@@ -61,4 +61,3 @@ inline constexpr ChainStep CHAIN_DIRECTIONS[8] = {
     {-1, 2}, {0, 2},  {1, 2},                  // codes 5 to 7: two rows down
 };
 inline constexpr std::uint32_t CHAIN_CODE_BITS = 3;
-

@@ -25,11 +25,11 @@ struct CatalogueRow {
 
 // In the order in which the archive's base name is compared with them.
 inline constexpr std::array<CatalogueRow, 6> CATALOGUE = {{
-    {"BGCG", WalkerKind::SectorTable, 46432, 48356, "BGCG", 4096},   // 0xB560..0xBCE4, 962 ranges
+    {"BGCG", WalkerKind::SectorTable, 46432, 48356, "BGCG", 4096},  // 0xB560..0xBCE4, 962 ranges
     {"EVENTCG", WalkerKind::SectorTable, 55152, 55848, "EVENT", 4096},  // 0xD770..0xDA28, 348
-    {"CHARCG", WalkerKind::Bundle, 48358, 48430, "CHAR", 4096},      // 0xBCE6..0xBD2E, 36
-    {"PORT", WalkerKind::Bundle, 4450, 4452, "PORT", 0},             // 0x1162..0x1164, 1
-    {"TELOPCG", WalkerKind::Bundle, 78868, 78892, "TELOP", 4096},    // 0x13414..0x1342C, 12
+    {"CHARCG", WalkerKind::Bundle, 48358, 48430, "CHAR", 4096},         // 0xBCE6..0xBD2E, 36
+    {"PORT", WalkerKind::Bundle, 4450, 4452, "PORT", 0},                // 0x1162..0x1164, 1
+    {"TELOPCG", WalkerKind::Bundle, 78868, 78892, "TELOP", 4096},       // 0x13414..0x1342C, 12
     {"SSCG", WalkerKind::Directory, 0, 0, "", 0},
 }};
 

@@ -27,7 +27,8 @@ IndexLoad load_index_block(const std::string& path, IndexBlock& block) {
 
 SectorRange sector_range(const IndexBlock& block, std::int32_t p) {
   constexpr auto sector = static_cast<std::int32_t>(SECTOR_SIZE);
-  const std::int32_t start = static_cast<std::int32_t>(read_be16(block.bytes + p)) * sector;  // at most 65,535 * 2,048
+  const std::int32_t start =
+      static_cast<std::int32_t>(read_be16(block.bytes + p)) * sector;  // at most 65,535 * 2,048
   const std::int32_t end = static_cast<std::int32_t>(read_be16(block.bytes + p + 2)) * sector;
   return {start, end - start};
 }

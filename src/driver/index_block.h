@@ -19,7 +19,7 @@ struct IndexBlock {
 };
 
 struct IndexLoad {
-  bool opened = false;            // 1ST.BIN could be opened for reading
+  bool opened = false;              // 1ST.BIN could be opened for reading
   std::int32_t bytes_supplied = 0;  // how many block bytes came from the file; the rest are zero
 };
 

@@ -9,19 +9,22 @@ constexpr FixedText EMPTY{"", ""};
 
 // " は変換できません。\n"
 constexpr FixedText REFUSED_AFTER{
-    " \x82\xCD\x95\xCF\x8A\xB7\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x81" "B\n",
+    " \x82\xCD\x95\xCF\x8A\xB7\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x81"
+    "B\n",
     " \xE3\x81\xAF\xE5\xA4\x89\xE6\x8F\x9B\xE3\x81\xA7\xE3\x81\x8D\xE3\x81\xBE\xE3\x81\x9B\xE3"
     "\x82\x93\xE3\x80\x82\n"};
 
 // "メモリが足りません。\n"
 constexpr FixedText OUT_OF_MEMORY{
-    "\x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81" "B\n",
+    "\x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81"
+    "B\n",
     "\xE3\x83\xA1\xE3\x83\xA2\xE3\x83\xAA\xE3\x81\x8C\xE8\xB6\xB3\xE3\x82\x8A\xE3\x81\xBE\xE3"
     "\x81\x9B\xE3\x82\x93\xE3\x80\x82\n"};
 
 // "1ST.BINが見つかりません。\n"
 constexpr FixedText INDEX_MISSING{
-    "1ST.BIN\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81" "B\n",
+    "1ST.BIN\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1\x81"
+    "B\n",
     "1ST.BIN\xE3\x81\x8C\xE8\xA6\x8B\xE3\x81\xA4\xE3\x81\x8B\xE3\x82\x8A\xE3\x81\xBE\xE3\x81"
     "\x9B\xE3\x82\x93\xE3\x80\x82\n"};
 
@@ -30,7 +33,8 @@ constexpr FixedText INDEX_TOO_SHORT{"1ST.BIN is too short.\n", "1ST.BIN is too s
 
 // " を読めません。\n"
 constexpr FixedText ARCHIVE_UNREADABLE_AFTER{
-    " \x82\xF0\x93\xC7\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x81" "B\n",
+    " \x82\xF0\x93\xC7\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x81"
+    "B\n",
     " \xE3\x82\x92\xE8\xAA\xAD\xE3\x82\x81\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93\xE3\x80\x82\n"};
 
 // "file create errror.[" (three r's, as the tool has always said it)
@@ -61,21 +65,22 @@ constexpr FixedText USAGE{
     "colour)\n"};
 
 constexpr MessageText MESSAGES[] = {
-    {EMPTY, REFUSED_AFTER, true},                        // Refused
-    {OUT_OF_MEMORY, EMPTY, false},                       // OutOfMemory
-    {INDEX_MISSING, EMPTY, false},                       // IndexMissing
-    {INDEX_TOO_SHORT, EMPTY, false},                     // IndexTooShort
-    {EMPTY, ARCHIVE_UNREADABLE_AFTER, true},             // ArchiveUnreadable
-    {PALETTE_CREATE_BEFORE, BRACKET_AFTER, true},        // PaletteCreateFailed
-    {TRUECOLOUR_CREATE_BEFORE, BRACKET_AFTER, true},     // TrueColourCreateFailed
-    {WRITE_FAILED_BEFORE, BRACKET_AFTER, true},          // WriteFailed
+    {EMPTY, REFUSED_AFTER, true},                     // Refused
+    {OUT_OF_MEMORY, EMPTY, false},                    // OutOfMemory
+    {INDEX_MISSING, EMPTY, false},                    // IndexMissing
+    {INDEX_TOO_SHORT, EMPTY, false},                  // IndexTooShort
+    {EMPTY, ARCHIVE_UNREADABLE_AFTER, true},          // ArchiveUnreadable
+    {PALETTE_CREATE_BEFORE, BRACKET_AFTER, true},     // PaletteCreateFailed
+    {TRUECOLOUR_CREATE_BEFORE, BRACKET_AFTER, true},  // TrueColourCreateFailed
+    {WRITE_FAILED_BEFORE, BRACKET_AFTER, true},       // WriteFailed
 };
 
 }  // namespace
 
 // "ミルトナの画像ファイル"
 const FixedText DIALOG_FILTER_NAME{
-    "\x83~\x83\x8B\x83g\x83i\x82\xCC\x89\xE6\x91\x9C\x83t\x83@\x83" "C\x83\x8B",
+    "\x83~\x83\x8B\x83g\x83i\x82\xCC\x89\xE6\x91\x9C\x83t\x83@\x83"
+    "C\x83\x8B",
     "\xE3\x83\x9F\xE3\x83\xAB\xE3\x83\x88\xE3\x83\x8A\xE3\x81\xAE\xE7\x94\xBB\xE5\x83\x8F\xE3"
     "\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB"};
 // "*.PAK"
@@ -85,11 +90,23 @@ const MessageText& message_text(MessageId id) { return MESSAGES[static_cast<int>
 
 std::span<const FixedText* const> all_fixed_texts() {
   static constexpr const FixedText* ALL[] = {
-      &REFUSED_AFTER,       &OUT_OF_MEMORY,  &INDEX_MISSING,       &INDEX_TOO_SHORT,
-      &ARCHIVE_UNREADABLE_AFTER, &PALETTE_CREATE_BEFORE, &TRUECOLOUR_CREATE_BEFORE,
-      &WRITE_FAILED_BEFORE, &BRACKET_AFTER,  &SKIPPED_MIDDLE,      &SKIPPED_AFTER,
-      &COMPLETED,           &COMPLETED_WITH, &SKIPPED_TOTAL_AFTER, &USAGE,
-      &DIALOG_FILTER_NAME,  &DIALOG_FILTER_PATTERN,
+      &REFUSED_AFTER,
+      &OUT_OF_MEMORY,
+      &INDEX_MISSING,
+      &INDEX_TOO_SHORT,
+      &ARCHIVE_UNREADABLE_AFTER,
+      &PALETTE_CREATE_BEFORE,
+      &TRUECOLOUR_CREATE_BEFORE,
+      &WRITE_FAILED_BEFORE,
+      &BRACKET_AFTER,
+      &SKIPPED_MIDDLE,
+      &SKIPPED_AFTER,
+      &COMPLETED,
+      &COMPLETED_WITH,
+      &SKIPPED_TOTAL_AFTER,
+      &USAGE,
+      &DIALOG_FILTER_NAME,
+      &DIALOG_FILTER_PATTERN,
   };
   return ALL;
 }
@@ -131,6 +148,22 @@ void print_completed(std::int32_t skipped) {
 
 // The archive walkers' skipped units. ASCII, so one spelling serves both encodings.
 const std::string_view SKIP_UNIT_SSCG_DIRECTORY = "SSCG directory";
+const char* decode_error_text(DecodeError error) {
+  switch (error) {
+    case DecodeError::None:
+      return "";
+    case DecodeError::Truncated:
+      return "picture record is truncated";
+    case DecodeError::TooLarge:
+      return "picture is too large";
+    case DecodeError::ZeroWidth:
+      return "picture has zero width";
+    case DecodeError::BadRunLength:
+      return "bad run length code";
+  }
+  return "";
+}
+
 const std::string_view SKIP_NO_ITEM_COUNT = "bundle holds no item count";
 const std::string_view SKIP_ENTRIES_PAST_BUNDLE = "entries reach past the bundle";
 const std::string_view SKIP_NO_ENTRY_COUNT = "directory holds no entry count";

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "codec/decoder.h"
 #include "driver/failure.h"
 #include "platform/console.h"
 
@@ -29,15 +30,15 @@ extern const FixedText DIALOG_FILTER_PATTERN;
 void print_usage();
 
 // Standard output, in the order a run produces it.
-void print_countdown(std::int32_t remaining);                      // "%3d\r", then a flush
+void print_countdown(std::int32_t remaining);                        // "%3d\r", then a flush
 void print_skipped(std::string_view name, std::string_view reason);  // "%s: skipped (%s)\n"
 void print_failure(const Failure& failure);
 void print_completed(std::int32_t skipped);  // "\ncompleted!\n" or "\ncompleted with %d skipped.\n"
 
 // Skipped units of the archive walkers: the names of units that are not pictures, and the
-// reasons for which a walker itself refuses a unit (the decoder's reasons come from
-// decode_error_text).
-extern const std::string_view SKIP_UNIT_SSCG_DIRECTORY;  // "SSCG directory"
+// reasons for which the decoder or a walker refuses a unit.
+[[nodiscard]] const char* decode_error_text(DecodeError error);  // "" for DecodeError::None
+extern const std::string_view SKIP_UNIT_SSCG_DIRECTORY;          // "SSCG directory"
 // "<base name> bundle <position>", the position counted from 0, such as "CHARCG bundle 3".
 [[nodiscard]] std::string skipped_bundle_name(std::string_view base_name, std::int32_t position);
 extern const std::string_view SKIP_NO_ITEM_COUNT;           // "bundle holds no item count"

@@ -15,6 +15,7 @@
 #include "codec/reference_decoder.h"
 #include "codec/span_chain_format.h"
 #include "codec_fixture.h"
+#include "driver/messages.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "codec/decoder.h"
 #include "codec/encoder.h"
 #include "codec_fixture.h"
+#include "driver/messages.h"
 
 namespace {
 

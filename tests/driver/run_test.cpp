@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/recording_allocator.h"
-
 #include "driver/run_state.h"
+#include "support/recording_allocator.h"
 
 namespace {
 
