@@ -144,18 +144,6 @@ void replay_fill_pass(FillReplay& r, bool chains) {
   }
 }
 
-void put_be16(std::vector<std::uint8_t>& record, std::size_t at, std::uint32_t value) {
-  record[at] = static_cast<std::uint8_t>(value >> 8);
-  record[at + 1] = static_cast<std::uint8_t>(value);
-}
-
-// The stream offsets are 24 bits wide: records are far smaller than 16 MiB.
-void put_be24(std::vector<std::uint8_t>& record, std::size_t at, std::size_t value) {
-  record[at] = static_cast<std::uint8_t>(value >> 16);
-  record[at + 1] = static_cast<std::uint8_t>(value >> 8);
-  record[at + 2] = static_cast<std::uint8_t>(value);
-}
-
 }  // namespace
 
 // The picture's size is written as it is: a picture of width 0 and height above 0, or one too
@@ -182,8 +170,8 @@ std::vector<std::uint8_t> encode_image(const Picture& picture, const EncodeOptio
   replay_fill_pass(replay, options.chains);
 
   std::vector<std::uint8_t> record(RECORD_HEADER_SIZE, 0);
-  put_be16(record, WIDTH_OFFSET, static_cast<std::uint32_t>(picture.width));
-  put_be16(record, HEIGHT_OFFSET, static_cast<std::uint32_t>(picture.height));
+  write_be16(record.data() + WIDTH_OFFSET, static_cast<std::uint32_t>(picture.width));
+  write_be16(record.data() + HEIGHT_OFFSET, static_cast<std::uint32_t>(picture.height));
   record[UNREAD_BYTE_4] = options.header_byte4;
   record[UNREAD_BYTE_8] = options.header_byte8;
   std::copy(picture.palette, picture.palette + PALETTE_SIZE, record.begin() + PALETTE_OFFSET);
@@ -210,7 +198,8 @@ std::vector<std::uint8_t> encode_image(const Picture& picture, const EncodeOptio
     append_gap(options.gap_between);
     chain_offset = append(replay.chains.bytes);
   }
-  put_be24(record, CHAIN_OFFSET_FIELD, chain_offset);
-  put_be24(record, COLOUR_OFFSET_FIELD, colour_offset);
+  // The stream offsets are 24 bits wide: records are far smaller than 16 MiB.
+  write_be24(record.data() + CHAIN_OFFSET_FIELD, static_cast<std::uint32_t>(chain_offset));
+  write_be24(record.data() + COLOUR_OFFSET_FIELD, static_cast<std::uint32_t>(colour_offset));
   return record;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "codec/encoder.h"
+#include "driver/big_endian.h"
 #include "driver/catalogue.h"
 #include "driver/index_block.h"
 #include "driver/run_state.h"
@@ -45,16 +46,6 @@ std::string output_name(std::string_view prefix, std::int32_t number) {
 std::string hex3(std::int32_t n) {
   static constexpr char HEX[] = "0123456789ABCDEF";
   return {HEX[(n >> 8) & 15], HEX[(n >> 4) & 15], HEX[n & 15]};
-}
-
-void put_be16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v) {
-  bytes[at] = static_cast<std::uint8_t>(v >> 8);
-  bytes[at + 1] = static_cast<std::uint8_t>(v);
-}
-void put_be24(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t v) {
-  bytes[at] = static_cast<std::uint8_t>(v >> 16);
-  bytes[at + 1] = static_cast<std::uint8_t>(v >> 8);
-  bytes[at + 2] = static_cast<std::uint8_t>(v);
 }
 
 std::size_t sectors_for(std::size_t bytes) {
@@ -174,7 +165,7 @@ void write_table(std::vector<std::uint8_t>& first_bin, const CatalogueRow& row,
   const auto expected = static_cast<std::size_t>((row.table_end - row.table_first) / 2 + 1);
   if (sectors.size() != expected) fail("wrong table length for " + std::string(row.base_name));
   for (std::size_t i = 0; i < sectors.size(); ++i) {
-    put_be16(first_bin, INDEX_BLOCK_OFFSET + row.table_first + 2 * i, sectors[i]);
+    write_be16(first_bin.data() + INDEX_BLOCK_OFFSET + row.table_first + 2 * i, sectors[i]);
   }
 }
 
@@ -277,8 +268,8 @@ std::vector<std::uint8_t> lay_out_bundle(const PlannedBundle& plan) {
   for (const auto& item : plan.items) needed += (item.bytes.size() + 3) / 4 * 4;
   std::size_t length = std::max(plan.fixed_length, needed);
   std::vector<std::uint8_t> bytes(length, 0);
-  put_be16(bytes, 0, 0xB0B0);  // not read
-  put_be16(bytes, 2, static_cast<std::uint32_t>(n));
+  write_be16(bytes.data(), 0xB0B0);  // not read
+  write_be16(bytes.data() + 2, static_cast<std::uint32_t>(n));
   std::vector<std::size_t> order(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = plan.reverse_offsets ? n - 1 - i : i;
   std::size_t front = table_end;
@@ -297,9 +288,9 @@ std::vector<std::uint8_t> lay_out_bundle(const PlannedBundle& plan) {
     std::copy(item.bytes.begin(), item.bytes.end(), bytes.begin() + static_cast<long>(at));
     const std::size_t entry = 4 + 8 * i;
     bytes[entry] = 0xE0;  // not read
-    put_be24(bytes, entry + 1, static_cast<std::uint32_t>(at));
+    write_be24(bytes.data() + entry + 1, static_cast<std::uint32_t>(at));
     bytes[entry + 4] = 0xE4;  // not read
-    put_be24(bytes, entry + 5, item.size_field);
+    write_be24(bytes.data() + entry + 5, item.size_field);
   }
   if (front > back) fail("bundle items overlap");
   pad_to_sector(bytes);
@@ -501,16 +492,16 @@ std::string sscg_category(Builder& b, Scale scale, DiscFile& archive) {
     archive.bytes.insert(archive.bytes.end(), encoded[k].record.begin(), encoded[k].record.end());
     pad_to_sector(archive.bytes);
   }
-  put_be16(archive.bytes, 0, 0x5353);  // not read
-  put_be16(archive.bytes, 2, static_cast<std::uint32_t>(entries.size()));
+  write_be16(archive.bytes.data(), 0x5353);  // not read
+  write_be16(archive.bytes.data() + 2, static_cast<std::uint32_t>(entries.size()));
   json.layout = "      \"entries\": [";
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::size_t at = 4 + 24 * i;
     if (at + 24 > DIRECTORY_SIZE) fail("too many SSCG entries");
-    put_be16(archive.bytes, at, 0x0101);  // not read
-    put_be16(archive.bytes, at + 2, starts[i]);
+    write_be16(archive.bytes.data() + at, 0x0101);  // not read
+    write_be16(archive.bytes.data() + at + 2, starts[i]);
     archive.bytes[at + 4] = 0x44;  // not read
-    put_be24(archive.bytes, at + 5, static_cast<std::uint32_t>(encoded[i].record.size()));
+    write_be24(archive.bytes.data() + at + 5, static_cast<std::uint32_t>(encoded[i].record.size()));
     const std::string& field = entries[i].name_field;
     if (field.size() > 16) fail("name field too long");
     std::copy(field.begin(), field.end(), archive.bytes.begin() + static_cast<long>(at + 8));
