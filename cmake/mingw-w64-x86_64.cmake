@@ -21,3 +21,16 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 find_program(PAK2BMP_WINE wine REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${PAK2BMP_WINE})
+
+# About one start in a few thousand, Wine fails before the program runs ("failed to map the
+# shared user data", exit status 1, nothing printed) because address-space randomisation has put
+# something where Windows' fixed addresses must go. With randomisation off it does not happen, so
+# the programs run under `setarch -R` wherever the system lets a process turn it off.
+find_program(PAK2BMP_SETARCH setarch)
+if(PAK2BMP_SETARCH)
+  execute_process(COMMAND ${PAK2BMP_SETARCH} -R true RESULT_VARIABLE pak2bmp_no_aslr
+                  OUTPUT_QUIET ERROR_QUIET)
+  if(pak2bmp_no_aslr EQUAL 0)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${PAK2BMP_SETARCH} -R ${PAK2BMP_WINE})
+  endif()
+endif()

@@ -6,6 +6,13 @@
 # and a temporary directory of its own, and one persistent wineserver so that each run of the
 # .exe starts quickly; nothing of Wine is left running afterwards.
 set -euo pipefail
+# Wine now and then fails to start a program when address-space randomisation has put something
+# where Windows' fixed addresses must go (see cmake/mingw-w64-x86_64.cmake). The whole stage runs
+# without it, so that winepath, wineboot and the other Wine programs that the tests start are
+# spared too.
+if [[ -z "${PAK2BMP_NO_ASLR:-}" ]] && setarch -R true 2>/dev/null; then
+  PAK2BMP_NO_ASLR=1 exec setarch -R bash "$0" "$@"
+fi
 cd "$(dirname "$0")/../.."
 jobs="${PAK2BMP_JOBS:-$(nproc)}"
 
