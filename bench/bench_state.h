@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 
 struct BenchState {
   std::vector<std::uint8_t> pixel_buffer = std::vector<std::uint8_t>(PIXELS_SIZE);

@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "base/catalogue.h"
+#include "base/index_block.h"
 #include "bench_state.h"
 #include "codec/decoder.h"
-#include "driver/catalogue.h"
-#include "driver/index_block.h"
 #include "output/truecolour.h"
 
 namespace {

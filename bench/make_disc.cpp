@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/catalogue.h"
+#include "base/index_block.h"
 #include "codec/encoder.h"
-#include "driver/catalogue.h"
-#include "driver/index_block.h"
 #include "pictures.h"
 
 namespace {

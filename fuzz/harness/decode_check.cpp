@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/messages.h"
+#include "base/run_state.h"
 #include "codec/decoder.h"
-#include "driver/messages.h"
-#include "driver/run_state.h"
 #include "harness/reference_decoder.h"
 
 namespace {

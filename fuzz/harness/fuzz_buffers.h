@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 
 struct FuzzBuffers {
   std::unique_ptr<std::uint8_t[]> pixels{new std::uint8_t[PIXELS_SIZE]};

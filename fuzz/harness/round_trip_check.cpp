@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "base/messages.h"
 #include "codec/decoder.h"
-#include "driver/messages.h"
 #include "harness/reference_decoder.h"
 
 namespace {

@@ -15,10 +15,11 @@
 #include <system_error>
 #include <vector>
 
+#include "base/index_block.h"
 #include "codec/decoder.h"
-#include "driver/index_block.h"
 #include "harness/fuzz_buffers.h"
 #include "output/emit.h"
+#include "output/naming.h"
 #include "walkers/walkers.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/catalogue.h"
+#include "base/catalogue.h"
 
 // How the bytes of one case are split:
 //   byte 0       bit 7: the half-width true-colour mode; the rest chooses the category among

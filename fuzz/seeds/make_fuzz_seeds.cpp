@@ -10,10 +10,10 @@
 #include <utility>
 #include <vector>
 
+#include "base/index_block.h"
+#include "base/run_state.h"
 #include "codec/decoder.h"
 #include "codec/encoder.h"
-#include "driver/index_block.h"
-#include "driver/run_state.h"
 
 namespace fs = std::filesystem;
 

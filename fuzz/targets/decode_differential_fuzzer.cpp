@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "codec/decoder.h"
 #include "codec/reference_decoder.h"
-#include "driver/messages.h"
 #include "harness/fuzz_main.h"
 
 namespace {

@@ -5,19 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/run_state.h"
+#include "base/decode_error.h"
+#include "base/run_state.h"
 
 inline constexpr std::size_t RECORD_HEADER_SIZE = 524;  // size fields, offsets, palette
-
-// Why a record was refused. A refused record leaves no picture. The texts, printed in a skip
-// line, are in driver/messages.cpp (decode_error_text).
-enum class DecodeError : std::uint8_t {
-  None,
-  Truncated,     // "picture record is truncated"
-  TooLarge,      // "picture is too large"
-  ZeroWidth,     // "picture has zero width"
-  BadRunLength,  // "bad run length code"
-};
 
 // Decodes the record of `record_size` bytes that starts at `record`. It reads nothing outside
 // the record and writes nothing outside the pixel and mask buffers of `state`.

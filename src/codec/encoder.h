@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 
 struct Picture {
   std::int32_t width = 0;

@@ -19,9 +19,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/big_endian.h"
+#include "base/run_state.h"
 #include "codec/decoder.h"
-#include "driver/big_endian.h"
-#include "driver/run_state.h"
 
 inline constexpr std::size_t WIDTH_OFFSET = 0;
 inline constexpr std::size_t HEIGHT_OFFSET = 2;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/catalogue.h"
+#include "base/catalogue.h"
 #include "platform/path_style.h"
 
 struct ArchivePath {

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "base/failure.h"
+#include "base/index_block.h"
+#include "base/messages.h"
 #include "driver/archive_path.h"
-#include "driver/failure.h"
-#include "driver/index_block.h"
-#include "driver/messages.h"
 #include "platform/dialog.h"
 #include "platform/executable.h"
 #include "platform/files.h"
@@ -86,7 +86,7 @@ int run(int argc, char** argv, BufferAllocator allocate) {
       print_usage();
       return EXIT_FAILED;
     }
-    std::optional<std::string> chosen = choose_archive();
+    std::optional<std::string> chosen = choose_archive(DIALOG_FILTER_NAME, DIALOG_FILTER_PATTERN);
     if (!chosen) return EXIT_FAILED;  // cancelled: nothing to say
     typed = std::move(*chosen);
   }

@@ -1,7 +1,7 @@
 // One whole run of the tool.
 #pragma once
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 
 // Converts the archive that the arguments name (or that the dialog gives) and returns the exit
 // status: 0 after a complete run, 1 after any failure, a skipped picture or a cancelled dialog.

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 
 inline constexpr std::size_t PALETTE_COLOURS = 256;
 

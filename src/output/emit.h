@@ -2,22 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
-#include "driver/failure.h"
-#include "driver/run_state.h"
-
-// "" for a negative number; two upper-case hexadecimal digits (bits 4 to 7, 0 to 3) for 0 to
-// 4,095; three (bits 8 to 11, 4 to 7, 0 to 3) from 4,096 on.
-[[nodiscard]] std::string hex_suffix(std::int32_t number);
-
-// prefix + suffix + ".BMP": the name of the file, without the output directory.
-[[nodiscard]] std::string make_output_name(std::string_view prefix, std::int32_t number);
-
-// output_dir + make_output_name(prefix, number).
-[[nodiscard]] std::string make_output_path(const RunState& state, std::string_view prefix,
-                                           std::int32_t number);
+#include "base/failure.h"
+#include "base/run_state.h"
 
 // Writes the current picture: a 24-bit bitmap of half the width when the half-width
 // true-colour mode is on and the width is 512 or 640, else an 8-bit palette bitmap.

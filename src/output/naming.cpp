@@ -1,7 +1,5 @@
 #include "output/naming.h"
 
-#include "output/emit.h"
-
 namespace {
 
 // Numbers from this one on get three digits; below it two.
@@ -24,9 +22,11 @@ constexpr std::string_view EXTENSION = ".BMP";
 
 }  // namespace
 
-std::string hex_suffix(std::int32_t number) {
+std::string picture_stem(std::string_view prefix, std::int32_t number) {
   char digits[3];
-  return std::string(digits, format_suffix(number, digits));
+  std::string stem(prefix);
+  stem.append(digits, format_suffix(number, digits));
+  return stem;
 }
 
 std::string make_output_name(std::string_view prefix, std::int32_t number) {
@@ -42,10 +42,4 @@ void assign_output_path(std::string& path, const RunState& state, std::string_vi
   char digits[3];
   const std::size_t length = format_suffix(number, digits);
   path.assign(state.output_dir).append(prefix).append(digits, length).append(EXTENSION);
-}
-
-std::string make_output_path(const RunState& state, std::string_view prefix, std::int32_t number) {
-  std::string path;
-  assign_output_path(path, state, prefix, number);
-  return path;
 }

@@ -6,8 +6,16 @@
 #include <string>
 #include <string_view>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 
-// Replaces the contents of `path` with make_output_path(state, prefix, number).
+// A picture's stem: `prefix`, then for a number of 0 or more its hexadecimal digits: two
+// upper-case digits (bits 4 to 7, 0 to 3) for 0 to 4,095, three (bits 8 to 11, 4 to 7, 0 to 3)
+// from 4,096 on; nothing for a negative number.
+[[nodiscard]] std::string picture_stem(std::string_view prefix, std::int32_t number);
+
+// The stem + ".BMP": the name of the classic run's file, without the output directory.
+[[nodiscard]] std::string make_output_name(std::string_view prefix, std::int32_t number);
+
+// Replaces the contents of `path` with state.output_dir + make_output_name(prefix, number).
 void assign_output_path(std::string& path, const RunState& state, std::string_view prefix,
                         std::int32_t number);

@@ -1,7 +1,7 @@
 // The 8-bit palette bitmap: the picture at its full size with its 256-colour palette.
 #pragma once
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 #include "output/byte_sink.h"
 
 // Writes the whole file for the current picture (width, height, palette and one palette index

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 #include "output/byte_sink.h"
 
 // Whether the current picture takes the true-colour path: the mode is on and the width is 512

@@ -3,12 +3,7 @@
 
 #include <string_view>
 
-// One fixed text in both of its encodings: Shift-JIS (code page 932), as a Windows build prints
-// it, and UTF-8, as a POSIX build prints it. Both say the same.
-struct FixedText {
-  std::string_view sjis;
-  std::string_view utf8;
-};
+#include "platform/fixed_text.h"
 
 // A fixed text on standard output, in the platform's form of it.
 void console_write_text(const FixedText& text);

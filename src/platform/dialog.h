@@ -4,8 +4,12 @@
 #include <optional>
 #include <string>
 
-// The chosen path, or nothing when the dialog was cancelled, failed or cannot be shown.
-[[nodiscard]] std::optional<std::string> choose_archive();
+#include "platform/fixed_text.h"
+
+// The chosen path, or nothing when the dialog was cancelled, failed or cannot be shown. The
+// dialog offers one filter: its description and its pattern.
+[[nodiscard]] std::optional<std::string> choose_archive(const FixedText& filter_name,
+                                                        const FixedText& filter_pattern);
 
 // Whether choose_archive can ask at all; when it can't, the tool prints its usage instead. The
 // Windows common dialog is always there; on POSIX it needs a graphical session and zenity.

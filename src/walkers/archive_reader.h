@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "driver/big_endian.h"
+#include "base/big_endian.h"
 
 // Seeks `archive` to byte `start` and reads `length` bytes into `buffer`, but never more than
 // `capacity`, and fewer where the archive ends. A length of 0 or less reads nothing; a seek

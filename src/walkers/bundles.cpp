@@ -12,8 +12,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "driver/index_block.h"
-#include "driver/messages.h"
+#include "base/index_block.h"
+#include "base/messages.h"
 #include "walkers/archive_reader.h"
 #include "walkers/convert_picture.h"
 #include "walkers/walkers.h"

@@ -1,8 +1,9 @@
 #include "walkers/convert_picture.h"
 
+#include "base/messages.h"
 #include "codec/decoder.h"
-#include "driver/messages.h"
 #include "output/emit.h"
+#include "output/naming.h"
 
 Outcome convert_picture(RunState& state, const std::uint8_t* record, std::size_t size,
                         std::string_view prefix, std::int32_t number, std::int32_t& skipped) {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "driver/failure.h"
-#include "driver/run_state.h"
+#include "base/failure.h"
+#include "base/run_state.h"
 
 // Decodes the record of `size` bytes at `record` and writes its picture under `prefix` and
 // `number`. A record that the decoder refuses gives no file: it is reported with one line,

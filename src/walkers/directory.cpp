@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <string>
 
-#include "driver/index_block.h"
-#include "driver/messages.h"
+#include "base/index_block.h"
+#include "base/messages.h"
 #include "platform/files.h"
 #include "walkers/archive_reader.h"
 #include "walkers/convert_picture.h"

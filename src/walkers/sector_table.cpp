@@ -1,6 +1,6 @@
 // BGCG, EVENTCG: every range of the category's sector table holds one picture record.
-#include "driver/index_block.h"
-#include "driver/messages.h"
+#include "base/index_block.h"
+#include "base/messages.h"
 #include "walkers/archive_reader.h"
 #include "walkers/convert_picture.h"
 #include "walkers/walkers.h"

@@ -3,9 +3,9 @@
 
 #include <cstdint>
 
-#include "driver/catalogue.h"
-#include "driver/failure.h"
-#include "driver/run_state.h"
+#include "base/catalogue.h"
+#include "base/failure.h"
+#include "base/run_state.h"
 
 struct WalkOutcome {
   Outcome failure;           // set when the run must end at once

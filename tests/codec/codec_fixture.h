@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/run_state.h"
 #include "codec/decoder.h"
-#include "driver/run_state.h"
 
 // Filled into the buffers before a decode, so that a test can see which bytes were written.
 inline constexpr std::uint8_t CANARY = 0xEE;

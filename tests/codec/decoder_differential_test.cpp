@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "codec/decoder.h"
 #include "codec/encoder.h"
 #include "codec/reference_decoder.h"
 #include "codec/span_chain_format.h"
 #include "codec_fixture.h"
-#include "driver/messages.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/messages.h"
 #include "codec/decoder.h"
 #include "codec/encoder.h"
 #include "codec_fixture.h"
-#include "driver/messages.h"
 
 namespace {
 

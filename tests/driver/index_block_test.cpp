@@ -1,5 +1,5 @@
 // Loading the index block from 1ST.BIN, its fix-up, and the ranges of the sector tables.
-#include "driver/index_block.h"
+#include "base/index_block.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <set>
 #include <string>
 
-#include "driver/catalogue.h"
+#include "base/catalogue.h"
 #include "driver/temp_dir.h"
 
 namespace {

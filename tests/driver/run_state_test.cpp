@@ -1,5 +1,5 @@
 // The five buffers: requested once, in order, tested together, released.
-#include "driver/run_state.h"
+#include "base/run_state.h"
 
 #include <gtest/gtest.h>
 

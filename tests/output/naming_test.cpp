@@ -4,8 +4,6 @@
 
 #include <climits>
 
-#include "output/emit.h"
-
 namespace {
 
 struct SuffixCase {
@@ -13,13 +11,14 @@ struct SuffixCase {
   const char* suffix;
 };
 
-class HexSuffix : public ::testing::TestWithParam<SuffixCase> {};
+class PictureStem : public ::testing::TestWithParam<SuffixCase> {};
 
-TEST_P(HexSuffix, GivesTheDigitsOfTheNumber) {
-  EXPECT_EQ(hex_suffix(GetParam().number), GetParam().suffix);
+TEST_P(PictureStem, GivesTheDigitsOfTheNumber) {
+  EXPECT_EQ(picture_stem("", GetParam().number), GetParam().suffix);
+  EXPECT_EQ(picture_stem("TELOP", GetParam().number), std::string("TELOP") + GetParam().suffix);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, HexSuffix,
+INSTANTIATE_TEST_SUITE_P(Table, PictureStem,
                          ::testing::Values(SuffixCase{-1, ""}, SuffixCase{INT32_MIN, ""},
                                            SuffixCase{0, "00"}, SuffixCase{10, "0A"},
                                            SuffixCase{171, "AB"}, SuffixCase{255, "FF"},
@@ -53,12 +52,16 @@ INSTANTIATE_TEST_SUITE_P(Table, OutputName,
 
 TEST(OutputPath, FollowsTheOutputDirectoryWithNothingBetween) {
   RunState state;
+  std::string path;
   state.output_dir = "/opt/pak2bmp/bin/";
-  EXPECT_EQ(make_output_path(state, "PORT", 26), "/opt/pak2bmp/bin/PORT1A.BMP");
+  assign_output_path(path, state, "PORT", 26);
+  EXPECT_EQ(path, "/opt/pak2bmp/bin/PORT1A.BMP");
   state.output_dir = "C:\\GAME\\";
-  EXPECT_EQ(make_output_path(state, "BGCG", 4096), "C:\\GAME\\BGCG000.BMP");
+  assign_output_path(path, state, "BGCG", 4096);
+  EXPECT_EQ(path, "C:\\GAME\\BGCG000.BMP");
   state.output_dir = "";
-  EXPECT_EQ(make_output_path(state, "ss_a", -1), "ss_a.BMP");
+  assign_output_path(path, state, "ss_a", -1);
+  EXPECT_EQ(path, "ss_a.BMP");
 }
 
 TEST(OutputPath, AssignReplacesALongerEarlierPath) {

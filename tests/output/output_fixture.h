@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 #include "output/byte_sink.h"
 
 namespace fs = std::filesystem;

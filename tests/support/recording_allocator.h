@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 
 inline std::vector<std::size_t> recorded_requests;
 inline int recording_fail_at = -1;

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/catalogue.h"
-#include "driver/index_block.h"
-#include "driver/run_state.h"
+#include "base/catalogue.h"
+#include "base/index_block.h"
+#include "base/run_state.h"
 
 namespace fs = std::filesystem;
 

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <optional>
 
+#include "base/big_endian.h"
+#include "base/catalogue.h"
+#include "base/index_block.h"
+#include "base/run_state.h"
 #include "codec/encoder.h"
-#include "driver/big_endian.h"
-#include "driver/catalogue.h"
-#include "driver/index_block.h"
-#include "driver/run_state.h"
 #include "json.h"
 #include "painter.h"
 #include "rng.h"

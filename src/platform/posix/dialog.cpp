@@ -12,8 +12,6 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/messages.h"
-
 extern char** environ;
 
 namespace {
@@ -63,12 +61,13 @@ std::string case_insensitive_glob(std::string_view pattern) {
 
 bool dialog_available() { return graphical_session() && on_path(ZENITY); }
 
-std::optional<std::string> choose_archive() {
+std::optional<std::string> choose_archive(const FixedText& filter_name,
+                                          const FixedText& filter_pattern) {
   // "NAME | PATTERN": the one filter of the dialog.
   std::string filter = "--file-filter=";
-  filter += DIALOG_FILTER_NAME.utf8;
+  filter += filter_name.utf8;
   filter += " | ";
-  filter += case_insensitive_glob(DIALOG_FILTER_PATTERN.utf8);
+  filter += case_insensitive_glob(filter_pattern.utf8);
   std::string program = ZENITY;
   std::string selection = "--file-selection";
   char* const argv[] = {program.data(), selection.data(), filter.data(), nullptr};

@@ -8,8 +8,6 @@
 #include <cstddef>
 #include <string>
 
-#include "driver/messages.h"
-
 namespace {
 
 // The file buffer: room for a path of 255 bytes and its terminating zero.
@@ -38,12 +36,13 @@ static_assert(STRUCT_SIZE == (sizeof(void*) == 8 ? 136 : 76));
 
 }  // namespace
 
-std::optional<std::string> choose_archive() {
+std::optional<std::string> choose_archive(const FixedText& filter_name,
+                                          const FixedText& filter_pattern) {
   // One filter pair, description then pattern, each ended by a zero; an empty entry ends the
   // list.
   std::string filter;
-  filter.append(DIALOG_FILTER_NAME.sjis).push_back('\0');
-  filter.append(DIALOG_FILTER_PATTERN.sjis).push_back('\0');
+  filter.append(filter_name.sjis).push_back('\0');
+  filter.append(filter_pattern.sjis).push_back('\0');
   filter.push_back('\0');
 
   char file[FILE_BUFFER_SIZE] = {};

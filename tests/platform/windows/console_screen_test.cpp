@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/messages.h"
+#include "base/messages.h"
 #include "platform/console.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "driver/messages.h"
+#include "base/messages.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "codec/decoder.h"
-#include "driver/failure.h"
+#include "base/decode_error.h"
+#include "base/failure.h"
 #include "platform/console.h"
 
 // A message: fixed text before the subject, the subject (a path), fixed text after it.

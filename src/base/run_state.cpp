@@ -1,4 +1,4 @@
-#include "driver/run_state.h"
+#include "base/run_state.h"
 
 #include <cstdlib>
 

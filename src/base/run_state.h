@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "driver/index_block.h"
+#include "base/index_block.h"
 
 // Buffer sizes. They bound what one run can hold: the pixel buffer also takes a picture's
 // colour triples in the half-width true-colour mode; the mask buffer holds one marker byte per

@@ -1,9 +1,9 @@
-#include "driver/index_block.h"
+#include "base/index_block.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "driver/big_endian.h"
+#include "base/big_endian.h"
 
 IndexLoad load_index_block(const std::string& path, IndexBlock& block) {
   IndexLoad load;
