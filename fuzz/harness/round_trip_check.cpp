@@ -11,7 +11,7 @@
 namespace {
 
 // Reads the case's bytes one at a time; past the end it gives zeros.
-struct ByteSource {
+struct FuzzBytes {
   const std::uint8_t* data;
   std::size_t size;
   std::size_t at = 0;
@@ -32,7 +32,7 @@ constexpr std::uint8_t LONG_RUN = 0x40;    // the run is a whole row long
 constexpr std::uint8_t LARGE_SIZES = 0x40;
 constexpr std::uint16_t SMALL_SIZE_LIMIT = 1023;
 
-EncodeOptions read_options(ByteSource& in, std::uint8_t flags) {
+EncodeOptions read_options(FuzzBytes& in, std::uint8_t flags) {
   EncodeOptions o;
   o.chains = (flags & 0x01) == 0;
   o.order = (flags & 0x02) ? StreamOrder::ColourThenChain : StreamOrder::ChainThenColour;
@@ -48,7 +48,7 @@ EncodeOptions read_options(ByteSource& in, std::uint8_t flags) {
 }  // namespace
 
 RoundTripCase round_trip_case(const std::uint8_t* data, std::size_t size) {
-  ByteSource in{data, size};
+  FuzzBytes in{data, size};
   RoundTripCase c;
   c.options_flags = in.next();
   c.options = read_options(in, c.options_flags);

@@ -16,11 +16,13 @@
 #include <vector>
 
 #include "base/index_block.h"
+#include "base/memory_source.h"
 #include "codec/decoder.h"
+#include "driver/classic_consumer.h"
 #include "harness/fuzz_buffers.h"
 #include "output/emit.h"
 #include "output/naming.h"
-#include "walkers/walkers.h"
+#include "walkers/walk.h"
 
 namespace fs = std::filesystem;
 
@@ -116,12 +118,6 @@ Case split_case(WalkerKind kind, const std::uint8_t* data, std::size_t size) {
   }
   c.archive.assign(data + at, data + size);
   return c;
-}
-
-// An empty buffer can't be opened with fmemopen; a stream over /dev/null reads the same.
-std::FILE* open_archive(std::vector<std::uint8_t>& bytes) {
-  if (bytes.empty()) return std::fopen("/dev/null", "rb");
-  return fmemopen(bytes.data(), bytes.size(), "rb");
 }
 
 bool is_upper_hex(char c) {
@@ -382,38 +378,29 @@ std::string check_walk(WalkerKind kind, const std::uint8_t* data, std::size_t si
   if (walk_cost(kind, c, *state.index) > WALK_BUDGET) return "";
   state.output_dir = s.out.string() + "/";
   state.truecolour_mode = c.truecolour;
-  state.archive = open_archive(c.archive);
-  if (state.archive == nullptr) return "could not open the archive stream";
+  const std::span<const std::uint8_t> archive_bytes(c.archive);
+  const ByteSource archive = memory_source(archive_bytes);
 
-  WalkOutcome outcome;
-  switch (kind) {
-    case WalkerKind::SectorTable:
-      outcome = walk_sector_table(state, c.row);
-      break;
-    case WalkerKind::Bundle:
-      outcome = walk_bundles(state, c.row);
-      break;
-    case WalkerKind::Directory:
-      outcome = walk_directory(state);
-      break;
-  }
-  std::fclose(state.archive);
+  ClassicConversion conversion{&state};
+  const WalkInput input{c.row, *state.index, archive, {state.chunk, state.item}};
+  const Outcome failure = walk_archive(input, classic_consumer(conversion));
+  const std::int32_t skipped = conversion.skipped;
 
   std::string fault;
   const std::vector<std::string> names = files_written(fault);
   clear_scratch(names, !fault.empty());
   if (!fault.empty()) return fault;
-  if (outcome.skipped < 0) return "a negative count of skipped units";
+  if (skipped < 0) return "a negative count of skipped units";
 
   if (kind == WalkerKind::Directory) {
     if (names.size() > MAX_DIRECTORY_ENTRIES) return "more files than the directory holds entries";
-    return outcome.failure ? "" : check_expectations(directory_expectations(c), names);
+    return failure ? "" : check_expectations(directory_expectations(c), names);
   }
   for (const std::string& name : names) {
     if (!is_numbered_name(name, c.row.prefix))
       return "a file not named by prefix and number: " + name;
   }
-  if (kind == WalkerKind::Bundle && !outcome.failure) {
+  if (kind == WalkerKind::Bundle && !failure) {
     const std::vector<Expected> expected = bundle_expectations(c, *state.index);
     if (!expected.empty() && names.size() != expected.size()) {
       return "a walk within the limits wrote other files than its picture items";
@@ -422,10 +409,10 @@ std::string check_walk(WalkerKind kind, const std::uint8_t* data, std::size_t si
   }
   if (kind == WalkerKind::SectorTable) {
     const std::size_t entries = static_cast<std::size_t>(c.row.table_end - c.row.table_first) / 2;
-    const std::size_t accounted = names.size() + static_cast<std::size_t>(outcome.skipped);
+    const std::size_t accounted = names.size() + static_cast<std::size_t>(skipped);
     if (accounted > entries) return "more files and skips than table entries";
-    if (!outcome.failure && accounted != entries) return "an entry gave neither a file nor a skip";
-    if (!outcome.failure) {
+    if (!failure && accounted != entries) return "an entry gave neither a file nor a skip";
+    if (!failure) {
       return check_expectations(sector_table_expectations(c, *state.index), names);
     }
   }

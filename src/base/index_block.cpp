@@ -1,27 +1,31 @@
 #include "base/index_block.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "base/big_endian.h"
+#include "base/file_source.h"
+
+std::int32_t load_index_block(const ByteSource& source, IndexBlock& block) {
+  // A file that ends before the block leaves the rest of it zero; the driver decides from the
+  // bytes supplied whether the run's table is whole.
+  std::memset(block.bytes, 0, sizeof block.bytes);
+  const std::size_t supplied = read_at(source, INDEX_BLOCK_OFFSET, block.bytes, sizeof block.bytes);
+  block.bytes[INDEX_FIXUP_OFFSET] = INDEX_FIXUP_VALUE;
+  return static_cast<std::int32_t>(supplied);
+}
 
 IndexLoad load_index_block(const std::string& path, IndexBlock& block) {
   IndexLoad load;
-  std::memset(block.bytes, 0, sizeof block.bytes);
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return load;
-  load.opened = true;
-  // A file that ends before the block, or a seek that fails, leaves the rest of it zero; the
-  // driver decides from bytes_supplied whether the run's table is whole.
-  if (std::fseek(file, static_cast<long>(INDEX_BLOCK_OFFSET), SEEK_SET) == 0) {
-    load.bytes_supplied =
-        static_cast<std::int32_t>(std::fread(block.bytes, 1, sizeof block.bytes, file));
+  InputFile file;
+  // A 1ST.BIN that is missing, unreadable or no regular file (a folder, a FIFO) is not there.
+  load.opened = open_input_file(path, file);
+  if (!load.opened) {
+    std::memset(block.bytes, 0, sizeof block.bytes);
+    block.bytes[INDEX_FIXUP_OFFSET] = INDEX_FIXUP_VALUE;
+    return load;
   }
-  // A read that fails outright (1ST.BIN is a directory, say) is a file not open to reading; an
-  // end of file is not.
-  if (std::ferror(file)) load.opened = false;
-  std::fclose(file);
-  block.bytes[INDEX_FIXUP_OFFSET] = INDEX_FIXUP_VALUE;
+  load.bytes_supplied = load_index_block(file_source(file), block);
+  close_input_file(file);
   return load;
 }
 

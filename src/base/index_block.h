@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/byte_source.h"
+
 inline constexpr std::size_t INDEX_BLOCK_SIZE = 81920;      // 0x14000
 inline constexpr std::int64_t INDEX_BLOCK_OFFSET = 131072;  // 0x20000: where it starts in 1ST.BIN
 inline constexpr std::size_t SECTOR_SIZE = 2048;
@@ -23,8 +25,11 @@ struct IndexLoad {
   std::int32_t bytes_supplied = 0;  // how many block bytes came from the file; the rest are zero
 };
 
-// Reads the block from the file at `path` and applies the fix-up. Bytes the file does not
-// supply are zero.
+// Reads the block from `source` and applies the fix-up. Bytes the source does not supply are
+// zero. Returns how many block bytes came from the source.
+[[nodiscard]] std::int32_t load_index_block(const ByteSource& source, IndexBlock& block);
+
+// The same from the file at `path`, which must be a regular file.
 [[nodiscard]] IndexLoad load_index_block(const std::string& path, IndexBlock& block);
 
 // One archive range of a sector table: S(p) * 2048 up to S(p + 2) * 2048. The length is

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "base/index_block.h"
@@ -32,7 +31,6 @@ struct RunState {
   std::uint8_t palette[PALETTE_SIZE] = {};  // as stored in the picture record
   std::string output_dir;                   // with its trailing separator, or empty
   bool truecolour_mode = false;
-  std::FILE* archive = nullptr;
 };
 
 // Something that hands out a buffer of the given size, or nullptr. The default is the heap;

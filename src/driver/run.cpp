@@ -1,17 +1,19 @@
 #include "driver/run.h"
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
 #include "base/failure.h"
+#include "base/file_source.h"
 #include "base/index_block.h"
 #include "base/messages.h"
 #include "driver/archive_path.h"
+#include "driver/classic_consumer.h"
 #include "platform/dialog.h"
 #include "platform/executable.h"
 #include "platform/files.h"
-#include "walkers/walkers.h"
+#include "platform/input_file.h"
+#include "walkers/walk.h"
 
 namespace {
 
@@ -21,54 +23,32 @@ constexpr int EXIT_FAILED = 1;
 constexpr std::string_view INDEX_FILE_NAME = "1ST.BIN";
 constexpr std::string_view ARCHIVE_EXTENSION = ".PAK";
 
-// Opens a file for reading and makes sure it reads: on POSIX a directory opens too, and only
-// its first read fails. The stream is left at the first byte.
-std::FILE* open_readable(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return nullptr;
-  std::fgetc(file);
-  if (std::ferror(file)) {
-    std::fclose(file);
-    return nullptr;
-  }
-  std::rewind(file);
-  return file;
-}
-
 // The checks after the category, in their order, and the walk. Whatever it allocated or opened
-// stays in `state` for the caller to release.
-WalkOutcome convert(RunState& state, const ArchivePath& archive, BufferAllocator allocate) {
-  if (!allocate_buffers(state, allocate)) return {Failure{MessageId::OutOfMemory, {}}, 0};
+// stays in `state` and `archive_file` for the caller to release.
+Outcome convert(RunState& state, ClassicConversion& conversion, InputFile& archive_file,
+                const ArchivePath& archive, BufferAllocator allocate) {
+  if (!allocate_buffers(state, allocate)) return Failure{MessageId::OutOfMemory, {}};
 
   const std::string directory = archive.directory();
   const CatalogueRow& row = *archive.row;
   const IndexLoad load =
       load_index_block(find_in_directory(directory, INDEX_FILE_NAME), *state.index);
-  if (!load.opened) return {Failure{MessageId::IndexMissing, {}}, 0};
+  if (!load.opened) return Failure{MessageId::IndexMissing, {}};
   // The walkers read the run's sector table from the block, so all of it must come from the
   // file; SSCG reads none.
   if (row.walker != WalkerKind::Directory && load.bytes_supplied < row.table_end + 2) {
-    return {Failure{MessageId::IndexTooShort, {}}, 0};
+    return Failure{MessageId::IndexTooShort, {}};
   }
 
   const std::string archive_name =
       std::string(archive.base_name()) + std::string(ARCHIVE_EXTENSION);
-  state.archive = open_readable(find_in_directory(directory, archive_name));
-  if (state.archive == nullptr) {
-    return {
-        Failure{MessageId::ArchiveUnreadable, archive.normalised + std::string(ARCHIVE_EXTENSION)},
-        0};
+  if (!open_input_file(find_in_directory(directory, archive_name), archive_file)) {
+    return Failure{MessageId::ArchiveUnreadable,
+                   archive.normalised + std::string(ARCHIVE_EXTENSION)};
   }
-
-  switch (row.walker) {
-    case WalkerKind::SectorTable:
-      return walk_sector_table(state, row);
-    case WalkerKind::Bundle:
-      return walk_bundles(state, row);
-    case WalkerKind::Directory:
-      return walk_directory(state);
-  }
-  return {};
+  const ByteSource source = file_source(archive_file);
+  const WalkInput input{row, *state.index, source, {state.chunk, state.item}};
+  return walk_archive(input, classic_consumer(conversion));
 }
 
 }  // namespace
@@ -98,13 +78,15 @@ int run(int argc, char** argv, BufferAllocator allocate) {
     return EXIT_FAILED;
   }
 
-  const WalkOutcome outcome = convert(state, archive, allocate);
+  ClassicConversion conversion{&state};
+  InputFile archive_file;
+  const Outcome failure = convert(state, conversion, archive_file, archive, allocate);
   release_buffers(state);
-  if (!outcome.failure) print_completed(outcome.skipped);
-  if (state.archive != nullptr) std::fclose(state.archive);
-  if (outcome.failure) {
-    print_failure(*outcome.failure);
+  if (!failure) print_completed(conversion.skipped);
+  close_input_file(archive_file);
+  if (failure) {
+    print_failure(*failure);
     return EXIT_FAILED;
   }
-  return outcome.skipped > 0 ? EXIT_FAILED : EXIT_COMPLETE;
+  return conversion.skipped > 0 ? EXIT_FAILED : EXIT_COMPLETE;
 }

@@ -5,15 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
-#include "base/big_endian.h"
+#include "base/byte_source.h"
 
-// Seeks `archive` to byte `start` and reads `length` bytes into `buffer`, but never more than
-// `capacity`, and fewer where the archive ends. A length of 0 or less reads nothing; a seek
-// that fails reads nothing. Returns the number of bytes read.
-[[nodiscard]] std::size_t read_range(std::FILE* archive, std::int64_t start, std::int64_t length,
-                                     std::uint8_t* buffer, std::size_t capacity);
+// Reads `length` bytes from byte `start` of `archive` into `buffer`, but never more than
+// `capacity`, and fewer where the archive ends. A length of 0 or less, or a negative start,
+// reads nothing. Returns the number of bytes read.
+[[nodiscard]] std::size_t read_range(const ByteSource& archive, std::int64_t start,
+                                     std::int64_t length, std::uint8_t* buffer,
+                                     std::size_t capacity);
 
 // The bytes of an item that can be used: the part of [offset, offset + size) that lies within
 // the `available` bytes read, at most `capacity` long. An item that begins at or past the end

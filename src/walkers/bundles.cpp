@@ -11,57 +11,79 @@
 // else and are passed over without a number.
 #include <algorithm>
 #include <cstring>
+#include <string>
 
-#include "base/index_block.h"
+#include "base/big_endian.h"
 #include "base/messages.h"
 #include "walkers/archive_reader.h"
-#include "walkers/convert_picture.h"
-#include "walkers/walkers.h"
+#include "walkers/walk.h"
 
 namespace {
 
-constexpr std::size_t BUNDLE_HEADER_SIZE = 4;
-constexpr std::size_t BUNDLE_ENTRY_SIZE = 8;
 // Smaller items are not picture records (a record's header alone takes 524 bytes).
 constexpr std::uint32_t MIN_PICTURE_ITEM = 544;
 
+void record_bundle(ArchiveLayout* layout, const std::uint8_t* chunk, std::size_t bytes,
+                   std::size_t entries_read) {
+  if (layout == nullptr) return;
+  BundleLayout& bundle = layout->bundles.emplace_back();
+  if (bytes < BUNDLE_HEADER_SIZE) return;
+  bundle.has_header = true;
+  std::memcpy(bundle.header.data(), chunk, BUNDLE_HEADER_SIZE);
+  bundle.entries.resize(entries_read);
+  for (std::size_t i = 0; i < entries_read; ++i) {
+    std::memcpy(bundle.entries[i].data(), chunk + BUNDLE_HEADER_SIZE + BUNDLE_ENTRY_SIZE * i,
+                BUNDLE_ENTRY_SIZE);
+  }
+}
+
 }  // namespace
 
-WalkOutcome walk_bundles(RunState& state, const CatalogueRow& row) {
-  WalkOutcome outcome;
+Outcome walk_bundles(const WalkInput& input, const WalkConsumer& consumer, ArchiveLayout* layout) {
+  const CatalogueRow& row = input.row;
+  std::uint8_t* const chunk = input.buffers.chunk;
   // One count across all bundles; only picture items take a number.
   std::int32_t running_number = 0;
   for (std::int32_t p = row.table_first; p < row.table_end; p += 2) {
-    const SectorRange range = sector_range(*state.index, p);
+    const SectorRange range = sector_range(input.index, p);
     const std::size_t bytes =
-        read_range(state.archive, range.start, range.length, state.chunk, CHUNK_SIZE);
-    print_countdown((row.table_end - p) / 2 - 1);
+        read_range(input.archive, range.start, range.length, chunk, CHUNK_SIZE);
+    consumer.unit_begins(consumer.context, (row.table_end - p) / 2 - 1);
+    if (layout != nullptr) layout->ranges.push_back({p, range.start, range.length, bytes});
 
     const std::int32_t position = (p - row.table_first) / 2;
     if (bytes < BUNDLE_HEADER_SIZE) {
-      print_skipped(skipped_bundle_name(row.base_name, position), SKIP_NO_ITEM_COUNT);
-      ++outcome.skipped;
+      record_bundle(layout, chunk, bytes, 0);
+      const std::string label = skipped_bundle_name(row.base_name, position);
+      consumer.skipped(consumer.context, {label, SKIP_NO_ITEM_COUNT, position});
       continue;
     }
-    const std::size_t count = read_be16(state.chunk + 2);
+    const std::size_t count = read_be16(chunk + 2);
     const std::size_t entries_read = (bytes - BUNDLE_HEADER_SIZE) / BUNDLE_ENTRY_SIZE;
     const std::size_t usable = std::min(count, entries_read);
+    record_bundle(layout, chunk, bytes, usable);
 
     for (std::size_t i = 0; i < usable; ++i) {
-      const std::uint8_t* entry = state.chunk + BUNDLE_HEADER_SIZE + BUNDLE_ENTRY_SIZE * i;
+      const std::uint8_t* entry = chunk + BUNDLE_HEADER_SIZE + BUNDLE_ENTRY_SIZE * i;
       const std::uint32_t item_size = read_be24(entry + 5);
       if (item_size < MIN_PICTURE_ITEM) continue;
       const ItemBytes item = clip_item(read_be24(entry + 1), item_size, bytes, ITEM_SIZE);
-      std::memcpy(state.item, state.chunk + item.offset, item.size);
-      outcome.failure = convert_picture(state, state.item, item.size, row.prefix,
-                                        running_number + row.numbering_base, outcome.skipped);
-      if (outcome.failure) return outcome;
+      // The item gets a buffer of its own, exactly its size at most, as the game reads it.
+      std::memcpy(input.buffers.item, chunk + item.offset, item.size);
+      const FoundPicture picture{row.prefix,
+                                 running_number + row.numbering_base,
+                                 input.buffers.item,
+                                 item.size,
+                                 std::int64_t{range.start} + static_cast<std::int64_t>(item.offset),
+                                 position,
+                                 static_cast<std::int32_t>(i)};
+      if (Outcome failure = consumer.picture(consumer.context, picture)) return failure;
       ++running_number;
     }
     if (count > entries_read) {
-      print_skipped(skipped_bundle_name(row.base_name, position), SKIP_ENTRIES_PAST_BUNDLE);
-      ++outcome.skipped;
+      const std::string label = skipped_bundle_name(row.base_name, position);
+      consumer.skipped(consumer.context, {label, SKIP_ENTRIES_PAST_BUNDLE, position});
     }
   }
-  return outcome;
+  return std::nullopt;
 }

@@ -8,58 +8,71 @@
 //                                       +4 1 byte not read    +5 3 bytes record size
 //                                       +8 16 bytes name, up to its first "."
 #include <algorithm>
+#include <cstring>
 #include <string>
 
-#include "base/index_block.h"
+#include "base/big_endian.h"
 #include "base/messages.h"
 #include "platform/files.h"
 #include "walkers/archive_reader.h"
-#include "walkers/convert_picture.h"
 #include "walkers/sscg_name.h"
-#include "walkers/walkers.h"
+#include "walkers/walk.h"
 
 namespace {
 
-constexpr std::size_t DIRECTORY_SIZE = 1280;  // room for 53 entries
-constexpr std::size_t DIRECTORY_HEADER_SIZE = 4;
-constexpr std::size_t DIRECTORY_ENTRY_SIZE = 24;
 constexpr std::size_t NAME_FIELD_OFFSET = 8;
 static_assert(DIRECTORY_SIZE <= ITEM_SIZE, "the directory lives in the item buffer");
 
+void record_directory(ArchiveLayout* layout, const std::uint8_t* directory,
+                      std::size_t entries_read) {
+  if (layout == nullptr) return;
+  DirectoryLayout& recorded = layout->directory;
+  recorded.has_header = true;
+  std::memcpy(recorded.header.data(), directory, DIRECTORY_HEADER_SIZE);
+  recorded.entries.resize(entries_read);
+  for (std::size_t i = 0; i < entries_read; ++i) {
+    std::memcpy(recorded.entries[i].data(),
+                directory + DIRECTORY_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * i, DIRECTORY_ENTRY_SIZE);
+  }
+}
+
 }  // namespace
 
-WalkOutcome walk_directory(RunState& state) {
-  WalkOutcome outcome;
-  // The driver leaves the archive at its first byte. The directory stays in the item buffer
-  // for the whole walk; pictures go through the chunk buffer.
-  const std::size_t bytes = std::fread(state.item, 1, DIRECTORY_SIZE, state.archive);
+Outcome walk_directory(const WalkInput& input, const WalkConsumer& consumer,
+                       ArchiveLayout* layout) {
+  // The directory stays in the item buffer for the whole walk; pictures go through the chunk
+  // buffer.
+  std::uint8_t* const directory = input.buffers.item;
+  const std::size_t bytes = read_at(input.archive, 0, directory, DIRECTORY_SIZE);
   if (bytes < DIRECTORY_HEADER_SIZE) {
-    print_skipped(SKIP_UNIT_SSCG_DIRECTORY, SKIP_NO_ENTRY_COUNT);
-    ++outcome.skipped;
-    return outcome;
+    consumer.skipped(consumer.context, {SKIP_UNIT_SSCG_DIRECTORY, SKIP_NO_ENTRY_COUNT, -1});
+    return std::nullopt;
   }
-  const std::size_t count = read_be16(state.item + 2);
+  const std::size_t count = read_be16(directory + 2);
   const std::size_t entries_read = (bytes - DIRECTORY_HEADER_SIZE) / DIRECTORY_ENTRY_SIZE;
   const std::size_t usable = std::min(count, entries_read);
+  record_directory(layout, directory, usable);
 
   for (std::size_t i = 0; i < usable; ++i) {
     // Counts down the entries that can be read, so that it ends at 0 also when the count
     // claims more.
-    print_countdown(static_cast<std::int32_t>(usable - i - 1));
-    const std::uint8_t* entry = state.item + DIRECTORY_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * i;
+    consumer.unit_begins(consumer.context, static_cast<std::int32_t>(usable - i - 1));
+    const std::uint8_t* entry = directory + DIRECTORY_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * i;
     const std::int64_t start = std::int64_t{read_be16(entry + 2)} * SECTOR_SIZE;
     const std::size_t read =
-        read_range(state.archive, start, read_be24(entry + 5), state.chunk, CHUNK_SIZE);
+        read_range(input.archive, start, read_be24(entry + 5), input.buffers.chunk, CHUNK_SIZE);
     const std::string name = file_name_from_sjis(sscg_output_name(entry + NAME_FIELD_OFFSET));
-    outcome.failure = convert_picture(state, state.chunk, read, name, -1, outcome.skipped);
-    if (outcome.failure) return outcome;
+    const FoundPicture picture{
+        name, -1, input.buffers.chunk, read, start, static_cast<std::int32_t>(i), -1};
+    if (Outcome failure = consumer.picture(consumer.context, picture)) return failure;
   }
   if (count > entries_read) {
     const bool beyond_directory =
         DIRECTORY_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * count > DIRECTORY_SIZE;
-    print_skipped(SKIP_UNIT_SSCG_DIRECTORY,
-                  beyond_directory ? SKIP_ENTRIES_PAST_DIRECTORY : SKIP_DIRECTORY_PAST_ARCHIVE);
-    ++outcome.skipped;
+    consumer.skipped(
+        consumer.context,
+        {SKIP_UNIT_SSCG_DIRECTORY,
+         beyond_directory ? SKIP_ENTRIES_PAST_DIRECTORY : SKIP_DIRECTORY_PAST_ARCHIVE, -1});
   }
-  return outcome;
+  return std::nullopt;
 }

@@ -1,23 +1,27 @@
 // BGCG, EVENTCG: every range of the category's sector table holds one picture record.
-#include "base/index_block.h"
-#include "base/messages.h"
 #include "walkers/archive_reader.h"
-#include "walkers/convert_picture.h"
-#include "walkers/walkers.h"
+#include "walkers/walk.h"
 
-WalkOutcome walk_sector_table(RunState& state, const CatalogueRow& row) {
-  WalkOutcome outcome;
+Outcome walk_sector_table(const WalkInput& input, const WalkConsumer& consumer,
+                          ArchiveLayout* layout) {
+  const CatalogueRow& row = input.row;
   // Every range takes a number, also one whose picture is refused, so that the names of the
   // other pictures stay where they belong.
   std::int32_t running_number = 0;
   for (std::int32_t p = row.table_first; p < row.table_end; p += 2, ++running_number) {
-    print_countdown((row.table_end - p) / 2 - 1);
-    const SectorRange range = sector_range(*state.index, p);
+    consumer.unit_begins(consumer.context, (row.table_end - p) / 2 - 1);
+    const SectorRange range = sector_range(input.index, p);
     const std::size_t bytes =
-        read_range(state.archive, range.start, range.length, state.chunk, CHUNK_SIZE);
-    outcome.failure = convert_picture(state, state.chunk, bytes, row.prefix,
-                                      running_number + row.numbering_base, outcome.skipped);
-    if (outcome.failure) break;
+        read_range(input.archive, range.start, range.length, input.buffers.chunk, CHUNK_SIZE);
+    if (layout != nullptr) layout->ranges.push_back({p, range.start, range.length, bytes});
+    const FoundPicture picture{row.prefix,
+                               running_number + row.numbering_base,
+                               input.buffers.chunk,
+                               bytes,
+                               range.start,
+                               running_number,
+                               -1};
+    if (Outcome failure = consumer.picture(consumer.context, picture)) return failure;
   }
-  return outcome;
+  return std::nullopt;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "base/file_source.h"
+
 namespace {
 
 class ReadRangeTest : public ::testing::Test {
@@ -23,18 +25,18 @@ class ReadRangeTest : public ::testing::Test {
     ASSERT_NE(out, nullptr);
     for (std::size_t i = 0; i < FILE_SIZE; ++i) std::fputc(static_cast<int>(i * 7 % 251), out);
     std::fclose(out);
-    file_ = std::fopen(path_.string().c_str(), "rb");
-    ASSERT_NE(file_, nullptr);
+    ASSERT_TRUE(open_input_file(path_.string(), file_));
+    source_ = file_source(file_);
   }
   void TearDown() override {
-    if (file_) std::fclose(file_);
+    close_input_file(file_);
     std::filesystem::remove(path_);
   }
 
   // Reads into a buffer with guard bytes behind `capacity`, and checks they stay untouched.
   std::size_t read(std::int64_t start, std::int64_t length, std::size_t capacity) {
     buffer_.assign(capacity + 16, 0xEE);
-    const std::size_t got = read_range(file_, start, length, buffer_.data(), capacity);
+    const std::size_t got = read_range(source_, start, length, buffer_.data(), capacity);
     for (std::size_t i = capacity; i < buffer_.size(); ++i) EXPECT_EQ(buffer_[i], 0xEE) << i;
     for (std::size_t i = 0; i < got; ++i) {
       EXPECT_EQ(buffer_[i], static_cast<std::uint8_t>((start + i) * 7 % 251)) << i;
@@ -43,7 +45,8 @@ class ReadRangeTest : public ::testing::Test {
   }
 
   std::filesystem::path path_;
-  std::FILE* file_ = nullptr;
+  InputFile file_;
+  ByteSource source_;
   std::vector<std::uint8_t> buffer_;
 };
 
@@ -66,7 +69,7 @@ TEST_F(ReadRangeTest, ReadsNothingPastTheArchivesEnd) {
   EXPECT_EQ(read(FILE_SIZE, 2048, 8192), 0u);
 }
 
-TEST_F(ReadRangeTest, SeeksAbsolutelyWhateverWasReadBefore) {
+TEST_F(ReadRangeTest, ReadsAtTheOffsetWhateverWasReadBefore) {
   EXPECT_EQ(read(5000, 100, 100), 100u);
   EXPECT_EQ(read(10, 100, 100), 100u);  // the helper checks the bytes come from offset 10
 }

@@ -1,19 +1,22 @@
 // The walkers at the limits of what an archive can claim, on real files, with the run's own
 // buffers (exactly their sizes, so a sanitizer build catches any access past them): counts far
-// beyond the bytes read, items larger than the item buffer, directories cut short.
-#include "walkers/walkers.h"
-
+// beyond the bytes read, items larger than the item buffer, directories cut short. Each walk is
+// the classic conversion's, so what it prints and writes is checked too.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/catalogue.h"
+#include "base/file_source.h"
 #include "base/index_block.h"
 #include "base/run_state.h"
+#include "driver/classic_consumer.h"
+#include "walkers/walk.h"
 
 namespace fs = std::filesystem;
 
@@ -23,13 +26,79 @@ using Bytes = std::vector<std::uint8_t>;
 
 // One bundle: the sector table at block offsets 0 (first) and 2 (closing entry).
 constexpr CatalogueRow ONE_BUNDLE{"CHARCG", WalkerKind::Bundle, 0, 2, "CHAR", 4096};
+const CatalogueRow& DIRECTORY_ROW = catalogue_row(Category::SSCG);
 
-class WalkerLimitsTest : public ::testing::Test {
+struct LimitCase {
+  const char* name;
+  const CatalogueRow* row;
+  std::uint16_t table_end;  // the closing entry's sector; the first is 0
+  std::function<Bytes()> archive;
+  std::function<std::string()> printed;
+  std::int32_t skipped;
+};
+
+std::string directory_countdown_of_truncated_entries() {
+  std::string want;
+  for (int i = 52; i >= 0; --i) {
+    char value[8];
+    std::snprintf(value, sizeof value, "%3d\r", i);
+    want += std::string(value) + "N.BMP: skipped (picture record is truncated)\n";
+  }
+  return want + "SSCG directory: skipped (entries reach past the directory)\n";
+}
+
+const LimitCase LIMIT_CASES[] = {
+    // 240 sectors, the most the chunk buffer holds, and a count of 65,535 entries, which would
+    // reach far past it. The 61,439 entries that were read all have size 0.
+    {"LargestCountInTheLargestBundleStopsAtTheBytesRead", &ONE_BUNDLE, 240,
+     [] {
+       Bytes bundle(CHUNK_SIZE, 0);
+       bundle[2] = bundle[3] = 0xFF;
+       return bundle;
+     },
+     [] { return std::string("  0\rCHARCG bundle 0: skipped (entries reach past the bundle)\n"); },
+     1},
+    // A range of 1,000 sectors whose count would fit only if all of it were read: the entries
+    // behind the first 491,520 bytes are not looked at.
+    {"RangeLongerThanTheChunkBufferReadsOnlyWhatFits", &ONE_BUNDLE, 1000,
+     [] {
+       Bytes bundle(1000 * SECTOR_SIZE, 0);
+       const std::size_t claimed = (CHUNK_SIZE - 4) / 8 + 1;  // one entry more than was read
+       bundle[2] = static_cast<std::uint8_t>(claimed >> 8);
+       bundle[3] = static_cast<std::uint8_t>(claimed);
+       return bundle;
+     },
+     [] { return std::string("  0\rCHARCG bundle 0: skipped (entries reach past the bundle)\n"); },
+     1},
+    // The one entry says: offset 0, size 0xFFFFFF. What reaches the decoder is the bundle's
+    // first 114,688 bytes, whose first field gives a width of 0.
+    {"ItemLargerThanTheItemBufferIsCutToIt", &ONE_BUNDLE, 240,
+     [] {
+       Bytes bundle(CHUNK_SIZE, 0x11);
+       bundle[0] = bundle[1] = 0;
+       bundle[2] = 0;
+       bundle[3] = 1;
+       const std::uint8_t entry[8] = {0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF};
+       std::copy(entry, entry + 8, bundle.begin() + 4);
+       return bundle;
+     },
+     [] { return std::string("  0\rCHAR000.BMP: skipped (picture has zero width)\n"); }, 1},
+    // A directory of exactly 1,280 bytes whose count claims 65,535 entries: the 53 that fit are
+    // handled (each names sector 0 with size 0, so nothing decodes), then the rest is one unit.
+    {"DirectoryCountBeyondItsRoom", &DIRECTORY_ROW, 0,
+     [] {
+       Bytes archive(1280, 0);
+       archive[2] = archive[3] = 0xFF;
+       for (std::size_t i = 0; i < 53; ++i) archive[4 + 24 * i + 8] = 'N';
+       return archive;
+     },
+     directory_countdown_of_truncated_entries, 54},
+};
+
+class WalkerLimitsTest : public ::testing::TestWithParam<LimitCase> {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              (std::string("walkers_limits_") +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    folder_ = fs::temp_directory_path() / (std::string("walkers_limits_") + GetParam().name);
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     ASSERT_TRUE(allocate_buffers(state_));
@@ -37,7 +106,7 @@ class WalkerLimitsTest : public ::testing::Test {
     state_.output_dir = folder_.string() + "/";
   }
   void TearDown() override {
-    if (state_.archive) std::fclose(state_.archive);
+    close_input_file(archive_);
     release_buffers(state_);
     fs::remove_all(folder_);
   }
@@ -48,13 +117,10 @@ class WalkerLimitsTest : public ::testing::Test {
     ASSERT_NE(out, nullptr);
     std::fwrite(bytes.data(), 1, bytes.size(), out);
     std::fclose(out);
-    state_.archive = std::fopen(path.string().c_str(), "rb");
-    ASSERT_NE(state_.archive, nullptr);
+    ASSERT_TRUE(open_input_file(path.string(), archive_));
   }
 
-  void set_table(std::uint16_t first, std::uint16_t end) {
-    state_.index->bytes[0] = static_cast<std::uint8_t>(first >> 8);
-    state_.index->bytes[1] = static_cast<std::uint8_t>(first);
+  void set_table(std::uint16_t end) {
     state_.index->bytes[2] = static_cast<std::uint8_t>(end >> 8);
     state_.index->bytes[3] = static_cast<std::uint8_t>(end);
   }
@@ -68,86 +134,29 @@ class WalkerLimitsTest : public ::testing::Test {
   }
 
   RunState state_;
+  InputFile archive_;
   fs::path folder_;
 };
 
-TEST_F(WalkerLimitsTest, LargestCountInTheLargestBundleStopsAtTheBytesRead) {
-  // 240 sectors, the most the chunk buffer holds, and a count of 65,535 entries, which would
-  // reach far past it. The 61,439 entries that were read all have size 0.
-  Bytes bundle(CHUNK_SIZE, 0);
-  bundle[2] = bundle[3] = 0xFF;
-  open_archive(bundle);
-  set_table(0, 240);
+TEST_P(WalkerLimitsTest, StaysWithinWhatWasReadAndSaysWhatItSkipped) {
+  const LimitCase& c = GetParam();
+  open_archive(c.archive());
+  set_table(c.table_end);
+  const ByteSource source = file_source(archive_);
+  ClassicConversion conversion{&state_};
 
   testing::internal::CaptureStdout();
-  const WalkOutcome outcome = walk_bundles(state_, ONE_BUNDLE);
+  const Outcome failure = walk_archive({*c.row, *state_.index, source, {state_.chunk, state_.item}},
+                                       classic_consumer(conversion));
   const std::string out = testing::internal::GetCapturedStdout();
 
-  EXPECT_FALSE(outcome.failure);
-  EXPECT_EQ(outcome.skipped, 1);
-  EXPECT_EQ(out, "  0\rCHARCG bundle 0: skipped (entries reach past the bundle)\n");
+  EXPECT_FALSE(failure);
+  EXPECT_EQ(conversion.skipped, c.skipped);
+  EXPECT_EQ(out, c.printed());
   EXPECT_EQ(bitmaps(), 0u);
 }
 
-TEST_F(WalkerLimitsTest, RangeLongerThanTheChunkBufferReadsOnlyWhatFits) {
-  // A range of 1,000 sectors whose count would fit only if all of it were read: the entries
-  // behind the first 491,520 bytes are not looked at.
-  Bytes bundle(1000 * SECTOR_SIZE, 0);
-  const std::size_t claimed = (CHUNK_SIZE - 4) / 8 + 1;  // one entry more than was read
-  bundle[2] = static_cast<std::uint8_t>(claimed >> 8);
-  bundle[3] = static_cast<std::uint8_t>(claimed);
-  open_archive(bundle);
-  set_table(0, 1000);
-
-  testing::internal::CaptureStdout();
-  const WalkOutcome outcome = walk_bundles(state_, ONE_BUNDLE);
-  const std::string out = testing::internal::GetCapturedStdout();
-
-  EXPECT_EQ(outcome.skipped, 1);
-  EXPECT_EQ(out, "  0\rCHARCG bundle 0: skipped (entries reach past the bundle)\n");
-}
-
-TEST_F(WalkerLimitsTest, ItemLargerThanTheItemBufferIsCutToIt) {
-  // The one entry says: offset 0, size 0xFFFFFF. What reaches the decoder is the bundle's
-  // first 114,688 bytes, whose first field gives a width of 0.
-  Bytes bundle(CHUNK_SIZE, 0x11);
-  bundle[0] = bundle[1] = 0;
-  bundle[2] = 0;
-  bundle[3] = 1;
-  const std::uint8_t entry[8] = {0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF};
-  std::copy(entry, entry + 8, bundle.begin() + 4);
-  open_archive(bundle);
-  set_table(0, 240);
-
-  testing::internal::CaptureStdout();
-  const WalkOutcome outcome = walk_bundles(state_, ONE_BUNDLE);
-  const std::string out = testing::internal::GetCapturedStdout();
-
-  EXPECT_EQ(outcome.skipped, 1);
-  EXPECT_EQ(out, "  0\rCHAR000.BMP: skipped (picture has zero width)\n");
-}
-
-TEST_F(WalkerLimitsTest, DirectoryCountBeyondItsRoom) {
-  // A directory of exactly 1,280 bytes whose count claims 65,535 entries: the 53 that fit are
-  // handled (each names sector 0 with size 0, so nothing decodes), then the rest is one unit.
-  Bytes archive(1280, 0);
-  archive[2] = archive[3] = 0xFF;
-  for (std::size_t i = 0; i < 53; ++i) archive[4 + 24 * i + 8] = 'N';
-  open_archive(archive);
-
-  testing::internal::CaptureStdout();
-  const WalkOutcome outcome = walk_directory(state_);
-  const std::string out = testing::internal::GetCapturedStdout();
-
-  std::string want;
-  for (int i = 52; i >= 0; --i) {
-    char value[8];
-    std::snprintf(value, sizeof value, "%3d\r", i);
-    want += std::string(value) + "N.BMP: skipped (picture record is truncated)\n";
-  }
-  want += "SSCG directory: skipped (entries reach past the directory)\n";
-  EXPECT_EQ(out, want);
-  EXPECT_EQ(outcome.skipped, 54);
-}
+INSTANTIATE_TEST_SUITE_P(Limits, WalkerLimitsTest, ::testing::ValuesIn(LIMIT_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,16 @@
+// The classic run's use of a walk: it prints the countdown, decodes every picture into the run
+// state's buffers and writes it as a bitmap beside the executable, and prints a line for each
+// picture or unit it skips. It allocates nothing per picture.
+#pragma once
+
+#include <cstdint>
+
+#include "base/run_state.h"
+#include "walkers/walk.h"
+
+struct ClassicConversion {
+  RunState* state;
+  std::int32_t skipped = 0;  // pictures and units that gave no bitmap
+};
+
+[[nodiscard]] WalkConsumer classic_consumer(ClassicConversion& conversion);

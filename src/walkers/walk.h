@@ -1,0 +1,106 @@
+// One walk of an archive, many uses. A walker finds the units of an archive (sector ranges,
+// bundles, directory entries) and the picture records in them, and reports each to a consumer:
+// the classic conversion decodes and writes, `list` prints, `extract` hands the records to its
+// workers, `pack` notes where they lie. The walker decodes nothing and writes nothing.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "base/byte_source.h"
+#include "base/catalogue.h"
+#include "base/failure.h"
+#include "base/index_block.h"
+#include "base/run_state.h"  // the buffer sizes
+
+// A picture record as found.
+struct FoundPicture {
+  // The picture's stem is `prefix` followed by the digits of `number` (see picture_stem); for an
+  // SSCG entry `prefix` is the name from the directory and `number` is -1.
+  std::string_view prefix;
+  std::int32_t number;
+  const std::uint8_t* record;  // its bytes as read; valid only during the call
+  std::size_t size;
+  std::int64_t offset;  // where those bytes begin in the archive
+  std::int32_t unit;    // the range index (sector table), the bundle index or the entry index
+  std::int32_t item;    // the item's entry index within its bundle; -1 for the other walkers
+};
+
+// A unit that gave no picture: its label and why, as in "<label>: skipped (<reason>)".
+struct SkippedUnit {
+  std::string_view label;
+  std::string_view reason;
+  std::int32_t unit;
+};
+
+// What hears of the walk. `picture` may end the walk at once by returning a failure.
+struct WalkConsumer {
+  void* context = nullptr;
+  // A unit begins; `countdown` is the number of units still to come after it.
+  void (*unit_begins)(void* context, std::int32_t countdown) = nullptr;
+  Outcome (*picture)(void* context, const FoundPicture& picture) = nullptr;
+  void (*skipped)(void* context, const SkippedUnit& unit) = nullptr;
+};
+
+// The structure the walk found, as stored, so that an archive can be rebuilt from it.
+struct RangeLayout {
+  std::int32_t table_offset;  // of its first entry in the index block
+  std::int32_t start;         // in bytes, as the table gives it
+  std::int32_t length;        // in bytes; negative when the table goes down
+  std::size_t bytes_read;     // what the archive gave of it (at most a chunk)
+};
+inline constexpr std::size_t BUNDLE_HEADER_SIZE = 4;
+inline constexpr std::size_t BUNDLE_ENTRY_SIZE = 8;
+struct BundleLayout {
+  bool has_header = false;  // false when the bundle was too short for its item count
+  std::array<std::uint8_t, BUNDLE_HEADER_SIZE> header{};
+  std::vector<std::array<std::uint8_t, BUNDLE_ENTRY_SIZE>> entries;  // those that were read
+};
+inline constexpr std::size_t DIRECTORY_SIZE = 1280;  // room for 53 entries
+inline constexpr std::size_t DIRECTORY_HEADER_SIZE = 4;
+inline constexpr std::size_t DIRECTORY_ENTRY_SIZE = 24;
+struct DirectoryLayout {
+  bool has_header = false;
+  std::array<std::uint8_t, DIRECTORY_HEADER_SIZE> header{};
+  std::vector<std::array<std::uint8_t, DIRECTORY_ENTRY_SIZE>> entries;  // those that were read
+};
+struct ArchiveLayout {
+  WalkerKind walker = WalkerKind::SectorTable;
+  std::vector<RangeLayout> ranges;    // sector table and bundle walkers, in table order
+  std::vector<BundleLayout> bundles;  // bundle walker: one for each range
+  DirectoryLayout directory;          // directory walker
+};
+
+// The two buffers a walk reads into: CHUNK_SIZE and ITEM_SIZE bytes (base/run_state.h).
+struct WalkBuffers {
+  std::uint8_t* chunk;
+  std::uint8_t* item;
+};
+
+// What a walk is over: the category's row, the index block (the directory walker reads none of
+// it) and the archive.
+struct WalkInput {
+  const CatalogueRow& row;
+  const IndexBlock& index;
+  const ByteSource& archive;
+  WalkBuffers buffers;
+};
+
+// Walks the archive by its category's walker. Fills `layout` when one is given (the classic run
+// gives none, and then the walk allocates nothing). Returns the consumer's failure, if any.
+[[nodiscard]] Outcome walk_archive(const WalkInput& input, const WalkConsumer& consumer,
+                                   ArchiveLayout* layout = nullptr);
+
+// The three walkers, for the callers that know which they want.
+// BGCG, EVENTCG: each range of the sector table is one picture.
+[[nodiscard]] Outcome walk_sector_table(const WalkInput& input, const WalkConsumer& consumer,
+                                        ArchiveLayout* layout);
+// CHARCG, PORT, TELOPCG: each range of the sector table is a bundle of pictures.
+[[nodiscard]] Outcome walk_bundles(const WalkInput& input, const WalkConsumer& consumer,
+                                   ArchiveLayout* layout);
+// SSCG: the archive starts with its own directory.
+[[nodiscard]] Outcome walk_directory(const WalkInput& input, const WalkConsumer& consumer,
+                                     ArchiveLayout* layout);
