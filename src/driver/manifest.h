@@ -1,0 +1,102 @@
+// The record of an extract: what came from where. `extract` writes it as DIR/manifest.json,
+// `list --json` prints it, and `pack` reads it to know which file holds which picture.
+//
+// {
+//   "tool": "pak2bmp", "version": "0.2.0",
+//   "sources": [{"path": "disc", "kind": "folder"}],           // or "archive", "image"
+//   "options": {"format": "png", "half_width": false, "only": ["BGCG", ...]},
+//   "archives": [{
+//     "name": "BGCG", "source": 0, "path": "disc/BGCG.PAK", "folder": "BGCG",
+//     "size": 2009088, "crc32": 305419896,
+//     "image": {"path": "game.cue", "data_file": "game.bin", "track": 1, "mode": "MODE1/2352",
+//               "extent_sector": 1234, "size": 2009088},           // only from a disc image
+//     "pictures": [{"file": "BGCG/BGCG000.png", "stem": "BGCG000", "unit": 0, "item": null,
+//                   "offset": 4096, "length": 6144, "crc32": 1234, "width": 640,
+//                   "height": 240, "status": "written"}, ...],
+//     "skipped_units": [{"label": "CHARCG bundle 3", "unit": 3, "reason": "..."}]
+//   }]
+// }
+//
+// A picture's "status" is "written", "skipped" (with "reason"; no file; width and height 0) or
+// "empty" (height 0, which has no PNG form; no file). "renamed_from" is there when the stem was
+// taken already in this archive (letter case ignored) and the picture got a "~2", "~3" ... stem.
+// "file" is relative to the manifest's folder, with "/" as separator, or null when none was
+// written. "unit" and "item" are the walk's positions: the range index (sector table), bundle and
+// item entry index (bundles), directory entry index (SSCG); "item" is null outside bundles.
+// "offset" and "length" give the record's bytes in the archive as read; "crc32" is zlib's CRC-32
+// of those bytes.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ManifestPicture {
+  std::optional<std::string> file;
+  std::string stem;
+  std::optional<std::string> renamed_from;
+  std::int32_t unit = 0;
+  std::optional<std::int32_t> item;
+  std::int64_t offset = 0;
+  std::int64_t length = 0;
+  std::uint32_t crc32 = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::string status;  // "written", "skipped", "empty"
+  std::optional<std::string> reason;
+};
+
+struct ManifestSkippedUnit {
+  std::string label;
+  std::int32_t unit = 0;
+  std::string reason;
+};
+
+struct ManifestImageExtent {
+  std::string path;       // the image or .cue as given
+  std::string data_file;  // the file that holds the track's sectors
+  std::int32_t track = 1;
+  std::string mode;  // "MODE1/2048", "MODE1/2352", "MODE2/2352"
+  std::int64_t extent_sector = 0;
+  std::int64_t size = 0;
+};
+
+struct ManifestArchive {
+  std::string name;  // the category: "BGCG" ...
+  std::int32_t source = 0;
+  std::string path;    // the archive as it was read (inside an image: its path in the image)
+  std::string folder;  // the pictures' folder, relative to the manifest's
+  std::int64_t size = 0;
+  std::uint32_t crc32 = 0;
+  std::optional<ManifestImageExtent> image;
+  std::vector<ManifestPicture> pictures;
+  std::vector<ManifestSkippedUnit> skipped_units;
+};
+
+struct ManifestSource {
+  std::string path;
+  std::string kind;  // "folder", "archive", "image"
+};
+
+struct ManifestOptions {
+  std::string format = "png";  // "png" or "bmp"
+  bool half_width = false;
+  std::vector<std::string> only;  // categories, upper case; empty: all
+};
+
+struct Manifest {
+  std::string tool = "pak2bmp";
+  std::string version;
+  std::vector<ManifestSource> sources;
+  ManifestOptions options;
+  std::vector<ManifestArchive> archives;
+};
+
+// The manifest as JSON text (UTF-8, indented, ending in a newline).
+[[nodiscard]] std::string manifest_to_json(const Manifest& manifest);
+
+// Reads JSON text back; false, with the reason in `error`, for text that is not a manifest.
+[[nodiscard]] bool manifest_from_json(std::string_view text, Manifest& manifest,
+                                      std::string& error);
