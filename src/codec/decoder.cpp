@@ -20,6 +20,9 @@
 
 #include "codec/span_chain_format.h"
 
+static_assert(RECORD_HEADER_SIZE == MASK_STREAM_OFFSET,
+              "the header ends where the mask stream begins");
+
 namespace {
 
 constexpr bool LITTLE_ENDIAN_HOST = std::endian::native == std::endian::little;

@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "codec/decoder.h"
 #include "codec/span_chain_format.h"
 
 namespace {

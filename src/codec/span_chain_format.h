@@ -21,7 +21,6 @@
 
 #include "base/big_endian.h"
 #include "base/run_state.h"
-#include "codec/decoder.h"
 
 inline constexpr std::size_t WIDTH_OFFSET = 0;
 inline constexpr std::size_t HEIGHT_OFFSET = 2;
@@ -32,7 +31,6 @@ inline constexpr std::size_t COLOUR_OFFSET_FIELD = 9;
 inline constexpr std::size_t PALETTE_OFFSET = 12;
 inline constexpr std::size_t MASK_STREAM_OFFSET = 524;
 static_assert(PALETTE_OFFSET + PALETTE_SIZE == MASK_STREAM_OFFSET);
-static_assert(RECORD_HEADER_SIZE == MASK_STREAM_OFFSET);
 
 // Mask markers. The fill pass tests only two bits of a marker: bit 7 stops the raster scan
 // (an uncoloured span begins here, or the picture ends), bit 6 ends a span (a span begins here,
