@@ -7,10 +7,13 @@ packages=(
   cmake g++ clang make git                    # the build
   libgtest-dev libgmock-dev libbenchmark-dev  # unit tests and benchmarks
   python3 python3-pil python3-pytest          # end-to-end tests read bitmaps with Pillow
+  libcli11-dev nlohmann-json3-dev libstb-dev  # header-only libraries of the tool
+  zlib1g-dev                                  # the PNG writer's deflate
 )
 if [[ "${1:-}" == "--all" ]]; then
   packages+=(
     g++-mingw-w64-x86-64 wine wine64          # the Windows build and its tests
+    libz-mingw-w64-dev                        # zlib for the Windows build, linked statically
     xvfb xdotool zenity fonts-ipafont-gothic   # the open-file dialogs under a virtual display
     locales                                     # a Japanese locale for Wine's code page 932
     libclang-rt-14-dev llvm-14 gcovr            # fuzzing and coverage
