@@ -10,7 +10,7 @@
 //   step costs a marker and a pixel store, and no span is measured;
 // - the raster position is a linear index, with its row kept incrementally, so that no
 //   division finds a span's row.
-// See span_chain_format.h for the record layout.
+// span_chain_format.h describes the record and the decoding rules.
 #include "codec/decoder.h"
 
 #include <algorithm>
@@ -226,21 +226,70 @@ std::uint64_t raster_stops(const std::uint8_t* mask, std::size_t base, std::size
   return stops & lanes(STOPS_RASTER_SCAN);
 }
 
+// The raster scan holds the word of 8 markers from `base` on that contains the raster position,
+// and the stops of that word still ahead of it, as bits (`stops`); when they run out it looks
+// for its next stop in the words that follow.
+//
+// A long span: passes over the markers from base + 8 on, 32 at a time, while none of them stops
+// the scan, and returns `base` moved on by as many. Safe without looking at their words one by
+// one: the fill pass never sets bit 7 of a marker, and the end sentinel, a stop, lies behind.
+[[gnu::always_inline]] inline std::size_t past_long_span(const std::uint8_t* mask, std::size_t base,
+                                                         std::size_t markers_end) {
+  while (base + 40 <= markers_end && ((load_u64(mask + base + 8) | load_u64(mask + base + 16) |
+                                       load_u64(mask + base + 24) | load_u64(mask + base + 32)) &
+                                      lanes(STOPS_RASTER_SCAN)) == 0) {
+    base += 32;
+  }
+  return base;
+}
+
+// Follows the chain of the span at `start`, on row `row`, which has just taken `colour`, through
+// the picture of `pixel_count` pixels and `height` rows; `step` gives each chain step as a change
+// of linear index. The cursor's column is never wrapped, so the cursor is its linear index and
+// its row. Returns the scan's `stops` without those of the markers the chain has filled.
+[[gnu::always_inline]] inline std::uint64_t follow_chain(
+    BitStream& chain, std::uint8_t* mask, std::uint8_t* pixels, std::size_t pixel_count,
+    std::int64_t height, const std::int64_t (&step)[8], std::size_t base, std::uint64_t stops,
+    std::size_t start, std::int64_t row, std::uint8_t colour) {
+  auto cursor = static_cast<std::int64_t>(start);
+  std::int64_t cursor_row = row;
+  for (;;) {
+    if (chain.count < 4) refill(chain);
+    if ((chain.bits >> 63) == 0) {
+      consume(chain, 1);
+      return stops;
+    }
+    const auto code = static_cast<std::size_t>(chain.bits >> 60) & 7;
+    consume(chain, 1 + CHAIN_CODE_BITS);
+    // The previous step already left the picture: the chain ends, the code is dropped.
+    if (cursor_row >= height) return stops;
+    cursor += step[code];
+    cursor_row += CHAIN_DIRECTIONS[code].dy;
+    // A target outside the picture's pixels is not written; the cursor moves all the same.
+    if (cursor < 0 || cursor >= static_cast<std::int64_t>(pixel_count)) continue;
+    const auto target = static_cast<std::size_t>(cursor);
+    pixels[target] = colour;
+    mask[target] = CHAIN_FILLED;
+    // A target in the scan's current word loses its stop there too. Unsigned, the difference is
+    // below 8 for exactly those targets: for one before `base` it wraps to a huge value.
+    if (target - base < 8) stops &= ~(std::uint64_t{STOPS_RASTER_SCAN} << (8 * (target - base)));
+  }
+}
+
 // The fill pass, in raster order. Each span that the raster scan colours, and each span that a
 // chain reaches, gets its colour at its first pixel only; expand_spans colours the rest.
 //
-// The raster position `at` is on row `row`, which ends before index `row_end`. From a span
-// that it colours, the scan moves on to the next marker with bit 7 set: that passes over the
-// span's own continuation pixels and any spans behind it that a chain has coloured. The stops
-// of the current word of markers are kept as bits, and a chain step that turns a marker of that
-// word into CHAIN_FILLED clears its bit there too.
+// From a span that it colours, the scan moves on to the next marker with bit 7 set: that passes
+// over the span's own continuation pixels and any spans behind it that a chain has coloured.
+// (Finding the next stop is written out here rather than in a function of its own: so GCC keeps
+// `stops` in a register through the chain loop.)
 DecodeError fill_pass(RunState& state, std::size_t pixel_count, const std::uint8_t* record,
                       std::size_t record_size) {
   std::uint8_t* const mask = state.mask;
   std::uint8_t* const pixels = state.pixels;
   const std::int64_t width = state.width;
   const std::int64_t height = state.height;
-  const std::size_t markers_end = pixel_count + 1;
+  const std::size_t markers_end = pixel_count + 1;  // the markers and the end sentinel
 
   // A chain step as a change of linear index.
   std::int64_t step[8];
@@ -252,55 +301,29 @@ DecodeError fill_pass(RunState& state, std::size_t pixel_count, const std::uint8
   std::size_t colour_position = read_be24(record + COLOUR_OFFSET_FIELD);
   std::size_t base = 0;
   std::uint64_t stops = raster_stops(mask, base, markers_end);
+  // The row of the raster position, which ends before index `row_end`.
   std::int64_t row = 0;
   auto row_end = static_cast<std::size_t>(width);
 
   for (;;) {
+    // The next stop.
     while (stops == 0) {
       base += 8;
       stops = raster_stops(mask, base, markers_end);
       if (stops != 0) break;
-      // A long span: 32 markers at a time while none of them stops the scan.
-      while (base + 40 <= markers_end &&
-             ((load_u64(mask + base + 8) | load_u64(mask + base + 16) | load_u64(mask + base + 24) |
-               load_u64(mask + base + 32)) &
-              lanes(STOPS_RASTER_SCAN)) == 0) {
-        base += 32;
-      }
+      base = past_long_span(mask, base, markers_end);
     }
     const std::size_t at = base + first_lane(stops);
     if (at >= pixel_count) break;  // the end sentinel
     stops &= stops - 1;
     for (; at >= row_end; row_end += static_cast<std::size_t>(width)) ++row;
 
-    // A span that no chain has reached takes the next colour byte.
+    // A span that no chain has reached takes the next colour byte, and its chain follows.
     if (colour_position >= record_size) return DecodeError::Truncated;
     const std::uint8_t colour = record[colour_position++];
     pixels[at] = colour;
-
-    // Its chain, from its first pixel; the cursor's column is never wrapped, so the cursor is
-    // its linear index and its row.
-    auto cursor = static_cast<std::int64_t>(at);
-    std::int64_t cursor_row = row;
-    for (;;) {
-      if (chain.count < 4) refill(chain);
-      if ((chain.bits >> 63) == 0) {
-        consume(chain, 1);
-        break;
-      }
-      const auto code = static_cast<std::size_t>(chain.bits >> 60) & 7;
-      consume(chain, 1 + CHAIN_CODE_BITS);
-      // The previous step already left the picture: the chain ends, the code is dropped.
-      if (cursor_row >= height) break;
-      cursor += step[code];
-      cursor_row += CHAIN_DIRECTIONS[code].dy;
-      // A target outside the picture's pixels is not written; the cursor moves all the same.
-      if (cursor < 0 || cursor >= static_cast<std::int64_t>(pixel_count)) continue;
-      const auto target = static_cast<std::size_t>(cursor);
-      pixels[target] = colour;
-      mask[target] = CHAIN_FILLED;
-      if (target - base < 8) stops &= ~(std::uint64_t{STOPS_RASTER_SCAN} << (8 * (target - base)));
-    }
+    stops =
+        follow_chain(chain, mask, pixels, pixel_count, height, step, base, stops, at, row, colour);
   }
   return past_end(chain) ? DecodeError::Truncated : DecodeError::None;
 }

@@ -1,8 +1,9 @@
-// The span-chain encoder. It cuts the picture into spans (maximal runs of one index in raster
-// order, across row ends), writes their starts as the mask stream, and then replays the
-// decoder's fill pass on a mask of its own: each span that the raster scan will meet gets a
-// colour byte, and its chain steps down onto later spans of the same index that no chain has
-// coloured yet, with the chain cursor moving exactly as the decoder moves it.
+// The span-chain encoder (span_chain_format.h describes what it writes). It cuts the picture into
+// spans (maximal runs of one index in raster order, across row ends), writes their starts as the
+// mask stream, and then replays the decoder's fill pass on a mask of its own: each span that the
+// raster scan will meet gets a colour byte, and its chain steps down onto later spans of the same
+// index that no chain has coloured yet, with the chain cursor moving exactly as the decoder moves
+// it.
 #include "codec/encoder.h"
 
 #include <algorithm>
@@ -14,9 +15,6 @@
 #include "codec/span_chain_format.h"
 
 namespace {
-
-// The longest run the mask stream can code: 30 prefix ones, then 31 digits.
-constexpr std::uint64_t MAX_RUN_LENGTH = (std::uint64_t{1} << 32) - 2;
 
 // Chain codes in the order they are tried: straight down first, then ever further sideways.
 constexpr std::uint32_t CODE_PREFERENCE[8] = {2, 1, 3, 0, 4, 6, 5, 7};
@@ -35,7 +33,7 @@ void put_bits(BitWriter& writer, std::uint64_t value, std::uint32_t count) {
   }
 }
 
-// n - 1 ones, a zero, then the low n digits of length + 1, where length + 1 has n + 1 digits.
+// The run-length code of `length`.
 void put_run_length(BitWriter& writer, std::uint64_t length) {
   assert(length >= 1 && length <= MAX_RUN_LENGTH);
   const std::uint64_t coded = length + 1;

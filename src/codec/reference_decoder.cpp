@@ -1,13 +1,8 @@
-// The reference span-chain decoder: the plain reading of the algorithm, step by step, one bit and
-// one marker byte at a time. The tool runs the fast decoder (decoder.cpp); this one stays as the
-// measure of what it must do: the tests and the fuzzer check that both give the same pictures
-// and the same refusals, and the benchmarks time them side by side.
-//
-// A picture is a sequence of spans, runs of pixels in raster order that take one palette
-// index. The mask pass marks in the mask buffer the pixels on which spans begin; the fill pass
-// walks the picture in raster order, gives each span no chain has coloured yet the next byte of
-// the colour stream, and follows that span's chain down the picture, giving every span it
-// reaches the same index. See span_chain_format.h for the record layout.
+// The reference span-chain decoder: the plain reading of the format (span_chain_format.h), step
+// by step, one bit and one marker byte at a time, every span painted in full. The tool runs the
+// fast decoder (decoder.cpp); this one stays as the measure of what it must do: the tests and the
+// fuzzer check that both give the same pictures and the same refusals, and the benchmarks time
+// them side by side.
 #include "codec/reference_decoder.h"
 
 #include <algorithm>
@@ -63,8 +58,7 @@ void fill_pixels(Decoding& d, std::int64_t first, std::int64_t count, std::uint8
   std::memset(d.state.pixels + first, colour, static_cast<std::size_t>(count));
 }
 
-// A run length is coded as a prefix of ones ended by a zero, n - 1 ones in all, followed by n
-// digits v; the length is v + 2^n - 1.
+// One run-length code of the mask stream.
 DecodeError read_run_length(Decoding& d, std::uint64_t& length) {
   std::uint32_t digits = 1;
   for (;;) {
@@ -82,9 +76,7 @@ DecodeError read_run_length(Decoding& d, std::uint64_t& length) {
   return DecodeError::None;
 }
 
-// The mask pass: runs of span starts and runs of continuation pixels alternate, starting with
-// span starts, until they cover the picture. A last run of span starts is clipped at N, so the
-// end sentinel stays.
+// The mask pass. A last run of span starts is clipped at N, so the end sentinel stays.
 DecodeError mask_pass(Decoding& d) {
   prime(d.reader, d.record, d.record_size, static_cast<std::int32_t>(MASK_STREAM_OFFSET));
   std::int64_t covered = 0;
