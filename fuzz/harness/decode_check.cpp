@@ -7,7 +7,7 @@
 #include "base/messages.h"
 #include "base/run_state.h"
 #include "codec/decoder.h"
-#include "harness/reference_decoder.h"
+#include "harness/oracle_decoder.h"
 
 namespace {
 
@@ -80,17 +80,16 @@ std::string check_decode(const std::uint8_t* data, std::size_t size) {
   if (std::string fault = same_picture(first, again, "decoded twice"); !fault.empty()) {
     return fault;
   }
-  const ReferencePicture reference = reference_decode(data, size);
+  const OraclePicture oracle = decode_with_oracle(data, size);
   if (first.error != DecodeError::None) {
-    if (reference.within_limits) {
+    if (oracle.within_limits) {
       return std::string("refused a record within the limits: ") + decode_error_text(first.error);
     }
     return "";
   }
-  if (reference.within_limits &&
-      (first.width != reference.width || first.height != reference.height ||
-       first.pixels != reference.pixels)) {
-    return "decoded a record within the limits to another picture than the reference decoder";
+  if (oracle.within_limits && (first.width != oracle.width || first.height != oracle.height ||
+                               first.pixels != oracle.pixels)) {
+    return "decoded a record within the limits to another picture than the oracle";
   }
 
   if (size < RECORD_HEADER_SIZE) return "accepted a record shorter than its header";

@@ -14,8 +14,8 @@
 // - decoding the record again, over different stale bytes in the buffers, gives the same
 //   answer and, when accepted, the same pixels;
 // - an accepted record stays accepted, with the same picture, when bytes follow it;
-// - a record within the limits of the format (as the reference decoder judges it: among
+// - a record within the limits of the format (as the oracle (oracle_decoder.h) judges it: among
 //   others, every bit and colour byte that the picture uses lies in the record, though the bit
-//   reader's read-ahead may go past it) is accepted and gives the reference decoder's picture.
+//   reader's read-ahead may go past it) is accepted and gives the oracle's picture.
 // Returns what went wrong, or an empty string.
 [[nodiscard]] std::string check_decode(const std::uint8_t* data, std::size_t size);

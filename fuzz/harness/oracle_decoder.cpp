@@ -1,32 +1,18 @@
-#include "harness/reference_decoder.h"
+#include "harness/oracle_decoder.h"
 
 #include <algorithm>
 
 #include "base/run_state.h"
+#include "codec/span_chain_format.h"
 
 namespace {
 
-constexpr std::int64_t HEADER_SIZE = 524;
-constexpr std::int64_t MASK_STREAM_OFFSET = 524;
+constexpr std::int64_t HEADER_SIZE = static_cast<std::int64_t>(MASK_STREAM_OFFSET);
 constexpr std::int64_t MASK_BYTES = static_cast<std::int64_t>(MASK_SIZE);
-constexpr int MAX_PREFIX = 31;  // a prefix of 31 ones makes the run too long for 32 bits
 // This decoder paints every span in full, as the format describes it, so chains that step down
 // through one long span cost it the square of the picture's size. Past this many pixels
 // painted it gives no verdict, to keep every fuzz case fast.
 constexpr std::int64_t PAINT_BUDGET = 64 * MASK_BYTES;
-
-constexpr std::uint8_t SPAN_START = 0xC0;
-constexpr std::uint8_t CONTINUATION = 0x00;
-constexpr std::uint8_t CHAIN_FILLED = 0x7F;
-constexpr std::uint8_t END_SENTINEL = 0xFF;
-constexpr std::uint8_t STOPS_RASTER = 0x80;  // bit 7
-constexpr std::uint8_t ENDS_SPAN = 0x40;     // bit 6
-
-struct Step {
-  int dx;
-  int dy;
-};
-constexpr Step DIRECTIONS[8] = {{-2, 1}, {-1, 1}, {0, 1}, {1, 1}, {2, 1}, {-1, 2}, {0, 2}, {1, 2}};
 
 // The record's bytes, zero past its end (where the bit reader's read-ahead may go); remembers
 // how far the bits used went.
@@ -57,27 +43,21 @@ struct Bits {
   }
 };
 
-ReferencePicture& broken(ReferencePicture& picture, const char* limit) {
+OraclePicture& broken(OraclePicture& picture, const char* limit) {
   picture.broken_limit = limit;
   return picture;
 }
 
-std::uint32_t be(const std::uint8_t* p, int bytes) {
-  std::uint32_t v = 0;
-  for (int k = 0; k < bytes; ++k) v = v << 8 | p[k];
-  return v;
-}
-
 }  // namespace
 
-ReferencePicture reference_decode(const std::uint8_t* data, std::size_t size) {
-  ReferencePicture out;
+OraclePicture decode_with_oracle(const std::uint8_t* data, std::size_t size) {
+  OraclePicture out;
   if (size < static_cast<std::size_t>(HEADER_SIZE)) return broken(out, "shorter than the header");
   Record record{data, static_cast<std::int64_t>(size)};
-  const std::int32_t width = static_cast<std::int32_t>(be(data, 2));
-  const std::int32_t height = static_cast<std::int32_t>(be(data + 2, 2));
-  const std::int64_t chain_offset = be(data + 5, 3);
-  const std::int64_t colour_offset = be(data + 9, 3);
+  const auto width = static_cast<std::int32_t>(read_be16(data + WIDTH_OFFSET));
+  const auto height = static_cast<std::int32_t>(read_be16(data + HEIGHT_OFFSET));
+  const std::int64_t chain_offset = read_be24(data + CHAIN_OFFSET_FIELD);
+  const std::int64_t colour_offset = read_be24(data + COLOUR_OFFSET_FIELD);
   const std::int64_t n = std::int64_t{width} * height;
   out.width = width;
   out.height = height;
@@ -92,15 +72,18 @@ ReferencePicture reference_decode(const std::uint8_t* data, std::size_t size) {
   mask[static_cast<std::size_t>(n)] = END_SENTINEL;
 
   // The mask pass: alternating runs of span starts and of continuation pixels.
-  Bits bits{&record, MASK_STREAM_OFFSET};
+  Bits bits{&record, HEADER_SIZE};
   bool span_starts = true;
   for (std::int64_t count = 0; count < n; span_starts = !span_starts) {
-    int prefix = 1;
+    int ones = 0;
     while (bits.read(1) == 1) {
-      if (++prefix > MAX_PREFIX) return broken(out, "a run code prefix of 31 ones");
+      if (++ones > static_cast<int>(MAX_RUN_PREFIX_ONES)) {
+        return broken(out, "a run code prefix of 31 ones");
+      }
       if (used_past_end()) return broken(out, "the mask stream runs past the record");
     }
-    const std::int64_t length = std::int64_t{bits.read(prefix)} + (std::int64_t{1} << prefix) - 1;
+    const int digits = ones + 1;
+    const std::int64_t length = std::int64_t{bits.read(digits)} + (std::int64_t{1} << digits) - 1;
     if (used_past_end()) return broken(out, "the mask stream runs past the record");
     if (span_starts) {
       if (count + length > MASK_BYTES) return broken(out, "span starts past the mask buffer");
@@ -121,8 +104,8 @@ ReferencePicture reference_decode(const std::uint8_t* data, std::size_t size) {
   std::int64_t painted = 0;
   std::int64_t i = 0;  // the raster position, as a linear index (the width is at least 1 here)
   while (i < n) {
-    if ((mask[static_cast<std::size_t>(i)] & STOPS_RASTER) == 0) {
-      while ((mask[static_cast<std::size_t>(i)] & STOPS_RASTER) == 0) ++i;
+    if ((mask[static_cast<std::size_t>(i)] & STOPS_RASTER_SCAN) == 0) {
+      while ((mask[static_cast<std::size_t>(i)] & STOPS_RASTER_SCAN) == 0) ++i;
       continue;
     }
     const std::int64_t length = span_length(i);
@@ -137,7 +120,7 @@ ReferencePicture reference_decode(const std::uint8_t* data, std::size_t size) {
       const std::uint32_t more = bits.read(1);
       if (used_past_end()) return broken(out, "the chain stream runs past the record");
       if (more == 0) break;
-      const Step step = DIRECTIONS[bits.read(3)];
+      const ChainStep step = CHAIN_DIRECTIONS[bits.read(static_cast<int>(CHAIN_CODE_BITS))];
       if (used_past_end()) return broken(out, "the chain stream runs past the record");
       column += step.dx;
       row += step.dy;

@@ -1,6 +1,7 @@
-// A second, deliberately plain decoder of span-chain picture records, written from the format's
-// description and not from src/codec, for the fuzz checks to compare against. It works in
-// vectors of its own and stops at the first limit that a record breaks, so it can say for any
+// The fuzz checks' oracle: an independent, deliberately plain decoder of span-chain picture
+// records, written from the format's description (codec/span_chain_format.h) and not from either
+// decoder of src/codec. It works in vectors of its own, paints every span in full within a
+// painting budget, and stops at the first limit that a record breaks, so it can say for any
 // bytes whether they form a record within the limits, and what picture that is.
 #pragma once
 
@@ -8,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-struct ReferencePicture {
+struct OraclePicture {
   // Within the limits of the format and the buffers: the picture fits the mask buffer with its
   // sentinel, the width is not 0 unless the height is, no mask run code has a prefix of 31 ones
   // or more, no run of span starts reaches past the mask buffer, every chain step lands inside
@@ -24,4 +25,4 @@ struct ReferencePicture {
 
 // Decodes `size` bytes. The bit reader's read-ahead past the last bit used never changes the
 // picture, so bytes past the end read as zero; a bit used past the end breaks the limits.
-[[nodiscard]] ReferencePicture reference_decode(const std::uint8_t* record, std::size_t size);
+[[nodiscard]] OraclePicture decode_with_oracle(const std::uint8_t* record, std::size_t size);

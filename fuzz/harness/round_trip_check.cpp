@@ -6,7 +6,7 @@
 
 #include "base/messages.h"
 #include "codec/decoder.h"
-#include "harness/reference_decoder.h"
+#include "harness/oracle_decoder.h"
 
 namespace {
 
@@ -115,14 +115,12 @@ std::string check_round_trip(const RoundTripCase& c) {
   if (!std::equal(p.indices.begin(), p.indices.end(), state.pixels)) {
     return "the pixels came back changed";
   }
-  const ReferencePicture reference = reference_decode(record.data(), record.size());
-  if (!reference.within_limits) {
-    return std::string("the encoded record breaks a limit of the format: ") +
-           reference.broken_limit;
+  const OraclePicture oracle = decode_with_oracle(record.data(), record.size());
+  if (!oracle.within_limits) {
+    return std::string("the encoded record breaks a limit of the format: ") + oracle.broken_limit;
   }
-  if (!std::equal(p.indices.begin(), p.indices.end(), reference.pixels.begin(),
-                  reference.pixels.end())) {
-    return "the reference decoder reads the encoded record as another picture";
+  if (!std::equal(p.indices.begin(), p.indices.end(), oracle.pixels.begin(), oracle.pixels.end())) {
+    return "the oracle reads the encoded record as another picture";
   }
   return "";
 }

@@ -19,6 +19,6 @@ struct RoundTripCase {
 
 // Encodes the case's picture, decodes the record from a heap block of exactly its size and
 // checks that the decoder accepts it and gives back the same width, height, palette and pixels,
-// and that the reference decoder finds the record within the limits and reads the same pixels.
-// Returns what went wrong, or an empty string.
+// and that the oracle (oracle_decoder.h) finds the record within the limits and reads the same
+// pixels. Returns what went wrong, or an empty string.
 [[nodiscard]] std::string check_round_trip(const RoundTripCase& c);

@@ -16,7 +16,7 @@
 #include "codec/span_chain_format.h"
 #include "codec_fixture.h"
 #include "harness/decode_check.h"
-#include "harness/reference_decoder.h"
+#include "harness/oracle_decoder.h"
 #include "harness/round_trip_check.h"
 
 namespace fs = std::filesystem;
@@ -73,7 +73,7 @@ TEST(EncoderFoundByFuzzing, LinksNoSpanThroughAStepBelowThePicture) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::vector<std::uint8_t> record = encode_image(c.picture);
-    const ReferencePicture decoded = reference_decode(record.data(), record.size());
+    const OraclePicture decoded = decode_with_oracle(record.data(), record.size());
     EXPECT_TRUE(decoded.within_limits) << decoded.broken_limit;
     EXPECT_EQ(decoded.pixels, c.picture.indices);
   }
@@ -141,7 +141,7 @@ TEST(DecoderFoundByFuzzing, ChainsThroughLongSpansGiveThePlainReading) {
     SCOPED_TRACE(c.what);
     const std::vector<std::uint8_t> record =
         make_record({c.width, c.height, c.mask_bits, c.chain_bits, c.colours});
-    const ReferencePicture plain = reference_decode(record.data(), record.size());
+    const OraclePicture plain = decode_with_oracle(record.data(), record.size());
     ASSERT_TRUE(plain.within_limits) << plain.broken_limit;
     DecodeBuffers buffers;
     ASSERT_EQ(buffers.decode(record), DecodeError::None);
