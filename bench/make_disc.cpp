@@ -11,17 +11,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/big_endian.h"
 #include "base/catalogue.h"
 #include "base/index_block.h"
 #include "codec/encoder.h"
 #include "pictures.h"
 
 namespace {
-
-void put_be16(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
-  bytes[at] = static_cast<std::uint8_t>(value >> 8);
-  bytes[at + 1] = static_cast<std::uint8_t>(value);
-}
 
 // The bytes of the file at `path`, or none.
 std::vector<std::uint8_t> read_file(const std::string& path) {
@@ -75,7 +71,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s.PAK would pass sector 65,535\n", row.base_name.data());
         return 1;
       }
-      put_be16(first_bin, INDEX_BLOCK_OFFSET + p, static_cast<std::uint32_t>(sector));
+      write_be16(first_bin.data() + INDEX_BLOCK_OFFSET + p, static_cast<std::uint32_t>(sector));
       if (p == row.table_end) break;  // the closing entry only ends the last range
       const std::vector<std::uint8_t> record =
           encode_image(make_picture(kind, width, height, seed++));

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "base/big_endian.h"
+
 namespace {
 
 // A small, fixed pseudo-random sequence (xorshift32), the same on every platform.
@@ -20,8 +22,7 @@ struct Rng {
 void fill_palette(Picture& picture, Rng& rng) {
   for (std::size_t k = 0; k < PALETTE_SIZE; k += 2) {
     const std::uint32_t word = rng.next() & 0x7FFF;
-    picture.palette[k] = static_cast<std::uint8_t>(word >> 8);
-    picture.palette[k + 1] = static_cast<std::uint8_t>(word);
+    write_be16(picture.palette + k, word);
   }
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/big_endian.h"
 #include "base/index_block.h"
 #include "base/run_state.h"
 #include "codec/decoder.h"
@@ -33,18 +34,14 @@ void write_seed(const fs::path& dir, const std::string& name, const Bytes& bytes
             static_cast<std::streamsize>(bytes.size()));
 }
 
-void put_be16(Bytes& b, std::size_t at, std::uint32_t v) {
-  if (b.size() < at + 2) b.resize(at + 2);
-  b[at] = static_cast<std::uint8_t>(v >> 8);
-  b[at + 1] = static_cast<std::uint8_t>(v);
+// The `count` bytes of `b` from `at` on, made room for.
+std::uint8_t* room(Bytes& b, std::size_t at, std::size_t count) {
+  if (b.size() < at + count) b.resize(at + count);
+  return b.data() + at;
 }
 
-void put_be24(Bytes& b, std::size_t at, std::uint32_t v) {
-  if (b.size() < at + 3) b.resize(at + 3);
-  b[at] = static_cast<std::uint8_t>(v >> 16);
-  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-  b[at + 2] = static_cast<std::uint8_t>(v);
-}
+void put_be16(Bytes& b, std::size_t at, std::uint32_t v) { write_be16(room(b, at, 2), v); }
+void put_be24(Bytes& b, std::size_t at, std::uint32_t v) { write_be24(room(b, at, 3), v); }
 
 void put_bytes(Bytes& b, std::size_t at, const Bytes& what) {
   if (b.size() < at + what.size()) b.resize(at + what.size());

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/big_endian.h"
 #include "base/run_state.h"
 #include "codec/decoder.h"
 
@@ -70,19 +71,14 @@ struct HandRecord {
 
 inline std::vector<std::uint8_t> make_record(const HandRecord& hand) {
   std::vector<std::uint8_t> record(RECORD_HEADER_SIZE, 0);
-  record[0] = std::uint8_t(hand.width >> 8);
-  record[1] = std::uint8_t(hand.width);
-  record[2] = std::uint8_t(hand.height >> 8);
-  record[3] = std::uint8_t(hand.height);
+  write_be16(record.data(), hand.width);
+  write_be16(record.data() + 2, hand.height);
   for (std::size_t k = 0; k < 256; ++k) {
     record[12 + 2 * k] = std::uint8_t(2 * k);
     record[13 + 2 * k] = std::uint8_t(k);
   }
   const auto put_offset = [&record](std::size_t field) {
-    const std::size_t offset = record.size();
-    record[field] = std::uint8_t(offset >> 16);
-    record[field + 1] = std::uint8_t(offset >> 8);
-    record[field + 2] = std::uint8_t(offset);
+    write_be24(record.data() + field, static_cast<std::uint32_t>(record.size()));
   };
   const auto append = [&record](const std::vector<std::uint8_t>& bytes) {
     record.insert(record.end(), bytes.begin(), bytes.end());

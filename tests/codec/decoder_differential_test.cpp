@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/big_endian.h"
 #include "base/messages.h"
 #include "codec/decoder.h"
 #include "codec/encoder.h"
@@ -104,15 +105,6 @@ EncodeOptions random_options(std::mt19937& random) {
   return options;
 }
 
-void put_be16(std::vector<std::uint8_t>& record, std::size_t at, std::uint32_t value) {
-  record[at] = std::uint8_t(value >> 8);
-  record[at + 1] = std::uint8_t(value);
-}
-void put_be24(std::vector<std::uint8_t>& record, std::size_t at, std::uint32_t value) {
-  record[at] = std::uint8_t(value >> 16);
-  put_be16(record, at + 1, value);
-}
-
 // One kind of damage, chosen at random.
 void mutate(std::mt19937& random, std::vector<std::uint8_t>& record) {
   const auto anywhere = [&] { return std::size_t(random() % record.size()); };
@@ -130,12 +122,12 @@ void mutate(std::mt19937& random, std::vector<std::uint8_t>& record) {
       record.resize(random() % (record.size() + 1));
       break;
     case 3:  // another size
-      put_be16(record, random() % 2 ? WIDTH_OFFSET : HEIGHT_OFFSET,
-               random() % 2 ? random() % 700 : random());
+      write_be16(record.data() + (random() % 2 ? WIDTH_OFFSET : HEIGHT_OFFSET),
+                 random() % 2 ? random() % 700 : random());
       break;
     case 4:  // a stream moved, possibly past the end
-      put_be24(record, random() % 2 ? CHAIN_OFFSET_FIELD : COLOUR_OFFSET_FIELD,
-               std::uint32_t(random() % (record.size() + 64)));
+      write_be24(record.data() + (random() % 2 ? CHAIN_OFFSET_FIELD : COLOUR_OFFSET_FIELD),
+                 std::uint32_t(random() % (record.size() + 64)));
       break;
     case 5: {  // a run of one bits in the mask stream: long run-length prefixes
       const std::size_t at = MASK_STREAM_OFFSET + random() % 16;
@@ -206,10 +198,12 @@ TEST(DecoderDifferential, RandomRecordsDecodeOrAreRefusedAlike) {
       if (density == 2) byte |= std::uint8_t(random());
     }
     if (record.size() >= 12) {
-      put_be16(record, WIDTH_OFFSET, random() % 50);
-      put_be16(record, HEIGHT_OFFSET, random() % 40);
-      put_be24(record, CHAIN_OFFSET_FIELD, std::uint32_t(random() % (record.size() + 32)));
-      put_be24(record, COLOUR_OFFSET_FIELD, std::uint32_t(random() % (record.size() + 32)));
+      write_be16(record.data() + WIDTH_OFFSET, random() % 50);
+      write_be16(record.data() + HEIGHT_OFFSET, random() % 40);
+      write_be24(record.data() + CHAIN_OFFSET_FIELD,
+                 std::uint32_t(random() % (record.size() + 32)));
+      write_be24(record.data() + COLOUR_OFFSET_FIELD,
+                 std::uint32_t(random() % (record.size() + 32)));
     }
     expect_same_decoding(record);
     if (HasFailure()) return;

@@ -66,12 +66,8 @@ TEST_P(WorkedExampleLayout, DecodesTheSamePicture) {
   record.resize(std::max(layout.chain_offset + 2, layout.colour_offset + 3), 0xA5);
   record[4] = 0x5A;
   record[8] = 0xFF;
-  record[5] = std::uint8_t(layout.chain_offset >> 16);
-  record[6] = std::uint8_t(layout.chain_offset >> 8);
-  record[7] = std::uint8_t(layout.chain_offset);
-  record[9] = std::uint8_t(layout.colour_offset >> 16);
-  record[10] = std::uint8_t(layout.colour_offset >> 8);
-  record[11] = std::uint8_t(layout.colour_offset);
+  write_be24(record.data() + 5, static_cast<std::uint32_t>(layout.chain_offset));
+  write_be24(record.data() + 9, static_cast<std::uint32_t>(layout.colour_offset));
   std::copy(original.begin() + 528, original.begin() + 530, record.begin() + layout.chain_offset);
   std::copy(original.begin() + 532, original.end(), record.begin() + layout.colour_offset);
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/big_endian.h"
 #include "base/messages.h"
 #include "codec/decoder.h"
 #include "codec/encoder.h"
@@ -47,9 +48,7 @@ std::vector<std::uint8_t> cut_to(std::vector<std::uint8_t> record, std::size_t s
 
 std::vector<std::uint8_t> with_offset(std::vector<std::uint8_t> record, std::size_t field,
                                       std::uint32_t offset) {
-  record[field] = std::uint8_t(offset >> 16);
-  record[field + 1] = std::uint8_t(offset >> 8);
-  record[field + 2] = std::uint8_t(offset);
+  write_be24(record.data() + field, offset);
   return record;
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/big_endian.h"
 #include "base/run_state.h"
 #include "output/byte_sink.h"
 
@@ -74,11 +75,10 @@ class OutputTest : public ::testing::Test {
   }
 
   void set_colour(std::size_t index, std::uint16_t word) {
-    state.palette[2 * index] = static_cast<std::uint8_t>(word >> 8);
-    state.palette[2 * index + 1] = static_cast<std::uint8_t>(word);
+    write_be16(state.palette + 2 * index, word);
   }
   std::uint16_t colour(std::size_t index) const {
-    return static_cast<std::uint16_t>(state.palette[2 * index] << 8 | state.palette[2 * index + 1]);
+    return static_cast<std::uint16_t>(read_be16(state.palette + 2 * index));
   }
 
   // A picture of the given size whose rows and columns all differ, with a palette of 256

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/big_endian.h"
 #include "font.h"
 
 namespace {
@@ -371,8 +372,7 @@ Picture paint(Scene scene, std::int32_t width, std::int32_t height, const std::s
     // Bit 15 plays no part in a colour word; set it on some entries all the same.
     const std::uint16_t word = static_cast<std::uint16_t>(
         (rgb.b & 31) << 10 | (rgb.g & 31) << 5 | (rgb.r & 31) | ((i % 7 == 3) ? 0x8000 : 0));
-    picture.palette[2 * i] = static_cast<std::uint8_t>(word >> 8);
-    picture.palette[2 * i + 1] = static_cast<std::uint8_t>(word);
+    write_be16(picture.palette + 2 * i, word);
   }
   picture.indices = std::move(c.pixels);
   return picture;
