@@ -8,11 +8,11 @@
 #include <string>
 #include <utility>
 
-#include "bench_state.h"
 #include "codec/decoder.h"
 #include "codec/encoder.h"
 #include "codec/reference_decoder.h"
 #include "pictures.h"
+#include "support/run_buffers.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ void decode_case(benchmark::State& bench, DecodeFunction decode, PictureKind kin
                  std::int32_t width, std::int32_t height) {
   const Picture picture = make_picture(kind, width, height, 1);
   const std::vector<std::uint8_t> record = encode_image(picture);
-  BenchState buffers;
+  RunBuffers buffers;
   RunState& state = buffers.state;
 
   // A decoder that gets the picture wrong measures nothing.

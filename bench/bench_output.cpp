@@ -11,12 +11,12 @@
 #include <string>
 #include <system_error>
 
-#include "bench_state.h"
 #include "output/byte_sink.h"
 #include "output/emit.h"
 #include "output/palette_bmp.h"
 #include "output/truecolour.h"
 #include "pictures.h"
+#include "support/run_buffers.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ void report(benchmark::State& bench, std::int64_t file_bytes) {
 
 // emit_image with the mode off: name, open, write_palette_bmp, close.
 void palette_file(benchmark::State& bench) {
-  BenchState buffers;
+  RunBuffers buffers;
   RunState& state = buffers.state;
   load_picture(state);
   TempDir dir;
@@ -73,7 +73,7 @@ void palette_file(benchmark::State& bench) {
 }
 
 void palette_memory(benchmark::State& bench) {
-  BenchState buffers;
+  RunBuffers buffers;
   RunState& state = buffers.state;
   load_picture(state);
   std::int64_t bytes = 0;
@@ -92,7 +92,7 @@ void palette_memory(benchmark::State& bench) {
 
 // The true-colour writer on a picture already halved, with the file handling of emit_image.
 void truecolour_file(benchmark::State& bench) {
-  BenchState buffers;
+  RunBuffers buffers;
   RunState& state = buffers.state;
   load_picture(state);
   expand_and_halve(state);
@@ -120,7 +120,7 @@ void truecolour_file(benchmark::State& bench) {
 // expand_and_halve works in place, so each iteration starts from a fresh copy of the indices
 // (the copy is not timed).
 void expand_and_halve_case(benchmark::State& bench) {
-  BenchState buffers;
+  RunBuffers buffers;
   RunState& state = buffers.state;
   load_picture(state);
   const std::vector<std::uint8_t> indices(state.pixels, state.pixels + PICTURE_PIXELS);

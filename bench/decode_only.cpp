@@ -16,9 +16,9 @@
 
 #include "base/catalogue.h"
 #include "base/index_block.h"
-#include "bench_state.h"
 #include "codec/decoder.h"
 #include "output/truecolour.h"
+#include "support/run_buffers.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
   const std::vector<std::uint8_t> archive((std::istreambuf_iterator<char>(file)),
                                           std::istreambuf_iterator<char>());
 
-  BenchState buffers;
+  RunBuffers buffers;
   buffers.state.truecolour_mode = halve;
   std::vector<double> seconds;
   std::int64_t pictures = 0;

@@ -7,7 +7,9 @@
 #include "base/messages.h"
 #include "base/run_state.h"
 #include "codec/decoder.h"
+#include "codec/span_chain_format.h"
 #include "harness/oracle_decoder.h"
+#include "support/run_buffers.h"
 
 namespace {
 
@@ -22,24 +24,15 @@ struct Decoded {
   std::vector<std::uint8_t> pixels;  // the first width * height bytes of the pixel buffer
 };
 
-struct DecodeBuffers {
-  std::unique_ptr<std::uint8_t[]> pixels{new std::uint8_t[PIXELS_SIZE]};
-  std::unique_ptr<std::uint8_t[]> mask{new std::uint8_t[MASK_SIZE]};
-};
-
-std::uint16_t read_be16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] << 8 | p[1]);
-}
-
 // Decodes `record` from a heap block of exactly its size (and `trailer` bytes of `trailer_fill`
 // behind it). With `restain`, both buffers are first filled with fresh stale bytes; otherwise
 // they hold what the previous decode left.
 Decoded decode_copy(const std::uint8_t* record, std::size_t size, bool restain, std::size_t trailer,
                     std::uint8_t trailer_fill) {
-  static DecodeBuffers buffers;
+  static RunBuffers buffers;
   if (restain) {
-    std::memset(buffers.pixels.get(), 0xA5, PIXELS_SIZE);
-    std::memset(buffers.mask.get(), 0x3C, MASK_SIZE);
+    std::memset(buffers.pixels.data(), 0xA5, PIXELS_SIZE);
+    std::memset(buffers.mask.data(), 0x3C, MASK_SIZE);
   }
 
   std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[size + trailer]);
@@ -47,8 +40,8 @@ Decoded decode_copy(const std::uint8_t* record, std::size_t size, bool restain, 
   std::memset(copy.get() + size, trailer_fill, trailer);
 
   RunState state;
-  state.pixels = buffers.pixels.get();
-  state.mask = buffers.mask.get();
+  state.pixels = buffers.pixels.data();
+  state.mask = buffers.mask.data();
   Decoded out;
   out.error = decode_image(state, copy.get(), size + trailer);
   if (out.error != DecodeError::None) return out;
@@ -93,10 +86,11 @@ std::string check_decode(const std::uint8_t* data, std::size_t size) {
   }
 
   if (size < RECORD_HEADER_SIZE) return "accepted a record shorter than its header";
-  if (first.width != read_be16(data) || first.height != read_be16(data + 2)) {
+  if (first.width != static_cast<std::int32_t>(read_be16(data + WIDTH_OFFSET)) ||
+      first.height != static_cast<std::int32_t>(read_be16(data + HEIGHT_OFFSET))) {
     return "accepted with a size other than the stored one";
   }
-  if (std::memcmp(first.palette.data(), data + 12, PALETTE_SIZE) != 0) {
+  if (std::memcmp(first.palette.data(), data + PALETTE_OFFSET, PALETTE_SIZE) != 0) {
     return "accepted with a palette other than the stored one";
   }
   const std::int64_t n = std::int64_t{first.width} * first.height;

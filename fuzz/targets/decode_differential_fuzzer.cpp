@@ -13,32 +13,26 @@
 #include "codec/decoder.h"
 #include "codec/reference_decoder.h"
 #include "harness/fuzz_main.h"
+#include "support/run_buffers.h"
 
 namespace {
 
 constexpr std::uint8_t STALE = 0xA5;
 
-struct Buffers {
-  std::unique_ptr<std::uint8_t[]> pixels{new std::uint8_t[PIXELS_SIZE]};
-  std::unique_ptr<std::uint8_t[]> mask{new std::uint8_t[MASK_SIZE]};
-  RunState state;
-  Buffers() {
-    state.pixels = pixels.get();
-    state.mask = mask.get();
-  }
-  DecodeError decode(decltype(&decode_image) decoder, const std::uint8_t* data, std::size_t size) {
-    std::memset(pixels.get(), STALE, PIXELS_SIZE);
-    std::memset(mask.get(), STALE, MASK_SIZE);
-    const std::vector<std::uint8_t> copy(data, data + size);
-    return decoder(state, copy.data(), copy.size());
-  }
-};
+// Decodes with `decoder` from a copy of exactly the record, into buffers of stale bytes.
+DecodeError decode_with(decltype(&decode_image) decoder, RunBuffers& buffers,
+                        const std::uint8_t* data, std::size_t size) {
+  std::memset(buffers.pixels.data(), STALE, PIXELS_SIZE);
+  std::memset(buffers.mask.data(), STALE, MASK_SIZE);
+  const std::vector<std::uint8_t> copy(data, data + size);
+  return decoder(buffers.state, copy.data(), copy.size());
+}
 
 std::string check_same_decoding(const std::uint8_t* data, std::size_t size) {
-  static Buffers fast;
-  static Buffers reference;
-  const DecodeError fast_error = fast.decode(&decode_image, data, size);
-  const DecodeError reference_error = reference.decode(&decode_image_reference, data, size);
+  static RunBuffers fast;
+  static RunBuffers reference;
+  const DecodeError fast_error = decode_with(&decode_image, fast, data, size);
+  const DecodeError reference_error = decode_with(&decode_image_reference, reference, data, size);
   if (fast_error != reference_error) {
     return std::string("the decoders disagree: \"") + decode_error_text(fast_error) +
            "\" against the reference's \"" + decode_error_text(reference_error) + "\"";
@@ -51,10 +45,10 @@ std::string check_same_decoding(const std::uint8_t* data, std::size_t size) {
   if (std::memcmp(fast.state.palette, reference.state.palette, PALETTE_SIZE) != 0) {
     return "the decoders give different palettes";
   }
-  if (std::memcmp(fast.pixels.get(), reference.pixels.get(), n) != 0) {
+  if (std::memcmp(fast.pixels.data(), reference.pixels.data(), n) != 0) {
     return "the decoders give different pixels";
   }
-  if (std::memcmp(fast.mask.get(), reference.mask.get(), n + 1) != 0) {
+  if (std::memcmp(fast.mask.data(), reference.mask.data(), n + 1) != 0) {
     return "the decoders leave different markers";
   }
   return "";

@@ -1,5 +1,5 @@
-// Helpers for the codec tests: decode buffers of the run's real sizes, and hand-made records
-// written bit by bit.
+// Helpers for the codec tests: hand-made records written bit by bit. The tests decode into
+// RunBuffers (support/run_buffers.h).
 #pragma once
 
 #include <cstdint>
@@ -9,40 +9,7 @@
 #include "base/big_endian.h"
 #include "base/run_state.h"
 #include "codec/decoder.h"
-
-// Filled into the buffers before a decode, so that a test can see which bytes were written.
-inline constexpr std::uint8_t CANARY = 0xEE;
-
-// The pixel and mask buffers of a run, at their real sizes, for one decode.
-struct DecodeBuffers {
-  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(PIXELS_SIZE, CANARY);
-  std::vector<std::uint8_t> mask = std::vector<std::uint8_t>(MASK_SIZE, CANARY);
-  RunState state;
-
-  DecodeBuffers() {
-    state.pixels = pixels.data();
-    state.mask = mask.data();
-  }
-  DecodeBuffers(const DecodeBuffers&) = delete;
-  DecodeBuffers& operator=(const DecodeBuffers&) = delete;
-
-  // Decodes from a copy of exactly `record`, so that a read past its end is a read past a heap
-  // block (which the sanitizer build catches).
-  DecodeError decode(const std::vector<std::uint8_t>& record) {
-    return decode_prefix(record, record.size());
-  }
-  DecodeError decode_prefix(const std::vector<std::uint8_t>& record, std::size_t size) {
-    const std::vector<std::uint8_t> copy(record.begin(), record.begin() + size);
-    return decode_image(state, copy.data(), copy.size());
-  }
-
-  std::vector<std::uint8_t> picture() const {
-    return {pixels.begin(), pixels.begin() + std::size_t(state.width) * state.height};
-  }
-  std::vector<std::uint8_t> markers(std::size_t count) const {
-    return {mask.begin(), mask.begin() + count};
-  }
-};
+#include "support/run_buffers.h"
 
 // Bytes that hold the given bits, most significant bit first, the last byte padded with
 // zeros. `bits` holds '0' and '1'; anything else (spaces) is skipped.

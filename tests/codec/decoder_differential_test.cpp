@@ -24,8 +24,8 @@ namespace {
 // canary bytes, and checks that they agree. Returns the refusal, so a test can see what it
 // covered.
 DecodeError expect_same_decoding(const std::vector<std::uint8_t>& record) {
-  DecodeBuffers fast;
-  DecodeBuffers reference;
+  RunBuffers fast;
+  RunBuffers reference;
   // Each from a copy of exactly the record, so that a read past it is a read past a heap block.
   const std::vector<std::uint8_t> fast_copy(record);
   const std::vector<std::uint8_t> reference_copy(record);

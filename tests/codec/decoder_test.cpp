@@ -38,7 +38,7 @@ const std::vector<std::uint8_t> WORKED_EXAMPLE_PIXELS = {
 
 TEST(DecodeImage, WorkedExample) {
   const std::vector<std::uint8_t> record = worked_example();
-  DecodeBuffers buffers;
+  RunBuffers buffers;
   ASSERT_EQ(buffers.decode(record), DecodeError::None);
 
   EXPECT_EQ(buffers.state.width, 4);
@@ -71,7 +71,7 @@ TEST_P(WorkedExampleLayout, DecodesTheSamePicture) {
   std::copy(original.begin() + 528, original.begin() + 530, record.begin() + layout.chain_offset);
   std::copy(original.begin() + 532, original.end(), record.begin() + layout.colour_offset);
 
-  DecodeBuffers buffers;
+  RunBuffers buffers;
   ASSERT_EQ(buffers.decode(record), DecodeError::None);
   EXPECT_EQ(buffers.picture(), WORKED_EXAMPLE_PIXELS);
 }
@@ -98,7 +98,7 @@ TEST_P(RunLengthCode, MarksThatManySpanStarts) {
   std::iota(colours.begin(), colours.end(), 1);
   const HandRecord hand{std::uint16_t(run.length + 1), 1, mask_bits, chain_bits, colours};
 
-  DecodeBuffers buffers;
+  RunBuffers buffers;
   ASSERT_EQ(buffers.decode(make_record(hand)), DecodeError::None);
   std::vector<std::uint8_t> expected_mask(run.length, SPAN_START);
   expected_mask.push_back(CONTINUATION);
@@ -116,14 +116,14 @@ INSTANTIATE_TEST_SUITE_P(Examples, RunLengthCode,
                                            RunCode{1000, "11111111 0 111101001"}));
 
 TEST(DecodeImage, OnePixel) {
-  DecodeBuffers buffers;
+  RunBuffers buffers;
   ASSERT_EQ(buffers.decode(make_record({1, 1, "00", "0", {0x9C}})), DecodeError::None);
   EXPECT_THAT(buffers.picture(), ElementsAre(0x9C));
   EXPECT_THAT(buffers.markers(3), ElementsAre(SPAN_START, END_SENTINEL, CANARY));
 }
 
 TEST(DecodeImage, OneSpanCoversEveryRow) {
-  DecodeBuffers buffers;  // runs 1 and 14
+  RunBuffers buffers;  // runs 1 and 14
   ASSERT_EQ(buffers.decode(make_record({5, 3, "00 110111", "0", {0x42}})), DecodeError::None);
   EXPECT_THAT(buffers.picture(), ElementsAreArray(std::vector<std::uint8_t>(15, 0x42)));
 }
@@ -131,7 +131,7 @@ TEST(DecodeImage, OneSpanCoversEveryRow) {
 TEST(DecodeImage, EveryPixelBeginsASpan) {
   std::vector<std::uint8_t> colours(12);
   std::iota(colours.begin(), colours.end(), 200);
-  DecodeBuffers buffers;  // the one run 12, longer than a row
+  RunBuffers buffers;  // the one run 12, longer than a row
   ASSERT_EQ(buffers.decode(make_record({3, 4, "11 0 101", "000000000000", colours})),
             DecodeError::None);
   EXPECT_EQ(buffers.picture(), colours);
@@ -139,7 +139,7 @@ TEST(DecodeImage, EveryPixelBeginsASpan) {
 }
 
 TEST(DecodeImage, HeightZeroWritesOnlyTheSentinel) {
-  DecodeBuffers buffers;
+  RunBuffers buffers;
   std::vector<std::uint8_t> record = make_record({7, 0, "", "", {}});
   ASSERT_EQ(buffers.decode(record), DecodeError::None);
   EXPECT_EQ(buffers.state.width, 7);
@@ -150,7 +150,7 @@ TEST(DecodeImage, HeightZeroWritesOnlyTheSentinel) {
 }
 
 TEST(DecodeImage, WidthAndHeightZero) {
-  DecodeBuffers buffers;
+  RunBuffers buffers;
   ASSERT_EQ(buffers.decode(make_record({0, 0, "", "", {}})), DecodeError::None);
   EXPECT_THAT(buffers.markers(2), ElementsAre(END_SENTINEL, CANARY));
 }
@@ -158,9 +158,9 @@ TEST(DecodeImage, WidthAndHeightZero) {
 // A last run of span starts that ends past N gives the picture of one that ends at N, and
 // the sentinel stays in place: 4 x 1, runs 1, 1, then 2 or 6 span starts.
 TEST(DecodeImage, LastRunPastTheEndIsClipped) {
-  DecodeBuffers exact;
+  RunBuffers exact;
   ASSERT_EQ(exact.decode(make_record({4, 1, "00 00 01", "000", {1, 2, 3}})), DecodeError::None);
-  DecodeBuffers past;
+  RunBuffers past;
   ASSERT_EQ(past.decode(make_record({4, 1, "00 00 11 0 000", "000", {1, 2, 3}})),
             DecodeError::None);
   EXPECT_THAT(past.picture(), ElementsAre(1, 1, 2, 3));
@@ -172,7 +172,7 @@ TEST(DecodeImage, LastRunPastTheEndIsClipped) {
 // A run far longer than any picture: 30 prefix ones and 31 digits, the longest run there is.
 TEST(DecodeImage, LongestRunIsClippedWithoutOverflow) {
   const std::string ones_start = std::string(30, '1') + "0" + std::string(31, '1');
-  DecodeBuffers starts;
+  RunBuffers starts;
   ASSERT_EQ(starts.decode(make_record({2, 2, ones_start, "0000", {5, 6, 7, 8}})),
             DecodeError::None);
   EXPECT_THAT(starts.picture(), ElementsAre(5, 6, 7, 8));
@@ -180,7 +180,7 @@ TEST(DecodeImage, LongestRunIsClippedWithoutOverflow) {
               ElementsAre(SPAN_START, SPAN_START, SPAN_START, SPAN_START, END_SENTINEL, CANARY));
 
   const std::string then_continuation = "01 " + ones_start;  // 2 starts, then the long run
-  DecodeBuffers continuation;
+  RunBuffers continuation;
   ASSERT_EQ(continuation.decode(make_record({2, 2, then_continuation, "00", {5, 6}})),
             DecodeError::None);
   EXPECT_THAT(continuation.picture(), ElementsAre(5, 6, 6, 6));
@@ -209,7 +209,7 @@ TEST_P(ChainDirection, MovesTheCursorByItsOffset) {
   std::vector<std::uint8_t> colours(59);
   std::iota(colours.begin(), colours.end(), 1);
 
-  DecodeBuffers buffers;  // the one run 60
+  RunBuffers buffers;  // the one run 60
   ASSERT_EQ(buffers.decode(make_record({10, 6, "11111 0 111101", chain_bits, colours})),
             DecodeError::None);
   std::vector<std::uint8_t> expected;
@@ -235,7 +235,7 @@ TEST(DecodeImage, LongChainStepsFromTargetToTarget) {
   std::vector<std::uint8_t> colours(144 - 8);
   std::iota(colours.begin(), colours.end(), 1);
 
-  DecodeBuffers buffers;  // the one run 144
+  RunBuffers buffers;  // the one run 144
   ASSERT_EQ(buffers.decode(make_record({12, 12, "111111 0 0010001", chain_bits, colours})),
             DecodeError::None);
   const std::vector<std::size_t> targets = {1 * 12 + 4, 2 * 12 + 3, 3 * 12 + 3, 4 * 12 + 4,
@@ -253,7 +253,7 @@ TEST(DecodeImage, LongChainStepsFromTargetToTarget) {
 // the raster scan passes over the rest. 3 x 3, spans at 0 and at 1 (to the end); the chain of
 // span 0 steps down onto pixel 3.
 TEST(DecodeImage, StepOntoContinuationPixelSplitsItsSpan) {
-  DecodeBuffers buffers;
+  RunBuffers buffers;
   ASSERT_EQ(buffers.decode(make_record({3, 3, "01 110000", "1010 0 0", {0xA, 0xB}})),
             DecodeError::None);
   EXPECT_THAT(buffers.picture(), ElementsAre(0xA, 0xB, 0xB, 0xA, 0xA, 0xA, 0xA, 0xA, 0xA));
@@ -266,7 +266,7 @@ TEST(DecodeImage, StepOntoContinuationPixelSplitsItsSpan) {
 // ends the chain; its four bits are consumed and no closing bit follows.
 TEST(DecodeImage, UnwrappedColumnReachesTheRowAbove) {
   // 3 x 2, every pixel a span (run 6). Span 3 steps with code 0 to pixel 4, then tries code 2.
-  DecodeBuffers buffers;
+  RunBuffers buffers;
   ASSERT_EQ(buffers.decode(make_record({3, 2, "1 0 11", "000 1000 1010 0", {1, 2, 3, 4, 6}})),
             DecodeError::None);
   EXPECT_THAT(buffers.picture(), ElementsAre(1, 2, 3, 4, 4, 6));
@@ -278,7 +278,7 @@ TEST(DecodeImage, UnwrappedColumnReachesTheRowAbove) {
 TEST(DecodeImage, ChainEndsOnceItHasLeftThePicture) {
   // 3 x 3, every pixel a span (run 9). Span 3 (column 0, row 1): code 6 to row 3, then a step
   // with code 0 that is dropped. Span 4: code 2 to pixel 7.
-  DecodeBuffers buffers;
+  RunBuffers buffers;
   ASSERT_EQ(buffers.decode(make_record(
                 {3, 3, "11 0 010", "000 1110 1000 1010 0 0 0 0 0", {1, 2, 3, 4, 5, 6, 7, 9}})),
             DecodeError::None);
@@ -292,7 +292,7 @@ TEST(DecodeImage, ChainEndsOnceItHasLeftThePicture) {
 // to column 0 two rows below the start.
 TEST(DecodeImage, TargetBeforeThePictureWritesNothing) {
   // 1 x 4, every pixel a span (run 4).
-  DecodeBuffers buffers;
+  RunBuffers buffers;
   ASSERT_EQ(buffers.decode(make_record({1, 4, "1 0 01", "1000 1100 0 0 0", {1, 2, 4}})),
             DecodeError::None);
   EXPECT_THAT(buffers.picture(), ElementsAre(1, 2, 1, 4));

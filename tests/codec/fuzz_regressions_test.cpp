@@ -143,7 +143,7 @@ TEST(DecoderFoundByFuzzing, ChainsThroughLongSpansGiveThePlainReading) {
         make_record({c.width, c.height, c.mask_bits, c.chain_bits, c.colours});
     const OraclePicture plain = decode_with_oracle(record.data(), record.size());
     ASSERT_TRUE(plain.within_limits) << plain.broken_limit;
-    DecodeBuffers buffers;
+    RunBuffers buffers;
     ASSERT_EQ(buffers.decode(record), DecodeError::None);
     EXPECT_EQ(buffers.picture(), plain.pixels);
     EXPECT_EQ(check_decode(record.data(), record.size()), "");

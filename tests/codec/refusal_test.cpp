@@ -28,7 +28,7 @@ struct Refusal {
 class RefusedRecord : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(RefusedRecord, GivesItsReasonAndNoPicture) {
-  DecodeBuffers buffers;
+  RunBuffers buffers;
   buffers.state.width = 9;
   buffers.state.height = 9;
   EXPECT_EQ(buffers.decode(GetParam().record), GetParam().error);
@@ -100,7 +100,7 @@ TEST(DecodeImage, LastUsedBitMayBeTheRecordsLastBit) {
   record.push_back(chain_byte);
   record = with_offset(with_offset(record, 9, 525), 5, 533);
 
-  DecodeBuffers buffers;
+  RunBuffers buffers;
   ASSERT_EQ(buffers.decode(record), DecodeError::None);
   EXPECT_EQ(buffers.picture(), EIGHT_SPANS.colours);
   EXPECT_EQ(buffers.decode_prefix(record, record.size() - 1), DecodeError::Truncated);
@@ -116,13 +116,13 @@ TEST(DecodeImage, ChainWordLoadedAheadPastTheEnd) {
   record = with_offset(record, 5, std::uint32_t(record.size()));
   record.insert(record.end(), 4, 0x00);
 
-  DecodeBuffers buffers;
+  RunBuffers buffers;
   ASSERT_EQ(buffers.decode(record), DecodeError::None);
   EXPECT_EQ(buffers.picture(), colours);
 }
 
 TEST(DecodeImage, HeightZeroNeedsNoStreams) {
-  DecodeBuffers buffers;  // both offsets far past the end
+  RunBuffers buffers;  // both offsets far past the end
   const std::vector<std::uint8_t> record =
       with_offset(with_offset(header_only(300, 0), 5, 0xFFFFFF), 9, 0xFFFFFF);
   EXPECT_EQ(buffers.decode(record), DecodeError::None);
@@ -158,7 +158,7 @@ TEST(DecodeImage, DamagedRecordsStayInsideThePicture) {
       record[3] = std::uint8_t(random());
     }
 
-    DecodeBuffers buffers;
+    RunBuffers buffers;
     const std::size_t width = std::size_t(record[0]) << 8 | record[1];
     const std::size_t height = std::size_t(record[2]) << 8 | record[3];
     const std::size_t n = width * height;

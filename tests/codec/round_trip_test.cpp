@@ -55,7 +55,7 @@ void expect_round_trip(const Picture& picture, const EncodeOptions& options,
                        const std::string& what) {
   SCOPED_TRACE(what);
   const std::vector<std::uint8_t> record = encode_image(picture, options);
-  DecodeBuffers buffers;
+  RunBuffers buffers;
   ASSERT_EQ(buffers.decode(record), DecodeError::None);
   ASSERT_EQ(buffers.state.width, picture.width);
   ASSERT_EQ(buffers.state.height, picture.height);
@@ -68,7 +68,7 @@ void expect_round_trip(const Picture& picture, const EncodeOptions& options,
   }
   ASSERT_EQ(buffers.pixels[n], CANARY);
   if (n > 0) {
-    DecodeBuffers cut;
+    RunBuffers cut;
     ASSERT_EQ(cut.decode_prefix(record, record.size() - 1), DecodeError::Truncated);
   }
 }
