@@ -17,26 +17,11 @@
 #include "output/truecolour.h"
 #include "pictures.h"
 #include "support/run_buffers.h"
+#include "support/temp_dir.h"
 
 namespace {
 
 constexpr std::int64_t PICTURE_PIXELS = std::int64_t{BENCH_WIDTH} * BENCH_HEIGHT;
-
-// A directory of its own under the system's temporary directory, removed with the object.
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    path = std::filesystem::temp_directory_path() /
-           ("pak2bmp-bench-" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(path);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-};
 
 // The decoded picture as the decoder leaves it in the run state.
 void load_picture(RunState& state) {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/catalogue.h"
-#include "driver/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 

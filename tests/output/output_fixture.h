@@ -15,6 +15,8 @@
 #include "base/big_endian.h"
 #include "base/run_state.h"
 #include "output/byte_sink.h"
+#include "support/run_buffers.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -54,25 +56,7 @@ inline std::array<std::uint8_t, 3> rgb_of(std::uint16_t word) {
 
 class OutputTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    state.pixels = pixels_.data();
-    state.mask = mask_.data();
-    state.chunk = chunk_.data();
-    state.item = item_.data();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    dir = fs::temp_directory_path() /
-          ("pak2bmp-output-" + name + "-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir);
-    state.output_dir = dir.string() + "/";
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
+  void SetUp() override { state.output_dir = temp_.dir(); }
 
   void set_colour(std::size_t index, std::uint16_t word) {
     write_be16(state.palette + 2 * index, word);
@@ -122,12 +106,12 @@ class OutputTest : public ::testing::Test {
     return out;
   }
 
-  RunState state;
-  fs::path dir;
-
+  // Declared first: `state` and `dir` refer to them.
  private:
-  Bytes pixels_ = Bytes(PIXELS_SIZE);
-  Bytes mask_ = Bytes(MASK_SIZE);
-  Bytes chunk_ = Bytes(CHUNK_SIZE);
-  Bytes item_ = Bytes(ITEM_SIZE);
+  RunBuffers buffers_;
+  TempDir temp_;
+
+ public:
+  RunState& state = buffers_.state;
+  const fs::path& dir = temp_.path;
 };

@@ -1,12 +1,13 @@
 // The POSIX platform layer: finding 1ST.BIN and the archive whatever their letter case, file
 // names from Shift-JIS, and the path of the running executable.
+#include "platform/files.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "driver/temp_dir.h"
 #include "platform/executable.h"
-#include "platform/files.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST(ExecutablePath, IsTheAbsolutePathOfThisTestProgram) {
   ASSERT_FALSE(path.empty());
   EXPECT_EQ(path.front(), '/');
   EXPECT_TRUE(std::filesystem::is_regular_file(path));
-  EXPECT_EQ(std::filesystem::path(path).filename(), "driver_tests");
+  EXPECT_EQ(std::filesystem::path(path).filename(), "platform_posix_tests");
 }
 
 }  // namespace
