@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "codec/span_chain_format.h"
@@ -115,46 +116,6 @@ INSTANTIATE_TEST_SUITE_P(Examples, RunLengthCode,
                                            RunCode{15, "111 0 0000"},
                                            RunCode{1000, "11111111 0 111101001"}));
 
-TEST(DecodeImage, OnePixel) {
-  RunBuffers buffers;
-  ASSERT_EQ(buffers.decode(make_record({1, 1, "00", "0", {0x9C}})), DecodeError::None);
-  EXPECT_THAT(buffers.picture(), ElementsAre(0x9C));
-  EXPECT_THAT(buffers.markers(3), ElementsAre(SPAN_START, END_SENTINEL, CANARY));
-}
-
-TEST(DecodeImage, OneSpanCoversEveryRow) {
-  RunBuffers buffers;  // runs 1 and 14
-  ASSERT_EQ(buffers.decode(make_record({5, 3, "00 110111", "0", {0x42}})), DecodeError::None);
-  EXPECT_THAT(buffers.picture(), ElementsAreArray(std::vector<std::uint8_t>(15, 0x42)));
-}
-
-TEST(DecodeImage, EveryPixelBeginsASpan) {
-  std::vector<std::uint8_t> colours(12);
-  std::iota(colours.begin(), colours.end(), 200);
-  RunBuffers buffers;  // the one run 12, longer than a row
-  ASSERT_EQ(buffers.decode(make_record({3, 4, "11 0 101", "000000000000", colours})),
-            DecodeError::None);
-  EXPECT_EQ(buffers.picture(), colours);
-  EXPECT_THAT(buffers.markers(12), Each(SPAN_START));
-}
-
-TEST(DecodeImage, HeightZeroWritesOnlyTheSentinel) {
-  RunBuffers buffers;
-  std::vector<std::uint8_t> record = make_record({7, 0, "", "", {}});
-  ASSERT_EQ(buffers.decode(record), DecodeError::None);
-  EXPECT_EQ(buffers.state.width, 7);
-  EXPECT_EQ(buffers.state.height, 0);
-  EXPECT_EQ(buffers.state.palette[511], 255);
-  EXPECT_THAT(buffers.markers(2), ElementsAre(END_SENTINEL, CANARY));
-  EXPECT_EQ(buffers.pixels[0], CANARY);
-}
-
-TEST(DecodeImage, WidthAndHeightZero) {
-  RunBuffers buffers;
-  ASSERT_EQ(buffers.decode(make_record({0, 0, "", "", {}})), DecodeError::None);
-  EXPECT_THAT(buffers.markers(2), ElementsAre(END_SENTINEL, CANARY));
-}
-
 // A last run of span starts that ends past N gives the picture of one that ends at N, and
 // the sentinel stays in place: 4 x 1, runs 1, 1, then 2 or 6 span starts.
 TEST(DecodeImage, LastRunPastTheEndIsClipped) {
@@ -249,54 +210,87 @@ TEST(DecodeImage, LongChainStepsFromTargetToTarget) {
   for (std::size_t target : targets) EXPECT_EQ(buffers.mask[target], CHAIN_FILLED) << target;
 }
 
-// A step onto a continuation pixel: the span that covered it now ends just before it, and
-// the raster scan passes over the rest. 3 x 3, spans at 0 and at 1 (to the end); the chain of
-// span 0 steps down onto pixel 3.
-TEST(DecodeImage, StepOntoContinuationPixelSplitsItsSpan) {
-  RunBuffers buffers;
-  ASSERT_EQ(buffers.decode(make_record({3, 3, "01 110000", "1010 0 0", {0xA, 0xB}})),
-            DecodeError::None);
-  EXPECT_THAT(buffers.picture(), ElementsAre(0xA, 0xB, 0xB, 0xA, 0xA, 0xA, 0xA, 0xA, 0xA));
-  EXPECT_THAT(buffers.markers(10),
-              ElementsAre(0xC0, 0xC0, 0x00, 0x7F, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF));
+// Records put together by hand, each decoded into buffers full of CANARY: the picture, the
+// first markers, and the pixel behind the picture, which stays untouched.
+struct HandCase {
+  const char* name;
+  HandRecord record;
+  std::vector<std::uint8_t> picture;
+  std::vector<std::uint8_t> markers;  // the first markers after the decode
+};
+
+// `count` bytes counting up from `first`.
+std::vector<std::uint8_t> counting(std::uint8_t first, std::size_t count) {
+  std::vector<std::uint8_t> bytes(count);
+  std::iota(bytes.begin(), bytes.end(), first);
+  return bytes;
 }
 
-// The column is never wrapped: from column 0 of the last row, code 0 reaches column width - 2
-// of that row through the linear index. The cursor is then on row `height`, so the next step
-// ends the chain; its four bits are consumed and no closing bit follows.
-TEST(DecodeImage, UnwrappedColumnReachesTheRowAbove) {
-  // 3 x 2, every pixel a span (run 6). Span 3 steps with code 0 to pixel 4, then tries code 2.
+const std::vector<HandCase> HAND_CASES = {
+    {"OnePixel", {1, 1, "00", "0", {0x9C}}, {0x9C}, {SPAN_START, END_SENTINEL, CANARY}},
+    // Runs 1 and 14.
+    {"OneSpanCoversEveryRow",
+     {5, 3, "00 110111", "0", {0x42}},
+     std::vector<std::uint8_t>(15, 0x42),
+     {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+      0xFF}},
+    // The one run 12, longer than a row.
+    {"EveryPixelBeginsASpan",
+     {3, 4, "11 0 101", "000000000000", counting(200, 12)},
+     counting(200, 12),
+     {0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xFF}},
+    {"HeightZeroWritesOnlyTheSentinel", {7, 0, "", "", {}}, {}, {END_SENTINEL, CANARY}},
+    {"WidthAndHeightZero", {0, 0, "", "", {}}, {}, {END_SENTINEL, CANARY}},
+    // A step onto a continuation pixel: the span that covered it now ends just before it, and
+    // the raster scan passes over the rest. 3 x 3, spans at 0 and at 1 (to the end); the chain
+    // of span 0 steps down onto pixel 3.
+    {"StepOntoContinuationPixelSplitsItsSpan",
+     {3, 3, "01 110000", "1010 0 0", {0xA, 0xB}},
+     {0xA, 0xB, 0xB, 0xA, 0xA, 0xA, 0xA, 0xA, 0xA},
+     {0xC0, 0xC0, 0x00, 0x7F, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF}},
+    // The column is never wrapped: from column 0 of the last row, code 0 reaches column
+    // width - 2 of that row through the linear index. The cursor is then on row `height`, so
+    // the next step ends the chain; its four bits are consumed and no closing bit follows.
+    // 3 x 2, every pixel a span (run 6). Span 3 steps with code 0 to pixel 4, then tries code 2.
+    {"UnwrappedColumnReachesTheRowAbove",
+     {3, 2, "1 0 11", "000 1000 1010 0", {1, 2, 3, 4, 6}},
+     {1, 2, 3, 4, 4, 6},
+     {0xC0, 0xC0, 0xC0, 0xC0, 0x7F, 0xC0, 0xFF}},
+    // A chain leaving the picture: the step below it writes nothing, and the step after it
+    // ends the chain without a closing bit. The next span's chain bits follow at once.
+    // 3 x 3, every pixel a span (run 9). Span 3 (column 0, row 1): code 6 to row 3, then a step
+    // with code 0 that is dropped. Span 4: code 2 to pixel 7.
+    {"ChainEndsOnceItHasLeftThePicture",
+     {3, 3, "11 0 010", "000 1110 1000 1010 0 0 0 0 0", {1, 2, 3, 4, 5, 6, 7, 9}},
+     {1, 2, 3, 4, 5, 6, 7, 5, 9},
+     {0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0x7F, 0xC0, 0xFF}},
+    // A target before the first pixel writes nothing, but the cursor moves on from it: in a
+    // picture one pixel wide, code 0 from row 0 lies at index -1, and code 4 from there leads
+    // back to column 0 two rows below the start. 1 x 4, every pixel a span (run 4).
+    {"TargetBeforeThePictureWritesNothing",
+     {1, 4, "1 0 01", "1000 1100 0 0 0", {1, 2, 4}},
+     {1, 2, 1, 4},
+     {0xC0, 0xC0, 0x7F, 0xC0, 0xFF}},
+};
+
+class HandMadeRecord : public ::testing::TestWithParam<HandCase> {};
+
+TEST_P(HandMadeRecord, DecodesToItsPicture) {
+  const HandCase& c = GetParam();
+  const std::vector<std::uint8_t> record = make_record(c.record);
   RunBuffers buffers;
-  ASSERT_EQ(buffers.decode(make_record({3, 2, "1 0 11", "000 1000 1010 0", {1, 2, 3, 4, 6}})),
-            DecodeError::None);
-  EXPECT_THAT(buffers.picture(), ElementsAre(1, 2, 3, 4, 4, 6));
-  EXPECT_EQ(buffers.mask[4], CHAIN_FILLED);
+  ASSERT_EQ(buffers.decode(record), DecodeError::None);
+  EXPECT_EQ(buffers.state.width, c.record.width);
+  EXPECT_EQ(buffers.state.height, c.record.height);
+  EXPECT_TRUE(std::equal(record.begin() + 12, record.begin() + 524, buffers.state.palette));
+  EXPECT_EQ(buffers.picture(), c.picture);
+  EXPECT_EQ(buffers.markers(c.markers.size()), c.markers);
+  EXPECT_EQ(buffers.pixels[c.picture.size()], CANARY);
 }
 
-// A chain leaving the picture: the step below it writes nothing, and the step after it ends
-// the chain without a closing bit. The next span's chain bits follow at once.
-TEST(DecodeImage, ChainEndsOnceItHasLeftThePicture) {
-  // 3 x 3, every pixel a span (run 9). Span 3 (column 0, row 1): code 6 to row 3, then a step
-  // with code 0 that is dropped. Span 4: code 2 to pixel 7.
-  RunBuffers buffers;
-  ASSERT_EQ(buffers.decode(make_record(
-                {3, 3, "11 0 010", "000 1110 1000 1010 0 0 0 0 0", {1, 2, 3, 4, 5, 6, 7, 9}})),
-            DecodeError::None);
-  EXPECT_THAT(buffers.picture(), ElementsAre(1, 2, 3, 4, 5, 6, 7, 5, 9));
-  EXPECT_THAT(buffers.markers(10),
-              ElementsAre(0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0x7F, 0xC0, 0xFF));
-}
-
-// A target before the first pixel writes nothing, but the cursor moves on from it: in a
-// picture one pixel wide, code 0 from row 0 lies at index -1, and code 4 from there leads back
-// to column 0 two rows below the start.
-TEST(DecodeImage, TargetBeforeThePictureWritesNothing) {
-  // 1 x 4, every pixel a span (run 4).
-  RunBuffers buffers;
-  ASSERT_EQ(buffers.decode(make_record({1, 4, "1 0 01", "1000 1100 0 0 0", {1, 2, 4}})),
-            DecodeError::None);
-  EXPECT_THAT(buffers.picture(), ElementsAre(1, 2, 1, 4));
-  EXPECT_THAT(buffers.markers(5), ElementsAre(0xC0, 0xC0, 0x7F, 0xC0, 0xFF));
-}
+INSTANTIATE_TEST_SUITE_P(DecodeImage, HandMadeRecord, ::testing::ValuesIn(HAND_CASES),
+                         [](const ::testing::TestParamInfo<HandCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
