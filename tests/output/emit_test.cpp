@@ -63,12 +63,17 @@ struct TallCase {
 
 class TallestPictures : public OutputTest, public ::testing::WithParamInterface<TallCase> {};
 
+// Halved in place at the largest sizes the pixel buffer has to take: every output pixel matches
+// one worked out from an untouched copy of the indices, in the buffer and in the file.
 TEST_P(TallestPictures, FitTheBufferAndReadBackExactly) {
   const auto [width, height] = GetParam();
   state.truecolour_mode = true;
   set_picture(width, height, 11);
   const Bytes halved = expected_halved_rgb();
+  const Bytes blue_green_red = expected_halved_bgr();
   ASSERT_EQ(emit_image(state, "EVENTCG", 4096 + 5), std::nullopt);
+  ASSERT_EQ(state.width, width / 2);
+  EXPECT_TRUE(std::equal(blue_green_red.begin(), blue_green_red.end(), state.pixels));
 
   const fs::path path = dir / "EVENTCG005.BMP";
   EXPECT_EQ(fs::file_size(path), 54u + 3u * (width / 2) * height);
@@ -96,6 +101,7 @@ TEST_F(Emit, HeightZeroTrueColourFileIsTheHeadersOnly) {
   ASSERT_EQ(emit_image(state, "PORT", 3), std::nullopt);
   const Bytes bytes = read_file(dir / "PORT03.BMP");
   ASSERT_EQ(bytes.size(), 54u);
+  EXPECT_EQ(le32_at(bytes, 2), 54u);
   EXPECT_EQ(le32_at(bytes, 18), 256u);
   EXPECT_EQ(le32_at(bytes, 22), 0u);
   EXPECT_EQ(le16_at(bytes, 28), 24u);

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/big_endian.h"
@@ -103,6 +105,14 @@ class OutputTest : public ::testing::Test {
           out.push_back(static_cast<std::uint8_t>((left[c] + right[c]) / 2));
       }
     }
+    return out;
+  }
+
+  // The same in the order the bitmap stores each pixel, and expand_and_halve leaves it in the
+  // pixel buffer: blue, green, red.
+  Bytes expected_halved_bgr() const {
+    Bytes out = expected_halved_rgb();
+    for (std::size_t i = 0; i < out.size(); i += 3) std::swap(out[i], out[i + 2]);
     return out;
   }
 
