@@ -6,15 +6,13 @@ rules: on Windows the whole path is upper-cased, on POSIX only the base name.
 """
 
 import os
-import shutil
 import stat
 import subprocess
-import time
 from pathlib import Path
 
 import pytest
 
-from conftest import ENCODING, WINDOWS
+from conftest import WINDOWS
 
 REFUSED = " は変換できません。\n"
 INDEX_MISSING = "1ST.BINが見つかりません。\n"
@@ -262,59 +260,3 @@ def test_the_dialog(tool, tmp_path, answer, status, exit_status, text):
     assert_run(tool.run(cwd=tmp_path, env=env), exit_status, text)
     args = (bin_dir / "args.txt").read_text(encoding="utf-8").splitlines()
     assert args == ["--file-selection", DIALOG_FILTER]
-
-
-@pytest.fixture
-def virtual_display():
-    """A private X server; its display name."""
-    if not all(shutil.which(p) for p in ("Xvfb", "xdotool", "zenity")):
-        pytest.skip("needs Xvfb, xdotool and zenity")
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as numbers:
-        display = ":" + numbers.readline().strip()
-    try:
-        yield display
-    finally:
-        server.kill()
-        server.wait()
-
-
-def xdotool(display, *args):
-    return subprocess.run(["xdotool", *args], env=environment(DISPLAY=display),
-                          capture_output=True, text=True, timeout=30)
-
-
-@posix_only
-@pytest.mark.parametrize("answer", ["typed", "cancelled"])
-def test_the_real_zenity_dialog(tool, tmp_path, virtual_display, answer):
-    index_file(tmp_path / "disc")
-    archive_file(tmp_path / "disc", "SSCG.PAK")
-    env = environment(DISPLAY=virtual_display, WAYLAND_DISPLAY=None)
-    started = subprocess.Popen([str(tool.path)], cwd=tmp_path, env=env, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE)
-    try:
-        found = xdotool(virtual_display, "search", "--sync", "--onlyvisible", "--class", "zenity")
-        window = found.stdout.split()[0]
-        xdotool(virtual_display, "windowfocus", "--sync", window)
-        time.sleep(1.5)  # let the file chooser settle before it is typed to
-        if answer == "typed":
-            # A name that doesn't exist, in a folder that does: the extension plays no part.
-            xdotool(virtual_display, "key", "ctrl+l")
-            time.sleep(0.5)
-            xdotool(virtual_display, "type", "--delay", "20", str(tmp_path / "disc" / "sscg.xyz"))
-            time.sleep(0.5)
-            xdotool(virtual_display, "key", "Return")
-        else:
-            xdotool(virtual_display, "key", "Escape")
-        stdout, stderr = started.communicate(timeout=30)
-    finally:
-        if started.poll() is None:
-            started.kill()
-            started.wait()
-    expected = (0, COMPLETED) if answer == "typed" else (1, "")
-    assert (started.returncode, stdout.decode(ENCODING)) == expected
-    assert stderr == b""

@@ -252,7 +252,6 @@ def test_without_a_display_the_dialog_is_a_silent_cancel(tool):
     assert tool.bitmaps() == []
 
 
-@pytest.mark.skipif(not WINDOWS, reason="GTK's open dialog takes only files that exist")
 def test_a_typed_name_that_does_not_exist_converts_its_folders_archive(
     dialog, session, tool, sample, tmp_path
 ):
@@ -264,4 +263,6 @@ def test_a_typed_name_that_does_not_exist_converts_its_folders_archive(
     result = d.result()
     assert result.status == 0, result.text
     assert result.text.endswith("\ncompleted!\n")
+    if not WINDOWS:
+        assert result.stderr == b""
     assert set(tool.bitmaps()) == {o["name"] for o in sample.category("BGCG")["outputs"]}
