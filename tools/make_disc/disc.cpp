@@ -237,7 +237,7 @@ PlannedItem picture_item(Builder& b, const PicturePlan& plan) {
 }
 
 // A record that is not taken for a picture because its entry says it is too small.
-PlannedItem small_item(Builder& b, std::uint32_t size_field) {
+PlannedItem small_item(std::uint32_t size_field) {
   Picture tiny;
   tiny.width = 1;
   tiny.height = 1;
@@ -246,7 +246,6 @@ PlannedItem small_item(Builder& b, std::uint32_t size_field) {
   tiny.indices = {0};
   std::vector<std::uint8_t> record = encode_image(tiny);
   record.resize(std::max<std::size_t>(record.size(), size_field), 0);
-  (void)b;
   return {std::move(record), size_field, std::nullopt};
 }
 
@@ -361,7 +360,7 @@ std::vector<PlannedBundle> charcg_plans(Builder& b, Scale scale) {
       const int wanted = 4 + static_cast<int>(k % 5);
       for (int i = 0; i < wanted; ++i) {
         const auto& size = PORTRAIT_SIZES[(k + static_cast<std::size_t>(i)) % 6];
-        if (i == 2) plans[k].items.push_back(small_item(b, 16 + static_cast<std::uint32_t>(k)));
+        if (i == 2) plans[k].items.push_back(small_item(16 + static_cast<std::uint32_t>(k)));
         PlannedItem item = portrait(size[0], size[1]);
         length += 8 + (item.bytes.size() + 3) / 4 * 4;
         if (length + 16 > CHUNK_SIZE) break;
@@ -374,9 +373,9 @@ std::vector<PlannedBundle> charcg_plans(Builder& b, Scale scale) {
   // Bundle 0: pictures among items too small to be pictures, the least picture item, and an
   // item of one byte less.
   plans[0].items.push_back(portrait(160, 240));
-  plans[0].items.push_back(small_item(b, MIN_PICTURE_ITEM - 1));
+  plans[0].items.push_back(small_item(MIN_PICTURE_ITEM - 1));
   plans[0].items.push_back(portrait(640, 120));
-  plans[0].items.push_back(small_item(b, 0));
+  plans[0].items.push_back(small_item(0));
   plans[0].items.push_back(portrait(96, 128));
   plans[0].items.push_back(least_picture_item(b));
   ++number;
@@ -398,7 +397,7 @@ std::vector<PlannedBundle> port_plans(Builder& b, Scale scale, std::uint32_t fir
   for (int i = 0; i < count; ++i) {
     const std::int32_t w = scale == Scale::Full ? 128 + 16 * (i % 4) : 96;
     const std::int32_t h = scale == Scale::Full ? 176 + 8 * (i % 3) : 128;
-    if (i == 1) plan.items.push_back(small_item(b, 100));
+    if (i == 1) plan.items.push_back(small_item(100));
     static constexpr char HEX[] = "0123456789ABCDEF";
     plan.items.push_back(picture_item(b, {Scene::Portrait, w, h, std::string("PORT ") + HEX[i]}));
   }
