@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "base/big_endian.h"
@@ -10,11 +11,13 @@
 #include "base/index_block.h"
 #include "base/run_state.h"
 #include "codec/encoder.h"
-#include "json.h"
 #include "painter.h"
 #include "rng.h"
 
 namespace {
+
+// The manifest keeps its keys in the order they are written.
+using Json = nlohmann::ordered_json;
 
 constexpr std::size_t FIRST_BIN_SIZE = INDEX_BLOCK_OFFSET + INDEX_BLOCK_SIZE;
 constexpr std::uint32_t MIN_PICTURE_ITEM = 544;  // smaller bundle items are not pictures
@@ -48,6 +51,18 @@ std::string hex3(std::int32_t n) {
   return {HEX[(n >> 8) & 15], HEX[(n >> 4) & 15], HEX[n & 15]};
 }
 
+// The bytes as lower-case hexadecimal digits, two a byte.
+std::string hex_of(std::string_view bytes) {
+  static constexpr char HEX[] = "0123456789abcdef";
+  std::string out;
+  for (const char ch : bytes) {
+    const auto b = static_cast<unsigned char>(ch);
+    out += HEX[b >> 4];
+    out += HEX[b & 15];
+  }
+  return out;
+}
+
 std::size_t sectors_for(std::size_t bytes) {
   return std::max<std::size_t>(1, (bytes + SECTOR_SIZE - 1) / SECTOR_SIZE);
 }
@@ -71,7 +86,7 @@ struct Encoded {
 struct Builder {
   Rng rng;
   std::vector<std::uint8_t> pictures_bin;
-  std::string pictures_json;
+  Json pictures = Json::array();
   std::int32_t picture_count = 0;
 
   // Paints and encodes a picture, lowering it until its record fits `limit` bytes. Varies the
@@ -110,18 +125,14 @@ struct Builder {
       pictures_bin.push_back(static_cast<std::uint8_t>(((word >> 10) & 31) * 8));
     }
     pictures_bin.insert(pictures_bin.end(), picture.indices.begin(), picture.indices.end());
-    if (picture_count) pictures_json += ",\n";
-    pictures_json += "    {\"width\": " + std::to_string(picture.width) +
-                     ", \"height\": " + std::to_string(picture.height) +
-                     ", \"offset\": " + std::to_string(offset) + "}";
+    pictures.push_back({{"width", picture.width}, {"height", picture.height}, {"offset", offset}});
     return picture_count++;
   }
 };
 
 // The manifest section of one category, built while its archive is laid out.
 struct CategoryJson {
-  std::string outputs;                                      // {"name", "picture"} objects
-  std::string layout;                                       // ranges, bundles or entries
+  Json layout = Json::array();                              // ranges, bundles or entries
   std::vector<std::pair<std::string, std::int32_t>> files;  // name, picture; later replaces
 
   void output(const std::string& name, std::int32_t picture) {
@@ -134,23 +145,21 @@ struct CategoryJson {
     files.emplace_back(name, picture);
   }
 
-  std::string finish(const std::string& base_name, const char* walker,
-                     const std::vector<std::int32_t>& countdown, const std::string& extra) {
-    std::string out = "    " + json_string(base_name) + ": {\n";
-    out += "      \"archive\": " + json_string(base_name + ".PAK") + ",\n";
-    out += "      \"walker\": " + json_string(walker) + ",\n";
-    out += "      \"countdown\": [";
-    for (std::size_t i = 0; i < countdown.size(); ++i) {
-      out += (i ? ", " : "") + std::to_string(countdown[i]);
+  // The section, its layout under `layout_key`; `extra` adds its members before the layout.
+  Json finish(const std::string& base_name, const char* walker,
+              const std::vector<std::int32_t>& countdown, const char* layout_key,
+              const Json& extra) const {
+    Json outputs = Json::array();
+    for (const auto& [name, picture] : files) {
+      outputs.push_back({{"name", name}, {"picture", picture}});
     }
-    out += "],\n      \"outputs\": [";
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      out += std::string(i ? ",\n        " : "\n        ") +
-             "{\"name\": " + json_string(files[i].first) +
-             ", \"picture\": " + std::to_string(files[i].second) + "}";
-    }
-    out += "\n      ],\n" + extra + layout + "\n    }";
-    return out;
+    Json section = {{"archive", base_name + ".PAK"},
+                    {"walker", walker},
+                    {"countdown", countdown},
+                    {"outputs", std::move(outputs)}};
+    for (const auto& [key, value] : extra.items()) section[key] = value;
+    section[layout_key] = layout;
+    return section;
   }
 };
 
@@ -173,14 +182,13 @@ const std::int32_t FULL_SIZES[][2] = {{640, 240}, {640, 243}, {512, 300}, {512, 
                                       {480, 320}, {400, 300}, {320, 240}, {560, 270}, {600, 259}};
 
 // BGCG and EVENTCG: one picture record per range, each in sectors of its own.
-std::string sector_table_category(Builder& b, Scale scale, const CatalogueRow& row,
-                                  std::vector<std::uint8_t>& first_bin, DiscFile& archive) {
+Json sector_table_category(Builder& b, Scale scale, const CatalogueRow& row,
+                           std::vector<std::uint8_t>& first_bin, DiscFile& archive) {
   const std::int32_t ranges = (row.table_end - row.table_first) / 2;
   CategoryJson json;
   std::vector<std::uint32_t> sectors;
   // Two sectors that no range names come first, so that no range starts at 0.
   archive.bytes.assign(2 * SECTOR_SIZE, 0x5A);
-  json.layout = "      \"ranges\": [";
   for (std::int32_t i = 0; i < ranges; ++i) {
     const std::string label = std::string(row.prefix) + " " + hex3(i);
     PicturePlan plan{Scene::Tile, 32, 20, hex3(i)};
@@ -203,16 +211,15 @@ std::string sector_table_category(Builder& b, Scale scale, const CatalogueRow& r
     const std::uint32_t end = static_cast<std::uint32_t>(archive.bytes.size() / SECTOR_SIZE);
     sectors.push_back(start);
     json.output(output_name(row.prefix, i + row.numbering_base), encoded.picture);
-    json.layout += std::string(i ? ",\n        " : "\n        ") +
-                   "{\"start_sector\": " + std::to_string(start) +
-                   ", \"end_sector\": " + std::to_string(end) +
-                   ", \"record_size\": " + std::to_string(encoded.record.size()) +
-                   ", \"picture\": " + std::to_string(encoded.picture) + "}";
+    json.layout.push_back({{"start_sector", start},
+                           {"end_sector", end},
+                           {"record_size", encoded.record.size()},
+                           {"picture", encoded.picture}});
   }
-  json.layout += "\n      ]";
   sectors.push_back(static_cast<std::uint32_t>(archive.bytes.size() / SECTOR_SIZE));
   write_table(first_bin, row, sectors);
-  return json.finish(std::string(row.base_name), "sector_table", countdown_of(ranges), "");
+  return json.finish(std::string(row.base_name), "sector_table", countdown_of(ranges), "ranges",
+                     Json::object());
 }
 
 // One item of a bundle as planned: its record (or other bytes), the size its entry gives, and
@@ -298,50 +305,46 @@ std::vector<std::uint8_t> lay_out_bundle(const PlannedBundle& plan) {
 }
 
 // CHARCG, PORT, TELOPCG: bundles of items, one after another.
-std::string bundle_category(const CatalogueRow& row, std::uint32_t first_sector,
-                            std::vector<PlannedBundle> plans, std::vector<std::uint8_t>& first_bin,
-                            DiscFile& archive, const std::string& extra) {
+Json bundle_category(const CatalogueRow& row, std::uint32_t first_sector,
+                     std::vector<PlannedBundle> plans, std::vector<std::uint8_t>& first_bin,
+                     DiscFile& archive, const Json& extra) {
   CategoryJson json;
   std::vector<std::uint32_t> sectors;
   archive.bytes.assign(static_cast<std::size_t>(first_sector) * SECTOR_SIZE, 0x5A);
   std::int32_t number = 0;
-  json.layout = "      \"bundles\": [";
   for (std::size_t k = 0; k < plans.size(); ++k) {
     const std::vector<std::uint8_t> bundle = lay_out_bundle(plans[k]);
     const std::uint32_t start = static_cast<std::uint32_t>(archive.bytes.size() / SECTOR_SIZE);
     archive.bytes.insert(archive.bytes.end(), bundle.begin(), bundle.end());
     sectors.push_back(start);
-    json.layout += std::string(k ? ",\n        " : "\n        ") +
-                   "{\"start_sector\": " + std::to_string(start) +
-                   ", \"end_sector\": " + std::to_string(archive.bytes.size() / SECTOR_SIZE) +
-                   ", \"items\": [";
+    Json items = Json::array();
     for (std::size_t i = 0; i < plans[k].items.size(); ++i) {
       const PlannedItem& item = plans[k].items[i];
       const std::size_t entry = 4 + 8 * i;
       const std::uint32_t offset = static_cast<std::uint32_t>(bundle[entry + 1]) << 16 |
                                    static_cast<std::uint32_t>(bundle[entry + 2]) << 8 |
                                    bundle[entry + 3];
-      std::string picture = "null";
-      std::string name = "null";
+      Json picture = nullptr;
+      Json name = nullptr;
       if (item.size_field >= MIN_PICTURE_ITEM) {
         if (!item.picture) fail("a picture-sized item without a picture");
-        picture = std::to_string(*item.picture);
+        picture = *item.picture;
         const std::string file = output_name(row.prefix, number + row.numbering_base);
-        name = json_string(file);
+        name = file;
         json.output(file, *item.picture);
         ++number;
       }
-      json.layout += std::string(i ? ", " : "") + "{\"offset\": " + std::to_string(offset) +
-                     ", \"size\": " + std::to_string(item.size_field) +
-                     ", \"picture\": " + picture + ", \"name\": " + name + "}";
+      items.push_back(
+          {{"offset", offset}, {"size", item.size_field}, {"picture", picture}, {"name", name}});
     }
-    json.layout += "]}";
+    json.layout.push_back({{"start_sector", start},
+                           {"end_sector", archive.bytes.size() / SECTOR_SIZE},
+                           {"items", std::move(items)}});
   }
-  json.layout += "\n      ]";
   sectors.push_back(static_cast<std::uint32_t>(archive.bytes.size() / SECTOR_SIZE));
   write_table(first_bin, row, sectors);
   return json.finish(std::string(row.base_name), "bundle",
-                     countdown_of(static_cast<std::int32_t>(plans.size())), extra);
+                     countdown_of(static_cast<std::int32_t>(plans.size())), "bundles", extra);
 }
 
 const std::int32_t PORTRAIT_SIZES[][2] = {{256, 400}, {200, 320}, {160, 240},
@@ -478,7 +481,7 @@ std::vector<SscgEntry> sscg_entries(Scale scale) {
   return entries;
 }
 
-std::string sscg_category(Builder& b, Scale scale, DiscFile& archive) {
+Json sscg_category(Builder& b, Scale scale, DiscFile& archive) {
   const std::vector<SscgEntry> entries = sscg_entries(scale);
   CategoryJson json;
   // Pictures lie in the reverse order of their entries, after the directory's sector.
@@ -493,7 +496,6 @@ std::string sscg_category(Builder& b, Scale scale, DiscFile& archive) {
   }
   write_be16(archive.bytes.data(), 0x5353);  // not read
   write_be16(archive.bytes.data() + 2, static_cast<std::uint32_t>(entries.size()));
-  json.layout = "      \"entries\": [";
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::size_t at = 4 + 24 * i;
     if (at + 24 > DIRECTORY_SIZE) fail("too many SSCG entries");
@@ -505,22 +507,20 @@ std::string sscg_category(Builder& b, Scale scale, DiscFile& archive) {
     if (field.size() > 16) fail("name field too long");
     std::copy(field.begin(), field.end(), archive.bytes.begin() + static_cast<long>(at + 8));
     json.output(entries[i].output, encoded[i].picture);
-    json.layout += std::string(i ? ",\n        " : "\n        ") +
-                   "{\"start_sector\": " + std::to_string(starts[i]) +
-                   ", \"size\": " + std::to_string(encoded[i].record.size()) +
-                   ", \"name_field\": " + json_hex(field) +
-                   ", \"name\": " + json_string(entries[i].output) +
-                   ", \"picture\": " + std::to_string(encoded[i].picture) + "}";
+    json.layout.push_back({{"start_sector", starts[i]},
+                           {"size", encoded[i].record.size()},
+                           {"name_field", hex_of(field)},
+                           {"name", entries[i].output},
+                           {"picture", encoded[i].picture}});
   }
-  json.layout += "\n      ]";
   return json.finish("SSCG", "directory", countdown_of(static_cast<std::int32_t>(entries.size())),
-                     "");
+                     "entries", Json::object());
 }
 
 }  // namespace
 
 Disc build_disc(Scale scale, std::uint64_t seed) {
-  Builder b{Rng{seed}, {}, {}, 0};
+  Builder b{Rng{seed}, {}, Json::array(), 0};
   Disc disc;
   std::vector<std::uint8_t> first_bin(FIRST_BIN_SIZE);
   // Bytes that no table covers: noise, which the tool must never interpret.
@@ -528,53 +528,55 @@ Disc build_disc(Scale scale, std::uint64_t seed) {
   for (auto& byte : first_bin) byte = static_cast<std::uint8_t>(noise.next());
 
   std::vector<DiscFile> archives;
-  std::string categories;
-  auto add = [&](const std::string& section) {
-    categories += (categories.empty() ? "" : ",\n") + section;
+  Json categories = Json::object();
+  auto add = [&](const std::string& base_name, Json section) {
+    categories[base_name] = std::move(section);
   };
   for (const Category c : {Category::BGCG, Category::EVENTCG}) {
     DiscFile archive{std::string(catalogue_row(c).base_name) + ".PAK", {}};
-    add(sector_table_category(b, scale, catalogue_row(c), first_bin, archive));
+    add(std::string(catalogue_row(c).base_name),
+        sector_table_category(b, scale, catalogue_row(c), first_bin, archive));
     archives.push_back(std::move(archive));
   }
   {
     DiscFile archive{"CHARCG.PAK", {}};
-    add(bundle_category(catalogue_row(Category::CHARCG), 1, charcg_plans(b, scale), first_bin,
-                        archive, ""));
+    add("CHARCG", bundle_category(catalogue_row(Category::CHARCG), 1, charcg_plans(b, scale),
+                                  first_bin, archive, Json::object()));
     archives.push_back(std::move(archive));
   }
   {
     const std::uint32_t first = scale == Scale::Full ? 0 : 60;
     const std::uint8_t stored_low = scale == Scale::Full ? 40 : 80;
     DiscFile archive{"PORT.PAK", {}};
-    const std::string extra = "      \"closing_entry\": {\"stored_sector\": " +
-                              std::to_string((PORT_END_SECTOR & 0xFF00) | stored_low) +
-                              ", \"fixed_sector\": " + std::to_string(PORT_END_SECTOR) + "},\n";
-    add(bundle_category(catalogue_row(Category::PORT), first, port_plans(b, scale, first),
-                        first_bin, archive, extra));
+    const Json extra = {{"closing_entry",
+                         {{"stored_sector", (PORT_END_SECTOR & 0xFF00) | stored_low},
+                          {"fixed_sector", PORT_END_SECTOR}}}};
+    add("PORT", bundle_category(catalogue_row(Category::PORT), first, port_plans(b, scale, first),
+                                first_bin, archive, extra));
     first_bin[INDEX_BLOCK_OFFSET + INDEX_FIXUP_OFFSET] = stored_low;
     if (archive.bytes.size() != PORT_END_SECTOR * SECTOR_SIZE) fail("PORT bundle too long");
     archives.push_back(std::move(archive));
   }
   {
     DiscFile archive{"TELOPCG.PAK", {}};
-    add(bundle_category(catalogue_row(Category::TELOPCG), 3, telop_plans(b, scale), first_bin,
-                        archive, ""));
+    add("TELOPCG", bundle_category(catalogue_row(Category::TELOPCG), 3, telop_plans(b, scale),
+                                   first_bin, archive, Json::object()));
     archives.push_back(std::move(archive));
   }
   {
     DiscFile archive{"SSCG.PAK", {}};
-    add(sscg_category(b, scale, archive));
+    add("SSCG", sscg_category(b, scale, archive));
     archives.push_back(std::move(archive));
   }
 
   disc.files.push_back({"1ST.BIN", std::move(first_bin)});
   for (auto& a : archives) disc.files.push_back(std::move(a));
-  disc.manifest_json =
-      std::string("{\n  \"scale\": ") + json_string(scale == Scale::Full ? "full" : "small") +
-      ",\n  \"seed\": " + std::to_string(seed) +
-      ",\n  \"pictures_file\": \"pictures.bin\",\n  \"pictures\": [\n" + b.pictures_json +
-      "\n  ],\n  \"categories\": {\n" + categories + "\n  }\n}\n";
+  const Json manifest = {{"scale", scale == Scale::Full ? "full" : "small"},
+                         {"seed", seed},
+                         {"pictures_file", "pictures.bin"},
+                         {"pictures", std::move(b.pictures)},
+                         {"categories", std::move(categories)}};
+  disc.manifest_json = manifest.dump(2) + "\n";
   disc.pictures_bin = std::move(b.pictures_bin);
   disc.picture_count = b.picture_count;
   return disc;
