@@ -11,7 +11,7 @@
 #include "codec/decoder.h"
 #include "codec/encoder.h"
 #include "codec/reference_decoder.h"
-#include "pictures.h"
+#include "disc_kit/pictures.h"
 #include "support/run_buffers.h"
 
 namespace {

@@ -11,11 +11,11 @@
 #include <string>
 #include <system_error>
 
+#include "disc_kit/pictures.h"
 #include "output/byte_sink.h"
 #include "output/emit.h"
 #include "output/palette_bmp.h"
 #include "output/truecolour.h"
-#include "pictures.h"
 #include "support/run_buffers.h"
 #include "support/temp_dir.h"
 

@@ -15,31 +15,8 @@
 #include "base/catalogue.h"
 #include "base/index_block.h"
 #include "codec/encoder.h"
-#include "pictures.h"
-
-namespace {
-
-// The bytes of the file at `path`, or none.
-std::vector<std::uint8_t> read_file(const std::string& path) {
-  std::vector<std::uint8_t> bytes;
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return bytes;
-  std::uint8_t block[65536];
-  for (std::size_t got; (got = std::fread(block, 1, sizeof block, file)) > 0;) {
-    bytes.insert(bytes.end(), block, block + got);
-  }
-  std::fclose(file);
-  return bytes;
-}
-
-bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
-}
-
-}  // namespace
+#include "disc_kit/disc_files.h"
+#include "disc_kit/pictures.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 4 && argc != 5) {
@@ -58,40 +35,33 @@ int main(int argc, char** argv) {
   }
 
   std::vector<std::uint8_t> first_bin = read_file(dir + "1ST.BIN");
-  if (first_bin.size() < INDEX_BLOCK_OFFSET + INDEX_BLOCK_SIZE) {
-    first_bin.resize(INDEX_BLOCK_OFFSET + INDEX_BLOCK_SIZE, 0);
-  }
+  if (first_bin.size() < FIRST_BIN_SIZE) first_bin.resize(FIRST_BIN_SIZE, 0);
   std::uint32_t seed = 1;
   for (const Category category : {Category::BGCG, Category::EVENTCG}) {
     const CatalogueRow& row = catalogue_row(category);
     std::vector<std::uint8_t> archive;
-    for (std::int32_t p = row.table_first; p <= row.table_end; p += 2) {
-      const std::size_t sector = archive.size() / SECTOR_SIZE;
-      if (sector > 0xFFFF) {
-        std::fprintf(stderr, "%s.PAK would pass sector 65,535\n", row.base_name.data());
-        return 1;
-      }
-      write_be16(first_bin.data() + INDEX_BLOCK_OFFSET + p, static_cast<std::uint32_t>(sector));
-      if (p == row.table_end) break;  // the closing entry only ends the last range
+    std::vector<std::uint32_t> sectors;
+    for (std::int32_t p = row.table_first; p < row.table_end; p += 2) {
       const std::vector<std::uint8_t> record =
           encode_image(make_picture(kind, width, height, seed++));
       if (record.size() > CHUNK_SIZE) {
         std::fprintf(stderr, "a picture takes more than the chunk buffer\n");
         return 1;
       }
-      archive.insert(archive.end(), record.begin(), record.end());
-      archive.resize((archive.size() + SECTOR_SIZE - 1) / SECTOR_SIZE * SECTOR_SIZE, 0);
+      sectors.push_back(append_in_sectors(archive, record));
     }
-    if (!write_file(dir + std::string(row.base_name) + ".PAK", archive)) {
-      std::fprintf(stderr, "cannot write %s.PAK\n", row.base_name.data());
+    sectors.push_back(static_cast<std::uint32_t>(archive.size() / SECTOR_SIZE));  // the closing
+    if (sectors.back() > 0xFFFF) {
+      std::fprintf(stderr, "%s.PAK would pass sector 65,535\n", row.base_name.data());
+      return 1;
+    }
+    if (!write_sector_table(first_bin, row, sectors) ||
+        !write_file(dir + std::string(row.base_name) + ".PAK", archive.data(), archive.size())) {
       return 1;
     }
     std::printf("%s.PAK: %d pictures, %zu bytes\n", row.base_name.data(),
                 (row.table_end - row.table_first) / 2, archive.size());
   }
-  if (!write_file(dir + "1ST.BIN", first_bin)) {
-    std::fprintf(stderr, "cannot write 1ST.BIN\n");
-    return 1;
-  }
+  if (!write_file(dir + "1ST.BIN", first_bin.data(), first_bin.size())) return 1;
   return 0;
 }

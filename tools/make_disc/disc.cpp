@@ -11,15 +11,15 @@
 #include "base/index_block.h"
 #include "base/run_state.h"
 #include "codec/encoder.h"
-#include "painter.h"
-#include "rng.h"
+#include "disc_kit/disc_files.h"
+#include "disc_kit/painter.h"
+#include "disc_kit/rng.h"
 
 namespace {
 
 // The manifest keeps its keys in the order they are written.
 using Json = nlohmann::ordered_json;
 
-constexpr std::size_t FIRST_BIN_SIZE = INDEX_BLOCK_OFFSET + INDEX_BLOCK_SIZE;
 constexpr std::uint32_t MIN_PICTURE_ITEM = 544;  // smaller bundle items are not pictures
 constexpr std::size_t DIRECTORY_SIZE = 1280;
 constexpr std::size_t MAX_PIXELS = MASK_SIZE - 1;  // the mask buffer also holds the sentinel
@@ -61,14 +61,6 @@ std::string hex_of(std::string_view bytes) {
     out += HEX[b & 15];
   }
   return out;
-}
-
-std::size_t sectors_for(std::size_t bytes) {
-  return std::max<std::size_t>(1, (bytes + SECTOR_SIZE - 1) / SECTOR_SIZE);
-}
-
-void pad_to_sector(std::vector<std::uint8_t>& bytes) {
-  bytes.resize(sectors_for(bytes.size()) * SECTOR_SIZE, 0);
 }
 
 struct PicturePlan {
@@ -171,10 +163,8 @@ std::vector<std::int32_t> countdown_of(std::int32_t units) {
 
 void write_table(std::vector<std::uint8_t>& first_bin, const CatalogueRow& row,
                  const std::vector<std::uint32_t>& sectors) {
-  const auto expected = static_cast<std::size_t>((row.table_end - row.table_first) / 2 + 1);
-  if (sectors.size() != expected) fail("wrong table length for " + std::string(row.base_name));
-  for (std::size_t i = 0; i < sectors.size(); ++i) {
-    write_be16(first_bin.data() + INDEX_BLOCK_OFFSET + row.table_first + 2 * i, sectors[i]);
+  if (!write_sector_table(first_bin, row, sectors)) {
+    fail("wrong table length for " + std::string(row.base_name));
   }
 }
 
@@ -205,9 +195,7 @@ Json sector_table_category(Builder& b, Scale scale, const CatalogueRow& row,
       plan = {Scene::Abstract, 640, 64, label};
     }
     const Encoded encoded = b.picture(plan, CHUNK_SIZE);
-    const std::uint32_t start = static_cast<std::uint32_t>(archive.bytes.size() / SECTOR_SIZE);
-    archive.bytes.insert(archive.bytes.end(), encoded.record.begin(), encoded.record.end());
-    pad_to_sector(archive.bytes);
+    const std::uint32_t start = append_in_sectors(archive.bytes, encoded.record);
     const std::uint32_t end = static_cast<std::uint32_t>(archive.bytes.size() / SECTOR_SIZE);
     sectors.push_back(start);
     json.output(output_name(row.prefix, i + row.numbering_base), encoded.picture);
@@ -490,9 +478,7 @@ Json sscg_category(Builder& b, Scale scale, DiscFile& archive) {
   archive.bytes.assign(SECTOR_SIZE, 0);
   std::vector<std::uint32_t> starts(entries.size());
   for (std::size_t k = entries.size(); k-- > 0;) {
-    starts[k] = static_cast<std::uint32_t>(archive.bytes.size() / SECTOR_SIZE);
-    archive.bytes.insert(archive.bytes.end(), encoded[k].record.begin(), encoded[k].record.end());
-    pad_to_sector(archive.bytes);
+    starts[k] = append_in_sectors(archive.bytes, encoded[k].record);
   }
   write_be16(archive.bytes.data(), 0x5353);  // not read
   write_be16(archive.bytes.data() + 2, static_cast<std::uint32_t>(entries.size()));

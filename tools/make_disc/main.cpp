@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
 
 #include "disc.h"
+#include "disc_kit/disc_files.h"
 
 namespace {
 
@@ -17,14 +17,6 @@ int usage() {
   std::fputs("usage: make_disc [--scale small|full] [--seed N] [--manifest DIR] DISC_DIR\n",
              stderr);
   return 2;
-}
-
-bool write_file(const std::filesystem::path& path, const void* data, std::size_t size) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-  out.close();
-  if (!out) std::fprintf(stderr, "make_disc: cannot write %s\n", path.string().c_str());
-  return static_cast<bool>(out);
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include "painter.h"
+#include "disc_kit/painter.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "base/big_endian.h"
-#include "font.h"
+#include "disc_kit/font.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "codec/encoder.h"
-#include "rng.h"
+#include "disc_kit/rng.h"
 
 enum class Scene : std::uint8_t {
   Landscape,  // sky, sun, mountain ranges, a caption

@@ -1,4 +1,4 @@
-#include "pictures.h"
+#include "disc_kit/pictures.h"
 
 #include <algorithm>
 #include <cmath>

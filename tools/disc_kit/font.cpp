@@ -1,4 +1,4 @@
-#include "font.h"
+#include "disc_kit/font.h"
 
 #include <cstring>
 
