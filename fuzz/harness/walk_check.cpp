@@ -19,9 +19,9 @@
 #include "base/memory_source.h"
 #include "codec/decoder.h"
 #include "driver/classic_consumer.h"
-#include "harness/fuzz_buffers.h"
 #include "output/emit.h"
 #include "output/naming.h"
+#include "support/run_buffers.h"
 #include "walkers/walk.h"
 
 namespace fs = std::filesystem;
@@ -368,12 +368,12 @@ std::string check_expectations(const std::vector<Expected>& expected,
 }  // namespace
 
 std::string check_walk(WalkerKind kind, const std::uint8_t* data, std::size_t size) {
-  static FuzzBuffers buffers;
+  static RunBuffers buffers;
   const Scratch& s = scratch();
   Case c = split_case(kind, data, size);
 
-  RunState state;
-  buffers.attach(state, 0);
+  buffers.fill(0);
+  RunState state = buffers.state;
   std::copy(c.table.begin(), c.table.end(), state.index->bytes + c.row.table_first);
   if (walk_cost(kind, c, *state.index) > WALK_BUDGET) return "";
   state.output_dir = s.out.string() + "/";

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/big_endian.h"
 #include "base/catalogue.h"
 #include "base/file_source.h"
 #include "base/index_block.h"
@@ -64,8 +65,7 @@ const LimitCase LIMIT_CASES[] = {
      [] {
        Bytes bundle(1000 * SECTOR_SIZE, 0);
        const std::size_t claimed = (CHUNK_SIZE - 4) / 8 + 1;  // one entry more than was read
-       bundle[2] = static_cast<std::uint8_t>(claimed >> 8);
-       bundle[3] = static_cast<std::uint8_t>(claimed);
+       write_be16(&bundle[2], static_cast<std::uint32_t>(claimed));
        return bundle;
      },
      [] { return std::string("  0\rCHARCG bundle 0: skipped (entries reach past the bundle)\n"); },
@@ -121,8 +121,7 @@ class WalkerLimitsTest : public ::testing::TestWithParam<LimitCase> {
   }
 
   void set_table(std::uint16_t end) {
-    state_.index->bytes[2] = static_cast<std::uint8_t>(end >> 8);
-    state_.index->bytes[3] = static_cast<std::uint8_t>(end);
+    write_be16(state_.index->bytes + 2, end);
   }
 
   std::size_t bitmaps() const {
