@@ -1,0 +1,256 @@
+#include "disc/iso9660.h"
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <set>
+
+#include "base/catalogue.h"
+#include "disc/reasons.h"
+
+namespace {
+
+constexpr std::int64_t SECTOR = 2048;
+constexpr std::int64_t FIRST_DESCRIPTOR = 16;
+constexpr int MAX_DESCRIPTORS = 64;  // a descriptor set is a few sectors long
+constexpr std::uint8_t PRIMARY_DESCRIPTOR = 1;
+constexpr std::uint8_t SET_TERMINATOR = 255;
+constexpr std::size_t ROOT_RECORD = 156;
+constexpr std::size_t BLOCK_SIZE_FIELD = 128;
+
+// A directory record's fields.
+constexpr std::size_t RECORD_MIN = 33;  // the fixed part, before the name
+constexpr std::size_t EXTENDED_LENGTH = 1;
+constexpr std::size_t EXTENT = 2;
+constexpr std::size_t DATA_LENGTH = 10;
+constexpr std::size_t FLAGS = 25;
+constexpr std::size_t UNIT_SIZE = 26;
+constexpr std::size_t INTERLEAVE_GAP = 27;
+constexpr std::size_t NAME_LENGTH = 32;
+constexpr std::uint8_t FLAG_DIRECTORY = 0x02;
+constexpr std::uint8_t FLAG_MORE_EXTENTS = 0x80;
+
+constexpr std::string_view INDEX_NAME = "1ST.BIN";
+
+using Sector = std::array<std::uint8_t, SECTOR>;
+
+std::uint32_t le32(const std::uint8_t* p) {
+  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+         std::uint32_t{p[3]} << 24;
+}
+
+struct Record {
+  std::string name;  // as recorded; "." and ".." for the special names 00 and 01
+  std::int64_t extent;
+  std::int64_t size;
+  std::uint8_t flags;
+  bool interleaved;
+  std::int64_t record_sector;
+  std::size_t record_offset;
+};
+
+Record decode_record(const std::uint8_t* r, std::int64_t sector, std::size_t offset) {
+  Record record;
+  const std::size_t name_length = r[NAME_LENGTH];
+  const char* name = reinterpret_cast<const char*>(r + RECORD_MIN);
+  if (name_length == 1 && (name[0] == 0 || name[0] == 1)) {
+    record.name = name[0] == 0 ? "." : "..";
+  } else {
+    record.name.assign(name, name_length);
+  }
+  // File data begins behind the extended attribute record, if there is one.
+  record.extent = static_cast<std::int64_t>(le32(r + EXTENT)) + r[EXTENDED_LENGTH];
+  record.size = le32(r + DATA_LENGTH);
+  record.flags = r[FLAGS];
+  record.interleaved = r[UNIT_SIZE] != 0 || r[INTERLEAVE_GAP] != 0;
+  record.record_sector = sector;
+  record.record_offset = offset;
+  return record;
+}
+
+bool read_sector(const ByteSource& track, std::int64_t sector, Sector& bytes) {
+  return read_at(track, sector * SECTOR, bytes.data(), bytes.size()) == bytes.size();
+}
+
+std::int64_t sectors_of(std::int64_t size) { return (size + SECTOR - 1) / SECTOR; }
+
+bool inside(const ByteSource& track, std::int64_t extent, std::int64_t size) {
+  return extent >= 0 && extent + sectors_of(size) <= track.size / SECTOR;
+}
+
+struct Folder {
+  std::int64_t extent;
+  std::int64_t size;
+  std::string path;
+  int depth;
+};
+
+// Reads every record of `folder` into `records`, checking each one's length against its
+// sector. Damage ends the walk.
+bool read_folder(const ByteSource& track, const Folder& folder, std::vector<Record>& records,
+                 std::int64_t& entries, std::string& error) {
+  Sector bytes;
+  for (std::int64_t i = 0; i < sectors_of(folder.size); ++i) {
+    const std::int64_t sector = folder.extent + i;
+    if (!read_sector(track, sector, bytes)) {
+      error = reason_unreadable_sector(sector);
+      return false;
+    }
+    const std::size_t end = static_cast<std::size_t>(std::min(SECTOR, folder.size - i * SECTOR));
+    std::size_t at = 0;
+    while (at < end) {
+      const std::size_t length = bytes[at];
+      if (length == 0) break;  // the rest of the sector is padding
+      if (at + length > bytes.size()) {
+        error = reason_record_past_sector(sector);
+        return false;
+      }
+      if (length < RECORD_MIN || RECORD_MIN + bytes[at + NAME_LENGTH] > length) {
+        error = reason_record_too_short(sector);
+        return false;
+      }
+      if (++entries > MAX_DIRECTORY_ENTRIES) {
+        error = reason_too_many_entries(MAX_DIRECTORY_ENTRIES);
+        return false;
+      }
+      records.push_back(decode_record(bytes.data() + at, sector, at));
+      at += length;
+    }
+  }
+  return true;
+}
+
+bool find_primary_descriptor(const ByteSource& track, Sector& descriptor, std::string& error) {
+  if (track.size < (FIRST_DESCRIPTOR + 1) * SECTOR) {
+    error = reason_ends_before_volume();
+    return false;
+  }
+  for (int i = 0; i < MAX_DESCRIPTORS; ++i) {
+    const std::int64_t sector = FIRST_DESCRIPTOR + i;
+    if (!read_sector(track, sector, descriptor) ||
+        std::string_view(reinterpret_cast<const char*>(descriptor.data() + 1), 5) != "CD001") {
+      error = i == 0 ? reason_no_volume() : reason_no_primary_descriptor();
+      return false;
+    }
+    if (descriptor[0] == PRIMARY_DESCRIPTOR) return true;
+    if (descriptor[0] == SET_TERMINATOR) break;
+  }
+  error = reason_no_primary_descriptor();
+  return false;
+}
+
+bool is_wanted(std::string_view comparable) {
+  if (comparable == INDEX_NAME) return true;
+  for (const CatalogueRow& row : CATALOGUE) {
+    if (comparable.size() == row.base_name.size() + 4 && comparable.starts_with(row.base_name) &&
+        comparable.ends_with(".PAK")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The rank of a wanted file in VolumeScan::files: 1ST.BIN first, then the catalogue's order.
+std::size_t rank_of(std::string_view comparable) {
+  if (comparable == INDEX_NAME) return 0;
+  for (std::size_t i = 0; i < CATALOGUE.size(); ++i) {
+    if (comparable.starts_with(CATALOGUE[i].base_name)) return i + 1;
+  }
+  return CATALOGUE.size() + 1;
+}
+
+// Takes the wanted files of the folder that holds 1ST.BIN, checking that each lies whole in
+// the track and in one plain extent.
+bool take_files(const ByteSource& track, const Folder& folder, const std::vector<Record>& records,
+                VolumeScan& scan, std::string& error) {
+  std::vector<std::pair<std::size_t, DiscFile>> found;
+  std::set<std::string> seen;
+  for (const Record& record : records) {
+    if ((record.flags & FLAG_DIRECTORY) != 0) continue;
+    const std::string comparable = comparable_name(record.name);
+    if (!is_wanted(comparable) || !seen.insert(comparable).second) continue;
+    DiscFile file{record.name.substr(0, record.name.find(';')), record.extent, record.size,
+                  record.record_sector, record.record_offset};
+    if ((record.flags & FLAG_MORE_EXTENTS) != 0 || record.interleaved) {
+      error = reason_file_not_plain(file.name);
+      return false;
+    }
+    if (!inside(track, record.extent, record.size)) {
+      error = reason_file_past_end(file.name, record.extent);
+      return false;
+    }
+    found.emplace_back(rank_of(comparable), std::move(file));
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  scan.folder = folder.path.empty() ? "/" : folder.path;
+  scan.files.clear();
+  for (auto& [rank, file] : found) scan.files.push_back(std::move(file));
+  return true;
+}
+
+}  // namespace
+
+std::string comparable_name(std::string_view recorded) {
+  std::string name(recorded.substr(0, recorded.find(';')));
+  if (!name.empty() && name.back() == '.') name.pop_back();
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name;
+}
+
+bool scan_volume(const ByteSource& track, VolumeScan& scan, std::string& error) {
+  Sector descriptor;
+  if (!find_primary_descriptor(track, descriptor, error)) return false;
+  const std::uint32_t block_size = std::uint32_t{descriptor[BLOCK_SIZE_FIELD]} |
+                                   std::uint32_t{descriptor[BLOCK_SIZE_FIELD + 1]} << 8;
+  if (block_size != SECTOR) {
+    error = reason_block_size(block_size);
+    return false;
+  }
+  const Record root = decode_record(descriptor.data() + ROOT_RECORD, 0, 0);
+  if (!inside(track, root.extent, root.size)) {
+    error = reason_root_past_end();
+    return false;
+  }
+
+  // Breadth first, so that the shallowest folder holding 1ST.BIN wins.
+  std::deque<Folder> queue{{root.extent, root.size, "", 0}};
+  std::set<std::int64_t> visited{root.extent};
+  std::int64_t entries = 0;
+  std::vector<Record> records;
+  while (!queue.empty()) {
+    const Folder folder = std::move(queue.front());
+    queue.pop_front();
+    records.clear();
+    if (!read_folder(track, folder, records, entries, error)) return false;
+    for (const Record& record : records) {
+      if ((record.flags & FLAG_DIRECTORY) == 0 && comparable_name(record.name) == INDEX_NAME) {
+        return take_files(track, folder, records, scan, error);
+      }
+    }
+    for (const Record& record : records) {
+      if ((record.flags & FLAG_DIRECTORY) == 0 || record.name == "." || record.name == "..") {
+        continue;
+      }
+      if (!visited.insert(record.extent).second) {
+        error = reason_folder_loop(record.extent);
+        return false;
+      }
+      if (folder.depth + 1 > MAX_FOLDER_DEPTH) {
+        error = reason_too_deep(MAX_FOLDER_DEPTH);
+        return false;
+      }
+      if (!inside(track, record.extent, record.size)) {
+        error = reason_folder_past_end(record.extent);
+        return false;
+      }
+      queue.push_back({record.extent, record.size,
+                       folder.path + "/" + record.name.substr(0, record.name.find(';')),
+                       folder.depth + 1});
+    }
+  }
+  error = reason_no_index();
+  return false;
+}

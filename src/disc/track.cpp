@@ -1,0 +1,107 @@
+#include "disc/track.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "disc/raw_sector.h"
+#include "disc/reasons.h"
+
+namespace {
+
+constexpr std::int64_t VOLUME_SECTOR = 16;
+constexpr std::int64_t USER = static_cast<std::int64_t>(USER_DATA_SIZE);
+
+std::size_t read_track(const void* context, std::int64_t offset, std::uint8_t* buffer,
+                       std::size_t size) {
+  const auto& reader = *static_cast<const TrackReader*>(context);
+  const TrackLayout& layout = reader.layout;
+  const std::int64_t total = layout.sector_count * USER;
+  if (offset >= total) return 0;
+  std::size_t left = static_cast<std::size_t>(
+      std::min<std::int64_t>(static_cast<std::int64_t>(size), total - offset));
+  if (layout.sector_size == USER) {
+    return read_at(reader.image, layout.first_byte + offset, buffer, left);
+  }
+  // Raw sectors: one read of each sector's share of user data, straight into `buffer`.
+  std::size_t done = 0;
+  while (left > 0) {
+    const std::int64_t sector = offset / USER;
+    const std::int64_t within = offset % USER;
+    const std::size_t piece = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(left), USER - within));
+    const std::int64_t at =
+        layout.first_byte + sector * layout.sector_size + layout.user_data_offset + within;
+    const std::size_t got = read_at(reader.image, at, buffer + done, piece);
+    done += got;
+    if (got < piece) break;
+    offset += static_cast<std::int64_t>(piece);
+    left -= piece;
+  }
+  return done;
+}
+
+}  // namespace
+
+TrackLayout track_layout(TrackMode mode, std::int64_t first_byte, std::int64_t end_byte) {
+  TrackLayout layout;
+  layout.mode = mode;
+  layout.sector_size =
+      mode == TrackMode::Mode1Cooked ? 2048 : static_cast<std::int32_t>(RAW_SECTOR_SIZE);
+  layout.user_data_offset = mode == TrackMode::Mode1Cooked ? 0
+                            : mode == TrackMode::Mode1Raw
+                                ? static_cast<std::int32_t>(MODE1_USER_DATA)
+                                : static_cast<std::int32_t>(MODE2_USER_DATA);
+  layout.first_byte = first_byte;
+  layout.sector_count = end_byte > first_byte ? (end_byte - first_byte) / layout.sector_size : 0;
+  return layout;
+}
+
+bool detect_bare_track(const ByteSource& image, TrackLayout& layout, std::string& error) {
+  // The header of a raw sector 16, else of a raw sector 0 (some images leave the system area
+  // without sync).
+  std::array<std::uint8_t, MODE2_USER_DATA> head{};
+  for (const std::int64_t sector : {VOLUME_SECTOR, std::int64_t{0}}) {
+    const std::int64_t at = sector * static_cast<std::int64_t>(RAW_SECTOR_SIZE);
+    if (read_at(image, at, head.data(), head.size()) != head.size() || !has_sync_pattern(head)) {
+      continue;
+    }
+    const std::uint8_t mode = head[MODE_BYTE];
+    if (mode == 1) {
+      layout = track_layout(TrackMode::Mode1Raw, 0, image.size);
+    } else if (mode == 2) {
+      if ((head[MODE2_SUBHEADER + 2] & SUBMODE_FORM2) != 0) {
+        error = reason_form2_sector(sector);
+        return false;
+      }
+      layout = track_layout(TrackMode::Mode2Form1Raw, 0, image.size);
+    } else {
+      error = reason_unknown_sector_mode(sector, mode);
+      return false;
+    }
+    return true;
+  }
+  layout = track_layout(TrackMode::Mode1Cooked, 0, image.size);
+  return true;
+}
+
+ByteSource track_source(const TrackReader& reader) {
+  return ByteSource{read_track, &reader, reader.layout.sector_count * USER};
+}
+
+namespace {
+
+std::size_t read_extent(const void* context, std::int64_t offset, std::uint8_t* buffer,
+                        std::size_t size) {
+  const auto& window = *static_cast<const ExtentWindow*>(context);
+  if (offset >= window.size) return 0;
+  const std::size_t count = static_cast<std::size_t>(
+      std::min<std::int64_t>(static_cast<std::int64_t>(size), window.size - offset));
+  return read_at(*window.track, window.first_byte + offset, buffer, count);
+}
+
+}  // namespace
+
+ByteSource extent_source(const ExtentWindow& window) {
+  return ByteSource{read_extent, &window, window.size};
+}
