@@ -18,6 +18,7 @@ if [[ "${1:-}" == "--all" ]]; then
     locales                                     # a Japanese locale for Wine's code page 932
     libclang-rt-14-dev llvm-14 gcovr            # fuzzing and coverage
     hyperfine                                   # whole-run benchmarks
+    xorriso                                     # ISO images for the disc-image tests and fuzz seeds
   )
 fi
 

@@ -4,19 +4,12 @@
 #include <optional>
 #include <vector>
 
+#include "disc/ascii.h"
 #include "disc/reasons.h"
 
 namespace {
 
 constexpr std::size_t MAX_TRACKS = 99;
-
-std::string upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return result;
-}
 
 // The words of one line; a word in double quotes may hold spaces. Returns false for a quote
 // that is never closed.
@@ -123,7 +116,8 @@ bool looks_like_cue_sheet(std::span<const std::uint8_t> head) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::vector<std::string> words;
   while (!text.empty()) {
-    if (split_line(next_line(text), words) && words.size() >= 3 && upper(words[0]) == "FILE") {
+    if (split_line(next_line(text), words) && words.size() >= 3 &&
+        ascii_upper(words[0]) == "FILE") {
       return true;
     }
   }
@@ -141,20 +135,20 @@ bool parse_cue_sheet(std::string_view text, CueDataTrack& result, std::string& e
       return false;
     }
     if (words.empty()) continue;
-    const std::string command = upper(words[0]);
+    const std::string command = ascii_upper(words[0]);
     if (command == "FILE") {
       if (words.size() != 3 || words[1].empty()) {
         error = reason_cue_line(line_number);
         return false;
       }
-      files.push_back({words[1], upper(words[2])});
+      files.push_back({words[1], ascii_upper(words[2])});
     } else if (command == "TRACK") {
       if (words.size() != 3 || files.empty() || tracks.size() >= MAX_TRACKS ||
           words[1].size() > 2 || words[1].find_first_not_of("0123456789") != std::string::npos) {
         error = reason_cue_line(line_number);
         return false;
       }
-      tracks.push_back({std::stoi(words[1]), upper(words[2]), files.size() - 1, {}, {}});
+      tracks.push_back({std::stoi(words[1]), ascii_upper(words[2]), files.size() - 1, {}, {}});
     } else if (command == "INDEX") {
       const auto frame = words.size() == 3 ? parse_time(words[2]) : std::nullopt;
       if (!frame || tracks.empty() || tracks.back().file != files.size() - 1) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "base/catalogue.h"
+#include "disc/ascii.h"
 #include "disc/reasons.h"
 
 namespace {
@@ -192,12 +193,9 @@ bool take_files(const ByteSource& track, const Folder& folder, const std::vector
 }  // namespace
 
 std::string comparable_name(std::string_view recorded) {
-  std::string name(recorded.substr(0, recorded.find(';')));
-  if (!name.empty() && name.back() == '.') name.pop_back();
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return name;
+  std::string_view name = recorded.substr(0, recorded.find(';'));
+  if (name.ends_with('.')) name.remove_suffix(1);
+  return ascii_upper(name);
 }
 
 bool scan_volume(const ByteSource& track, VolumeScan& scan, std::string& error) {

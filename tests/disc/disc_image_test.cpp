@@ -198,6 +198,31 @@ TEST_F(DiscImageTest, OtherFilesAreNotImages) {
   EXPECT_FALSE(looks_like_disc_image(d / "tree"));
 }
 
+// The walk goes MAX_FOLDER_DEPTH folders deep, and refuses a tree that goes deeper.
+TEST_F(DiscImageTest, FoldersNestAsDeepAsTheBoundAndNoDeeper) {
+  for (const int depth : {MAX_FOLDER_DEPTH, MAX_FOLDER_DEPTH + 1}) {
+    SCOPED_TRACE(depth);
+    const std::string tree = "deep" + std::to_string(depth);
+    std::string folder;
+    for (int i = 0; i < depth; ++i) folder += "/D";
+    fs::create_directories(*dir_ / (tree + folder));
+    dir_->write(tree + folder + "/1ST.BIN", "deep");
+    // -D keeps the tree as it is instead of moving deep folders up.
+    run("xorriso -as mkisofs -D -no-pad -o " + quoted(*dir_ / (tree + ".iso")) + " " +
+        quoted(*dir_ / tree));
+    DiscImage image;
+    std::string error;
+    const bool opened = open_disc_image(*dir_ / (tree + ".iso"), image, error);
+    if (depth == MAX_FOLDER_DEPTH) {
+      ASSERT_TRUE(opened) << error;
+      EXPECT_EQ(image.folder, folder);
+    } else {
+      EXPECT_FALSE(opened);
+      EXPECT_EQ(error, "the directories nest deeper than 32 levels");
+    }
+  }
+}
+
 // Damage: each case changes a small image, in its ISO form or its raw form, and names the one
 // sentence the reader must give. The small image holds AAA/README, GAME/DATA/1ST.BIN and
 // GAME/DATA/BGCG.PAK.
