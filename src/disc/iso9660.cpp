@@ -213,11 +213,14 @@ bool scan_volume(const ByteSource& track, VolumeScan& scan, std::string& error) 
     return false;
   }
 
-  // Breadth first, so that the shallowest folder holding 1ST.BIN wins.
+  // Breadth first, so that the shallowest folder holding 1ST.BIN wins. A folder that can't be
+  // entered (a loop, too deep, past the end) is passed over; when no folder holds 1ST.BIN,
+  // the first of those is the reason.
   std::deque<Folder> queue{{root.extent, root.size, "", 0}};
   std::set<std::int64_t> visited{root.extent};
   std::int64_t entries = 0;
   std::vector<Record> records;
+  std::string passed_over;
   while (!queue.empty()) {
     const Folder folder = std::move(queue.front());
     queue.pop_front();
@@ -232,22 +235,24 @@ bool scan_volume(const ByteSource& track, VolumeScan& scan, std::string& error) 
       if ((record.flags & FLAG_DIRECTORY) == 0 || record.name == "." || record.name == "..") {
         continue;
       }
+      std::string problem;
       if (!visited.insert(record.extent).second) {
-        error = reason_folder_loop(record.extent);
-        return false;
+        problem = reason_folder_loop(record.extent);
+      } else if (folder.depth + 1 > MAX_FOLDER_DEPTH) {
+        problem = reason_too_deep(MAX_FOLDER_DEPTH);
+      } else if (!inside(track, record.extent, record.size)) {
+        problem = reason_folder_past_end(record.extent);
+      } else {
+        queue.push_back({record.extent, record.size,
+                         folder.path + "/" + record.name.substr(0, record.name.find(';')),
+                         folder.depth + 1});
       }
-      if (folder.depth + 1 > MAX_FOLDER_DEPTH) {
-        error = reason_too_deep(MAX_FOLDER_DEPTH);
-        return false;
-      }
-      if (!inside(track, record.extent, record.size)) {
-        error = reason_folder_past_end(record.extent);
-        return false;
-      }
-      queue.push_back({record.extent, record.size,
-                       folder.path + "/" + record.name.substr(0, record.name.find(';')),
-                       folder.depth + 1});
+      if (passed_over.empty()) passed_over = std::move(problem);
     }
+  }
+  if (!passed_over.empty()) {
+    error = std::move(passed_over);
+    return false;
   }
   error = reason_no_index();
   return false;

@@ -31,8 +31,10 @@ inline constexpr std::int64_t MAX_DIRECTORY_ENTRIES = 200000;
 
 // Reads the volume of `track` (the track's user data, 2,048 bytes a sector, `track.size`
 // bytes in all) and finds the folder holding 1ST.BIN: the first such folder in a breadth-first
-// walk from the root, folders of one level in the order of their records. On failure returns
-// false with the reason in `error`.
+// walk from the root, folders of one level in the order of their records. A folder that would
+// close a loop, lie deeper than MAX_FOLDER_DEPTH or past the end of the track is not entered;
+// when no folder holds 1ST.BIN, the first such folder is the reason. Damage inside a folder
+// that is read ends the walk. On failure returns false with the reason in `error`.
 [[nodiscard]] bool scan_volume(const ByteSource& track, VolumeScan& scan, std::string& error);
 
 // A recorded name as compared: without its ";version", without a "." left at its end, and

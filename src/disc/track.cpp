@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <string_view>
 
 #include "disc/raw_sector.h"
 #include "disc/reasons.h"
@@ -57,7 +58,20 @@ TrackLayout track_layout(TrackMode mode, std::int64_t first_byte, std::int64_t e
   return layout;
 }
 
+// True when sector 16 of `layout` begins like a volume descriptor.
+bool has_volume_descriptor(const ByteSource& image, const TrackLayout& layout) {
+  std::array<std::uint8_t, 6> head{};
+  const std::int64_t at =
+      layout.first_byte + VOLUME_SECTOR * layout.sector_size + layout.user_data_offset;
+  return read_at(image, at, head.data(), head.size()) == head.size() &&
+         std::string_view(reinterpret_cast<const char*>(head.data() + 1), 5) == "CD001";
+}
+
 bool detect_bare_track(const ByteSource& image, TrackLayout& layout, std::string& error) {
+  // The system area of an ISO (sectors 0 to 15) may hold anything, the sync pattern too: where
+  // the raw reading finds no volume and the cooked one does, the image is cooked.
+  const TrackLayout cooked = track_layout(TrackMode::Mode1Cooked, 0, image.size);
+  const bool cooked_volume = has_volume_descriptor(image, cooked);
   // The header of a raw sector 16, else of a raw sector 0 (some images leave the system area
   // without sync).
   std::array<std::uint8_t, MODE2_USER_DATA> head{};
@@ -69,19 +83,18 @@ bool detect_bare_track(const ByteSource& image, TrackLayout& layout, std::string
     const std::uint8_t mode = head[MODE_BYTE];
     if (mode == 1) {
       layout = track_layout(TrackMode::Mode1Raw, 0, image.size);
-    } else if (mode == 2) {
-      if ((head[MODE2_SUBHEADER + 2] & SUBMODE_FORM2) != 0) {
-        error = reason_form2_sector(sector);
-        return false;
-      }
+    } else if (mode == 2 && (head[MODE2_SUBHEADER + 2] & SUBMODE_FORM2) == 0) {
       layout = track_layout(TrackMode::Mode2Form1Raw, 0, image.size);
+    } else if (cooked_volume) {
+      break;
     } else {
-      error = reason_unknown_sector_mode(sector, mode);
+      error = mode == 2 ? reason_form2_sector(sector) : reason_unknown_sector_mode(sector, mode);
       return false;
     }
+    if (cooked_volume && !has_volume_descriptor(image, layout)) break;
     return true;
   }
-  layout = track_layout(TrackMode::Mode1Cooked, 0, image.size);
+  layout = cooked;
   return true;
 }
 

@@ -65,7 +65,7 @@ const char* const ARCHIVES[] = {"1ST.BIN",  "bgcg.pak",    "EVENTCG.PAK", "CHARC
                                 "PORT.PAK", "TELOPCG.PAK", "sscg.pak"};
 
 class DiscImageTest : public ::testing::Test {
- protected:
+ public:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
     const TempDir& d = *dir_;
@@ -170,24 +170,54 @@ TEST_F(DiscImageTest, ThreadsReadOneImageAtOnce) {
   for (std::size_t i = 0; i < same.size(); ++i) EXPECT_EQ(same[i], 3) << image.files[i].name;
 }
 
-TEST_F(DiscImageTest, TheShallowestFolderWinsAndRecordsKeepTheirCase) {
-  // Without GAME/DATA's 1ST.BIN the decoy deeper down is found.
-  const TempDir& d = *dir_;
-  fs::create_directories(d / "tree2/GAME/DATA");
-  fs::create_directories(d / "tree2/AAA/B/C");
-  d.write("tree2/AAA/B/C/1st.bin", "deep");
-  d.write("tree2/AAA/B/C/port.pak", "port");
-  d.write("tree2/GAME/DATA/BGCG.PAK", "not beside a 1ST.BIN");
-  make_iso(d / "tree2", d / "decoy.iso");
+struct FolderCase {
+  const char* name;
+  std::vector<std::pair<const char*, const char*>> files;  // path in the tree, contents
+  const char* folder;
+  std::vector<const char*> found;  // the names found there, in order
+};
+
+const FolderCase FOLDER_CASES[] = {
+    // Without GAME/DATA's 1ST.BIN the decoy deeper down is found, with its own archives only.
+    {"DeeperWhenTheShallowOneLacksIt",
+     {{"AAA/B/C/1st.bin", "deep"}, {"AAA/B/C/port.pak", "port"}, {"GAME/DATA/BGCG.PAK", "b"}},
+     "/AAA/B/C",
+     {"1st.bin", "port.pak"}},
+    // One level beats another even when a folder before it in its own level goes deeper.
+    {"ShallowerBeatsEarlier",
+     {{"AAA/B/1ST.BIN", "deep"}, {"ZZZ/1ST.BIN", "shallow"}, {"ZZZ/SSCG.PAK", "s"}},
+     "/ZZZ",
+     {"1ST.BIN", "SSCG.PAK"}},
+    {"TheRoot",
+     {{"1ST.BIN", "i"}, {"TELOPCG.PAK", "t"}, {"SUB/1ST.BIN", "x"}},
+     "/",
+     {"1ST.BIN", "TELOPCG.PAK"}},
+};
+
+class FolderChoice : public DiscImageTest, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(FolderChoice, TheShallowestFolderWinsAndNamesKeepTheirCase) {
+  const FolderCase& c = GetParam();
+  const std::string tree = std::string("folders-") + c.name;
+  for (const auto& [path, contents] : c.files) {
+    fs::create_directories(fs::path(*dir_ / (tree + "/" + path)).parent_path());
+    dir_->write(tree + "/" + path, contents);
+  }
+  make_iso(*dir_ / tree, *dir_ / (tree + ".iso"));
   DiscImage image;
   std::string error;
-  ASSERT_TRUE(open_disc_image(d / "decoy.iso", image, error)) << error;
-  EXPECT_EQ(image.folder, "/AAA/B/C");
-  ASSERT_EQ(image.files.size(), 2u);
-  EXPECT_EQ(image.files[0].name, "1st.bin");
-  EXPECT_EQ(image.files[1].name, "port.pak");
-  EXPECT_TRUE(read_all(disc_file_source(image, image.files[1]), 4) == Bytes({'p', 'o', 'r', 't'}));
+  ASSERT_TRUE(open_disc_image(*dir_ / (tree + ".iso"), image, error)) << error;
+  EXPECT_EQ(image.folder, c.folder);
+  ASSERT_EQ(image.files.size(), c.found.size());
+  for (std::size_t i = 0; i < c.found.size(); ++i) {
+    EXPECT_EQ(image.files[i].name, c.found[i]);
+    const Bytes loose = read_file(*dir_ / (tree + c.folder + "/" + c.found[i]));
+    EXPECT_TRUE(read_all(disc_file_source(image, image.files[i]), 4096) == loose);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Trees, FolderChoice, ::testing::ValuesIn(FOLDER_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DiscImageTest, OtherFilesAreNotImages) {
   const TempDir& d = *dir_;
@@ -345,19 +375,48 @@ const DamageCase DAMAGE_CASES[] = {
      [](const Where&) { return text("no folder of the image holds 1ST.BIN"); }},
 };
 
-class DamagedImages : public DiscImageTest, public ::testing::WithParamInterface<DamageCase> {};
-
-// The same damage in the ISO, in Mode 1 and in Mode 2 Form 1 sectors.
-TEST_P(DamagedImages, GiveTheirOneSentence) {
-  const DamageCase& c = GetParam();
-  const TempDir& d = *dir_;
+// The small image, as `name`.iso in the test's folder.
+std::string small_iso(const std::string& name) {
+  const TempDir& d = *DiscImageTest::dir_;
   fs::create_directories(d / "small/GAME/DATA");
   fs::create_directories(d / "small/AAA");
   d.write("small/AAA/README", "hello");
   d.write("small/GAME/DATA/1ST.BIN", std::string(300, 'i'));
   d.write("small/GAME/DATA/BGCG.PAK", std::string(5000, 'b'));
-  const std::string iso = d / (std::string(c.name) + ".iso");
+  const std::string iso = d / (name + ".iso");
   make_iso(d / "small", iso);
+  return iso;
+}
+
+// A folder that can't be entered elsewhere in the tree doesn't hide the one holding 1ST.BIN.
+TEST_F(DiscImageTest, ALoopElsewhereIsPassedOver) {
+  const std::string iso = small_iso("loop-elsewhere");
+  Bytes bytes = read_file(iso);
+  const Where where = locate(bytes);
+  const std::size_t aaa = le32(bytes, record_of(bytes, where.root, "AAA") + 2);
+  const std::size_t readme = record_of(bytes, aaa, "README.;1");
+  bytes[readme + 25] |= 0x02;  // now a folder, and the root once more
+  put_le32(bytes, readme + 2, static_cast<std::uint32_t>(where.root));
+  write_file(iso, bytes);
+  DiscImage image;
+  std::string error;
+  ASSERT_TRUE(open_disc_image(iso, image, error)) << error;
+  EXPECT_EQ(image.folder, "/GAME/DATA");
+  EXPECT_EQ(image.files.size(), 2u);
+  // Without 1ST.BIN, the loop is the reason.
+  bytes[where.index_record + 33 + 6] = 'X';
+  write_file(iso, bytes);
+  EXPECT_FALSE(open_disc_image(iso, image, error));
+  EXPECT_EQ(error, "the directory at sector " + std::to_string(where.root) +
+                       " is reached a second time (a loop)");
+}
+
+class DamagedImages : public DiscImageTest, public ::testing::WithParamInterface<DamageCase> {};
+
+// The same damage in the ISO, in Mode 1 and in Mode 2 Form 1 sectors.
+TEST_P(DamagedImages, GiveTheirOneSentence) {
+  const DamageCase& c = GetParam();
+  const std::string iso = small_iso(c.name);
   Bytes bytes = read_file(iso);
   const Where where = locate(bytes);
   c.damage(bytes, where);
@@ -466,6 +525,20 @@ TEST_F(DiscImageTest, AMissingImageSaysSo) {
   std::string error;
   EXPECT_FALSE(open_disc_image(*dir_ / "nothing.bin", image, error));
   EXPECT_EQ(error, "it can't be opened (no such file)");
+}
+
+// The system area of an ISO may hold the bytes of a raw sector's sync and header; the volume
+// in the cooked sector 16 still tells what the image is.
+TEST_F(DiscImageTest, AnIsoWithSyncBytesInItsSystemAreaStaysCooked) {
+  Bytes iso = read_file(*dir_ / "disc.iso");
+  const Bytes raw_start = read_file(*dir_ / "mode1.img");
+  std::copy_n(raw_start.begin(), 24, iso.begin());
+  write_file(*dir_ / "sync-in-system-area.iso", iso);
+  DiscImage image;
+  std::string error;
+  ASSERT_TRUE(open_disc_image(*dir_ / "sync-in-system-area.iso", image, error)) << error;
+  EXPECT_EQ(image.track.mode, TrackMode::Mode1Cooked);
+  EXPECT_EQ(image.folder, "/GAME/DATA");
 }
 
 // A cue sheet in lower case naming its file in another letter case, in the sheet's folder
