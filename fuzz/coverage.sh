@@ -2,7 +2,7 @@
 # How much of the code the fuzz corpus reaches: builds the fuzz targets with llvm-cov
 # instrumentation (build/fuzz-coverage), runs each over its corpus (what tools/ci/fuzz.sh and
 # longer runs kept in build/fuzz/corpus, the seeds and the regressions) and prints the line
-# coverage of src/codec, src/walkers and src/output.
+# coverage of src/codec, src/walkers, src/output and src/disc.
 # Usage: fuzz/coverage.sh [report options for llvm-cov-14, e.g. -show-functions]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,4 +32,4 @@ done <"$build/fuzz/targets.txt"
 
 llvm-profdata-14 merge -sparse "$profiles"/*.profraw -o "$profiles/all.profdata"
 llvm-cov-14 report "${objects[@]:1}" -instr-profile="$profiles/all.profdata" "$@" \
-  src/codec src/walkers src/output
+  src/codec src/walkers src/output src/disc
