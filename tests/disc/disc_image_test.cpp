@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "driver/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 

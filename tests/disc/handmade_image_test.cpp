@@ -11,7 +11,7 @@
 
 #include "disc/disc_image.h"
 #include "disc/raw_sector.h"
-#include "driver/temp_dir.h"
+#include "support/temp_dir.h"
 #include "platform/path_style.h"
 
 namespace {
