@@ -7,6 +7,7 @@ packages=(
   cmake g++ clang make git                    # the build
   libgtest-dev libgmock-dev libbenchmark-dev  # unit tests and benchmarks
   python3 python3-pil python3-pytest          # end-to-end tests read bitmaps with Pillow
+  xorriso                                     # ISO images for the disc-image tests
   libcli11-dev nlohmann-json3-dev libstb-dev  # header-only libraries of the tool
   zlib1g-dev                                  # the PNG writer's deflate
 )
@@ -18,7 +19,6 @@ if [[ "${1:-}" == "--all" ]]; then
     locales                                     # a Japanese locale for Wine's code page 932
     libclang-rt-14-dev llvm-14 gcovr            # fuzzing and coverage
     hyperfine                                   # whole-run benchmarks
-    xorriso                                     # ISO images for the disc-image tests and fuzz seeds
   )
 fi
 
