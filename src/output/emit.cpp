@@ -1,7 +1,5 @@
 #include "output/emit.h"
 
-#include <cstdio>
-
 #include "output/byte_sink.h"
 #include "output/naming.h"
 #include "output/palette_bmp.h"
@@ -12,6 +10,11 @@ namespace {
 // Big enough that a picture goes to the disc in a few large writes; on the stack, so nothing
 // is allocated per picture.
 constexpr std::size_t FILE_BUFFER_SIZE = 64 * 1024;
+
+// Built only when it happens: copying the path on every picture would allocate.
+Failure cannot_create(bool truecolour, const std::string& path) {
+  return {truecolour ? MessageId::TrueColourCreateFailed : MessageId::PaletteCreateFailed, path};
+}
 
 }  // namespace
 
@@ -25,10 +28,7 @@ Outcome emit_image(RunState& state, std::string_view prefix, std::int32_t number
   if (truecolour) expand_and_halve(state);
 
   OutputFile file;
-  if (!create_output_file(path, file)) {
-    return Failure{truecolour ? MessageId::TrueColourCreateFailed : MessageId::PaletteCreateFailed,
-                   path};
-  }
+  if (!create_temporary_file(path, file)) return cannot_create(truecolour, path);
   std::uint8_t buffer[FILE_BUFFER_SIZE];
   BufferedFile target{file, buffer, sizeof buffer};
   ByteSink sink = file_sink(target);
@@ -37,11 +37,20 @@ Outcome emit_image(RunState& state, std::string_view prefix, std::int32_t number
   } else {
     write_palette_bmp(state, sink);
   }
-  const bool written = !sink.failed && flush_buffered_file(target);
-  const bool closed = close_output_file(file);
-  if (!written || !closed) {
-    std::remove(path.c_str());  // a short bitmap is worse than none
+  // A short bitmap is worse than none: the temporary file goes, whatever stood under the
+  // final name stays.
+  if (sink.failed || !flush_buffered_file(target)) {
+    discard_output_file(file);
     return Failure{MessageId::WriteFailed, path};
   }
-  return std::nullopt;
+  switch (commit_output_file(file, path)) {
+    case CommitResult::Committed:
+      return std::nullopt;
+    case CommitResult::NotReplaceable:
+      return cannot_create(truecolour,
+                           path);  // as when the bitmap couldn't be opened under its name
+    case CommitResult::Failed:
+      break;
+  }
+  return Failure{MessageId::WriteFailed, path};
 }

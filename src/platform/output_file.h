@@ -1,6 +1,10 @@
-// The files the bitmaps go to, written straight through the system's own calls: opening one
-// takes no memory of the process's (a C stream would take its own buffer and record on every
-// open), so a run allocates nothing per picture.
+// The files the tool writes, through the system's own calls: opening one takes no memory of the
+// process's (a C stream would take its own buffer and record on every open), so a run allocates
+// nothing per picture.
+//
+// A file is written under a temporary name beside its final one and renamed over it only when
+// it is whole: a reader never sees half a file, two writers never mix theirs, and a link, FIFO
+// or device that stands under the final name is replaced, never written through.
 #pragma once
 
 #include <cstddef>
@@ -9,9 +13,33 @@
 
 struct OutputFile {
   std::intptr_t handle = -1;  // a file descriptor, or a Windows HANDLE
+  int slot = -1;              // where its temporary name is kept (see interrupt.h), or -1
 };
 
-// Creates the file at `path`, or empties the one that is there, for writing.
+// Creates a new, empty file for what will stand at `final_path`: in the same folder, under a
+// name of its own that begins with "." and ends in ".tmp", created only if no file of that name
+// exists (never through a link). An interruption of the process removes it. False when it can't
+// be created; then nothing is left behind.
+[[nodiscard]] bool create_temporary_file(const std::string& final_path, OutputFile& file);
+
+// How committing a temporary file ended.
+enum class CommitResult {
+  Committed,       // it now stands under the final name
+  NotReplaceable,  // what stands under the final name can't be replaced: a folder, or on
+                   // Windows a read-only file (as creating a file there would fail)
+  Failed,          // the close or the rename failed
+};
+
+// Closes a file made by create_temporary_file and renames it over `final_path`, replacing
+// whatever file, link or special file stands there. On failure the temporary file is removed.
+[[nodiscard]] CommitResult commit_output_file(OutputFile& file, const std::string& final_path);
+
+// Closes a file made by create_temporary_file and removes it.
+void discard_output_file(OutputFile& file);
+
+// Creates the file at `path`, or empties the one that is there, for writing, following a link
+// that stands there. Only for a file that nothing else can be at: bitmaps go through
+// create_temporary_file.
 [[nodiscard]] bool create_output_file(const std::string& path, OutputFile& file);
 
 // Writes all `size` bytes, or returns false.

@@ -162,47 +162,4 @@ TEST_P(CannotCreate, NamesTheWriterAndTheFullPath) {
 INSTANTIATE_TEST_SUITE_P(Modes, CannotCreate, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "TrueColour" : "Palette"; });
 
-struct FullDiscCase {
-  bool mode;
-  std::int32_t width;
-  std::int32_t height;
-};
-
-// The output name is a link to /dev/full, which takes the open but refuses every byte. A small
-// bitmap fits in the stream buffer and fails at the close, a large one in a write.
-class FullDisc : public OutputTest, public ::testing::WithParamInterface<FullDiscCase> {};
-
-TEST_P(FullDisc, RemovesThePartialFileAndKeepsTheEarlierOnes) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
-  const auto [mode, width, height] = GetParam();
-  state.truecolour_mode = mode;
-
-  set_picture(width, height, 1);
-  ASSERT_EQ(emit_image(state, "PORT", 0), std::nullopt);
-  const fs::path written = dir / "PORT00.BMP";
-  const Bytes before = read_file(written);
-
-  const fs::path full = dir / "PORT01.BMP";
-  fs::create_symlink("/dev/full", full);
-  set_picture(width, height, 2);
-  const Outcome outcome = emit_image(state, "PORT", 1);
-  ASSERT_TRUE(outcome.has_value());
-  EXPECT_EQ(outcome->message, MessageId::WriteFailed);
-  EXPECT_EQ(outcome->subject, full.string());
-  EXPECT_FALSE(fs::exists(fs::symlink_status(full))) << "the partial file is left";
-  EXPECT_EQ(read_file(written), before) << "an earlier bitmap changed";
-  SKIP_UNLESS_PILLOW_RUNS();
-  EXPECT_EQ(read_with_pillow(written.string()).error, "");
-}
-
-INSTANTIATE_TEST_SUITE_P(Sizes, FullDisc,
-                         ::testing::Values(FullDiscCase{false, 5, 2}, FullDiscCase{false, 640, 243},
-                                           FullDiscCase{true, 512, 1},
-                                           FullDiscCase{true, 640, 243}),
-                         [](const auto& info) {
-                           return std::string(info.param.mode ? "TrueColour" : "Palette") +
-                                  std::to_string(info.param.width) + "x" +
-                                  std::to_string(info.param.height);
-                         });
-
 }  // namespace

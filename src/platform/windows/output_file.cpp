@@ -4,11 +4,72 @@
 
 #include <limits>
 
+#include "platform/interrupt.h"
+#include "platform/temporary_file.h"
+
 namespace {
 
 HANDLE handle_of(OutputFile file) { return reinterpret_cast<HANDLE>(file.handle); }
 
+// Removes the temporary file and frees its slot.
+void remove_temporary(OutputFile& file) {
+  DeleteFileA(in_flight_path(file.slot));
+  release_in_flight_slot(file.slot);
+  file.slot = -1;
+}
+
+bool close_handle(OutputFile& file) {
+  const bool closed = CloseHandle(handle_of(file)) != 0;
+  file.handle = -1;
+  return closed;
+}
+
+// What CreateFile with CREATE_ALWAYS refuses to replace: a folder or a read-only file.
+bool not_replaceable(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
+}
+
+// CREATE_NEW: a new file or nothing. FILE_SHARE_DELETE lets the console control handler, on a
+// thread of its own, remove the file while it is open.
+NewFile create_new(const char* path, std::intptr_t& handle) {
+  const HANDLE created = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (created != INVALID_HANDLE_VALUE) {
+    handle = reinterpret_cast<std::intptr_t>(created);
+    return NewFile::Created;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? NewFile::NameTaken
+                                                                     : NewFile::Failed;
+}
+
 }  // namespace
+
+bool create_temporary_file(const std::string& final_path, OutputFile& file) {
+  return create_temporary_with(final_path, PathStyle::Windows, create_new, file);
+}
+
+CommitResult commit_output_file(OutputFile& file, const std::string& final_path) {
+  if (!close_handle(file)) {
+    remove_temporary(file);
+    return CommitResult::Failed;
+  }
+  if (!MoveFileExA(in_flight_path(file.slot), final_path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    const bool refused = not_replaceable(final_path);
+    remove_temporary(file);
+    return refused ? CommitResult::NotReplaceable : CommitResult::Failed;
+  }
+  release_in_flight_slot(file.slot);
+  file.slot = -1;
+  return CommitResult::Committed;
+}
+
+void discard_output_file(OutputFile& file) {
+  if (file.handle != -1) close_handle(file);
+  if (file.slot >= 0) remove_temporary(file);
+}
 
 bool create_output_file(const std::string& path, OutputFile& file) {
   // As a C stream opened with "wb": create, or empty what is there.

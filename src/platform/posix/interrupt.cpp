@@ -1,0 +1,38 @@
+#include "platform/interrupt.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+void remove_file(const char* path) { ::unlink(path); }
+
+// Only async-signal-safe calls: unlink and _exit.
+void on_interrupt(int signal) {
+  remove_in_flight_files(remove_file);
+  ::_exit(128 + signal);
+}
+
+bool install() {
+  struct sigaction action = {};
+  action.sa_handler = on_interrupt;
+  sigemptyset(&action.sa_mask);
+  // While one of them is handled the others wait: the handler ends the process anyway.
+  for (const int signal : CLEANUP_SIGNALS) sigaddset(&action.sa_mask, signal);
+  for (const int signal : CLEANUP_SIGNALS) {
+    struct sigaction previous = {};
+    if (sigaction(signal, nullptr, &previous) != 0) continue;
+    if (previous.sa_handler == SIG_IGN) continue;  // as under nohup: the caller wants it so
+    sigaction(signal, &action, nullptr);
+  }
+  return true;
+}
+
+}  // namespace
+
+void install_interrupt_cleanup() {
+  static const bool installed = install();
+  static_cast<void>(installed);
+}

@@ -1,0 +1,24 @@
+#include "platform/interrupt.h"
+
+#include <windows.h>
+
+namespace {
+
+// What a POSIX shell reports for a run ended by Ctrl+C: 128 + SIGINT.
+constexpr UINT INTERRUPTED_STATUS = 130;
+
+void remove_file(const char* path) { DeleteFileA(path); }
+
+// Runs on a thread of its own while the run goes on. The files were opened with
+// FILE_SHARE_DELETE: a removed one goes when the process ends and its handles close.
+BOOL WINAPI on_control_event(DWORD) {
+  remove_in_flight_files(remove_file);
+  ExitProcess(INTERRUPTED_STATUS);
+}
+
+}  // namespace
+
+void install_interrupt_cleanup() {
+  static const bool installed = SetConsoleCtrlHandler(on_control_event, TRUE) != 0;
+  static_cast<void>(installed);
+}
