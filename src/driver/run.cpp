@@ -66,11 +66,12 @@ int run(int argc, char** argv, BufferAllocator allocate) {
       print_usage();
       return EXIT_FAILED;
     }
-    std::optional<std::string> chosen = choose_archive(DIALOG_FILTER_NAME, DIALOG_FILTER_PATTERN);
-    if (!chosen) return EXIT_FAILED;  // cancelled: nothing to say
-    typed = std::move(*chosen);
+    DialogAnswer answer = choose_archive(DIALOG_FILTER_NAME, DIALOG_FILTER_PATTERN);
+    if (answer.outcome == DialogOutcome::Failed) print_usage();       // it could not ask after all
+    if (answer.outcome != DialogOutcome::Chosen) return EXIT_FAILED;  // cancelled: nothing to say
+    typed = std::move(answer.path);
   }
-  state.output_dir = output_dir_from(executable_path(), NATIVE_PATH_STYLE);
+  state.output_dir = output_dir_from(executable_path(argv[0]), NATIVE_PATH_STYLE);
 
   const ArchivePath archive = classify_archive(typed, NATIVE_PATH_STYLE);
   if (archive.row == nullptr) {

@@ -2,11 +2,12 @@
 // answer read from a pipe.
 #include "platform/dialog.h"
 
-#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string_view>
@@ -17,6 +18,14 @@ extern char** environ;
 namespace {
 
 constexpr const char* ZENITY = "zenity";
+
+// zenity's exit status when the user cancels; 0 is a choice, anything else a failure.
+constexpr int ZENITY_CANCELLED = 1;
+
+// GTK's warning when it finds no display server. zenity then ends with the status of a cancel,
+// and only this tells the two apart. The toolkit's warnings are never printed.
+constexpr std::string_view NO_DISPLAY = "cannot open display";
+constexpr std::size_t WARNINGS_KEPT = 4096;
 
 bool graphical_session() {
   const char* x11 = std::getenv("DISPLAY");
@@ -57,12 +66,40 @@ std::string case_insensitive_glob(std::string_view pattern) {
   return glob;
 }
 
+// Reads both of zenity's pipes until each ends, the choice from `out` whole and the first
+// WARNINGS_KEPT bytes of its warnings from `err`; either could fill while the other is read.
+void read_both(int out, std::string& answer, int err, std::string& warnings) {
+  pollfd fds[] = {{out, POLLIN, 0}, {err, POLLIN, 0}};
+  std::string* into[] = {&answer, &warnings};
+  const std::size_t limit[] = {std::string::npos, WARNINGS_KEPT};
+  int open_pipes = 2;
+  while (open_pipes > 0) {
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[512];
+      const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        fds[i].fd = -1;  // poll skips it from now on
+        --open_pipes;
+        continue;
+      }
+      std::string& text = *into[i];
+      const std::size_t room = limit[i] - std::min(limit[i], text.size());
+      text.append(buffer, std::min(static_cast<std::size_t>(got), room));
+    }
+  }
+}
+
 }  // namespace
 
 bool dialog_available() { return graphical_session() && on_path(ZENITY); }
 
-std::optional<std::string> choose_archive(const FixedText& filter_name,
-                                          const FixedText& filter_pattern) {
+DialogAnswer choose_archive(const FixedText& filter_name, const FixedText& filter_pattern) {
   // "NAME | PATTERN": the one filter of the dialog.
   std::string filter = "--file-filter=";
   filter += filter_name.utf8;
@@ -72,42 +109,45 @@ std::optional<std::string> choose_archive(const FixedText& filter_name,
   std::string selection = "--file-selection";
   char* const argv[] = {program.data(), selection.data(), filter.data(), nullptr};
 
-  int pipe_ends[2];
-  if (pipe(pipe_ends) != 0) return std::nullopt;
+  int out[2];
+  int err[2];
+  if (pipe(out) != 0) return {};
+  if (pipe(err) != 0) {
+    close(out[0]);
+    close(out[1]);
+    return {};
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-  posix_spawn_file_actions_addclose(&actions, pipe_ends[1]);
-  // The toolkit's warnings are not the tool's to print.
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  for (const int fd : {out[0], out[1], err[0], err[1]}) {
+    posix_spawn_file_actions_addclose(&actions, fd);
+  }
   pid_t child = 0;
   const int spawned = posix_spawnp(&child, ZENITY, &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
-  close(pipe_ends[1]);
+  close(out[1]);
+  close(err[1]);
 
   std::string answer;
-  if (spawned == 0) {
-    char buffer[512];
-    for (;;) {
-      const ssize_t got = read(pipe_ends[0], buffer, sizeof buffer);
-      if (got > 0) {
-        answer.append(buffer, static_cast<std::size_t>(got));
-      } else if (got == 0 || errno != EINTR) {
-        break;
-      }
-    }
-  }
-  close(pipe_ends[0]);
-  if (spawned != 0) return std::nullopt;
+  std::string warnings;
+  if (spawned == 0) read_both(out[0], answer, err[0], warnings);
+  close(out[0]);
+  close(err[0]);
+  if (spawned != 0) return {};
 
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return std::nullopt;
+    if (errno != EINTR) return {};
   }
-  // Cancel ends zenity with status 1; any failure is the same as no choice.
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  if (!WIFEXITED(status)) return {};
+  if (WEXITSTATUS(status) == ZENITY_CANCELLED) {
+    if (warnings.find(NO_DISPLAY) != std::string::npos) return {};
+    return {DialogOutcome::Cancelled, {}};
+  }
+  if (WEXITSTATUS(status) != 0) return {};
   if (!answer.empty() && answer.back() == '\n') answer.pop_back();
-  if (answer.empty()) return std::nullopt;
-  return answer;
+  if (answer.empty()) return {DialogOutcome::Cancelled, {}};
+  return {DialogOutcome::Chosen, std::move(answer)};
 }

@@ -36,8 +36,7 @@ static_assert(STRUCT_SIZE == (sizeof(void*) == 8 ? 136 : 76));
 
 }  // namespace
 
-std::optional<std::string> choose_archive(const FixedText& filter_name,
-                                          const FixedText& filter_pattern) {
+DialogAnswer choose_archive(const FixedText& filter_name, const FixedText& filter_pattern) {
   // One filter pair, description then pattern, each ended by a zero; an empty entry ends the
   // list.
   std::string filter;
@@ -60,7 +59,8 @@ std::optional<std::string> choose_archive(const FixedText& filter_name,
   dialog.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
 
   const GetOpenFileNameAFunction get_open_file_name = load_get_open_file_name();
-  if (get_open_file_name == nullptr) return std::nullopt;
-  if (!get_open_file_name(&dialog)) return std::nullopt;  // cancelled, or no dialog at all
-  return std::string(file);
+  if (get_open_file_name == nullptr) return {};
+  // Cancelled, or no dialog at all: both end the run quietly.
+  if (!get_open_file_name(&dialog)) return {DialogOutcome::Cancelled, {}};
+  return {DialogOutcome::Chosen, std::string(file)};
 }

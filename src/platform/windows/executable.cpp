@@ -6,7 +6,7 @@
 
 #include <string>
 
-std::string executable_path() {
+std::string executable_path(const char*) {
   // Grow the buffer until the name fits; GetModuleFileNameA fills it completely when it is cut.
   std::string path(MAX_PATH, '\0');
   for (;;) {
