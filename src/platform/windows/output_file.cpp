@@ -56,10 +56,14 @@ CommitResult commit_output_file(OutputFile& file, const std::string& final_path)
     remove_temporary(file);
     return CommitResult::Failed;
   }
-  if (!MoveFileExA(in_flight_path(file.slot), final_path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    const bool refused = not_replaceable(final_path);
+  // Asked first: MoveFileEx replaces a read-only file on some systems (Wine) and not on others.
+  if (not_replaceable(final_path)) {
     remove_temporary(file);
-    return refused ? CommitResult::NotReplaceable : CommitResult::Failed;
+    return CommitResult::NotReplaceable;
+  }
+  if (!MoveFileExA(in_flight_path(file.slot), final_path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    remove_temporary(file);
+    return CommitResult::Failed;
   }
   release_in_flight_slot(file.slot);
   file.slot = -1;
