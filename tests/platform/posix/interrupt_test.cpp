@@ -7,8 +7,8 @@
 
 #include <filesystem>
 
-#include "driver/temp_dir.h"
 #include "platform/output_file.h"
+#include "support/temp_dir.h"
 
 namespace {
 

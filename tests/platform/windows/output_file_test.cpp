@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "driver/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace {
 
