@@ -7,6 +7,10 @@
 // The handler runs in a signal's context, so the names of the files in flight live in a fixed
 // table of static buffers, one slot per file being written at once; claiming and releasing a
 // slot takes no lock and no memory.
+//
+// With several writers at once the handler runs on one thread while the others go on: a file
+// that another thread creates in the instant between the handler's sweep and the process's end
+// can outlast it.
 #pragma once
 
 #include <cstddef>
