@@ -37,7 +37,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FolderCase{"a\\b/c\\SS.BMP", PathStyle::Posix, "a\\b/"},
                       FolderCase{"C:\\GAME\\OUT\\SS.BMP", PathStyle::Windows, "C:\\GAME\\OUT\\"},
                       FolderCase{"C:SS.BMP", PathStyle::Windows, "C:"},
-                      FolderCase{"D:/out\\x/SS.BMP", PathStyle::Windows, "D:/out\\x/"}));
+                      FolderCase{"D:/out\\x/SS.BMP", PathStyle::Windows, "D:/out\\x/"}),
+    [](const auto& info) {
+      return std::string(info.param.style == PathStyle::Posix ? "Posix" : "Windows") +
+             std::to_string(info.index);
+    });
 
 TEST(TemporaryPath, FitsExactlyOrFails) {
   const std::string final_path = "/out/BGCG000.BMP";
