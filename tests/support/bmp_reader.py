@@ -1,4 +1,4 @@
-"""Opens a BMP file with Pillow, a real reader, and reports what it sees.
+"""Opens a BMP (or PNG) file with Pillow, a real reader, and reports what it sees.
 
 Python API (import it with tests/support on sys.path, under Debian's /usr/bin/python3):
 
@@ -7,10 +7,13 @@ Python API (import it with tests/support on sys.path, under Debian's /usr/bin/py
         (OSError, PIL.UnidentifiedImageError, ...) for a file it cannot read, and ValueError
         when Pillow does not see a BMP file.
 
+    read_image(path, expected_format) -> Bitmap
+        The same for a file that Pillow must see as `expected_format` ("BMP" or "PNG").
+
     Bitmap (a frozen dataclass):
         width   int
         height  int
-        mode    str: Pillow's mode, "P" for an 8-bit palette bitmap, "RGB" for a 24-bit one
+        mode    str: Pillow's mode, "P" for an 8-bit palette picture, "RGB" for a 24-bit one
                 (Pillow would say "L" or "1" for a palette that is exactly a grey ramp)
         palette list of (r, g, b) tuples in index order for mode "P", else None
         pixels  list, rows top first, left to right: palette indices (int) for "P", "L" and
@@ -18,11 +21,12 @@ Python API (import it with tests/support on sys.path, under Debian's /usr/bin/py
 
 Command line, for tests in other languages:
 
-    python3 bmp_reader.py FILE
+    python3 bmp_reader.py FILE [FORMAT]
 
-prints whitespace-separated tokens to standard output:
+(FORMAT "BMP", the default, or "PNG": what Pillow must see) prints whitespace-separated tokens
+to standard output:
 
-    bmp WIDTH HEIGHT MODE
+    FORMAT WIDTH HEIGHT MODE        (FORMAT in lower case: "bmp" or "png")
     palette N  r g b  r g b ...     (N entries; "palette none" without a palette)
     pixels N   v v v ...            (N pixels, rows top first: one value each, or r g b for "RGB")
 
@@ -47,9 +51,13 @@ class Bitmap:
 
 
 def read_bmp(path) -> Bitmap:
+    return read_image(path, "BMP")
+
+
+def read_image(path, expected_format) -> Bitmap:
     with Image.open(path) as image:
-        if image.format != "BMP":
-            raise ValueError(f"{path}: Pillow sees {image.format}, not BMP")
+        if image.format != expected_format:
+            raise ValueError(f"{path}: Pillow sees {image.format}, not {expected_format}")
         image.load()
         width, height = image.size
         mode = image.mode
@@ -65,8 +73,8 @@ def read_bmp(path) -> Bitmap:
     return Bitmap(width, height, mode, palette, pixels)
 
 
-def _dump(bitmap: Bitmap) -> str:
-    lines = [f"bmp {bitmap.width} {bitmap.height} {bitmap.mode}"]
+def _dump(bitmap: Bitmap, file_format: str) -> str:
+    lines = [f"{file_format.lower()} {bitmap.width} {bitmap.height} {bitmap.mode}"]
     if bitmap.palette is None:
         lines.append("palette none")
     else:
@@ -81,15 +89,16 @@ def _dump(bitmap: Bitmap) -> str:
 
 
 def main(argv) -> int:
-    if len(argv) != 2:
-        print("usage: bmp_reader.py FILE", file=sys.stderr)
+    if len(argv) not in (2, 3):
+        print("usage: bmp_reader.py FILE [FORMAT]", file=sys.stderr)
         return 2
+    file_format = argv[2] if len(argv) == 3 else "BMP"
     try:
-        bitmap = read_bmp(argv[1])
+        bitmap = read_image(argv[1], file_format)
     except Exception as error:  # any reason Pillow refuses the file
         print(f"{argv[1]}: {type(error).__name__}: {error}", file=sys.stderr)
         return 1
-    sys.stdout.write(_dump(bitmap))
+    sys.stdout.write(_dump(bitmap, file_format))
     return 0
 
 

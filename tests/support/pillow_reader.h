@@ -1,9 +1,10 @@
-// Unit tests open the bitmaps they write with Pillow, a real reader: this runs
+// Unit tests open the bitmaps and PNG files they write with Pillow, a real reader: this runs
 // tests/support/bmp_reader.py under PAK2BMP_PYTHON and parses what it prints. The test target
 // must define PAK2BMP_PYTHON and PAK2BMP_SOURCE_DIR (pak2bmp_unit_tests does).
 #pragma once
 
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +26,7 @@ struct PillowImage {
   std::string error;  // empty when Pillow read the file; else what went wrong
   int width = 0;
   int height = 0;
-  std::string mode;  // "P" for an 8-bit palette bitmap, "RGB" for a 24-bit one
+  std::string mode;  // "P" for an 8-bit palette picture, "RGB" for a 24-bit one
   bool has_palette = false;
   std::vector<std::array<std::uint8_t, 3>> palette;  // (r, g, b) in index order
   // Rows top first: one palette index per pixel, or red, green, blue per pixel for "RGB".
@@ -53,13 +54,16 @@ inline std::string slurp(const std::string& path) {
 
 }  // namespace pillow_detail
 
-[[nodiscard]] inline PillowImage read_with_pillow(const std::string& path) {
+// `format` is what Pillow must see the file as: "BMP" or "PNG".
+[[nodiscard]] inline PillowImage read_with_pillow(const std::string& path,
+                                                  const std::string& format = "BMP") {
   PillowImage image;
   const std::string out_path = path + ".pillow.out";
   const std::string err_path = path + ".pillow.err";
   const std::string command = std::string("\"") + PAK2BMP_PYTHON +
                               "\" \"" PAK2BMP_SOURCE_DIR "/tests/support/bmp_reader.py\" \"" +
-                              path + "\" > \"" + out_path + "\" 2> \"" + err_path + "\"";
+                              path + "\" " + format + " > \"" + out_path + "\" 2> \"" + err_path +
+                              "\"";
   const int status = std::system(command.c_str());
   const std::string text = pillow_detail::slurp(out_path);
   const std::string errors = pillow_detail::slurp(err_path);
@@ -73,7 +77,9 @@ inline std::string slurp(const std::string& path) {
   std::istringstream in(text);
   std::string word;
   std::size_t count = 0;
-  if (!(in >> word) || word != "bmp" || !(in >> image.width >> image.height >> image.mode)) {
+  std::string format_word = format;
+  for (char& c : format_word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (!(in >> word) || word != format_word || !(in >> image.width >> image.height >> image.mode)) {
     image.error = "unexpected output of bmp_reader.py: " + text.substr(0, 200);
     return image;
   }
