@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "counting_sink.h"
 #include "disc_kit/pictures.h"
 #include "output/byte_sink.h"
 #include "output/emit.h"
@@ -62,11 +63,7 @@ void palette_memory(benchmark::State& bench) {
   RunState& state = buffers.state;
   load_picture(state);
   std::int64_t bytes = 0;
-  ByteSink sink{[](void* context, const void*, std::size_t size) {
-                  *static_cast<std::int64_t*>(context) += static_cast<std::int64_t>(size);
-                  return true;
-                },
-                &bytes, false};
+  ByteSink sink = counting_sink(bytes);
   for (auto _ : bench) {
     bytes = 0;
     write_palette_bmp(state, sink);

@@ -158,16 +158,51 @@ std::uint8_t filtered(std::uint8_t type, int x, Neighbours n) {
   return static_cast<std::uint8_t>(x - predicted);
 }
 
+// A filtered byte taken as a signed value, without its sign.
+std::uint32_t magnitude(int value) {
+  const auto byte = static_cast<std::uint8_t>(value);
+  return byte < 128 ? byte : 256u - byte;
+}
+
+// Adds to each filter type's cost the magnitudes of bytes `begin` to `size` of the row
+// filtered that way; every byte from `begin` on has a left neighbour.
+template <bool HasAbove>
+void add_costs(const std::uint8_t* row, const std::uint8_t* above, std::size_t begin,
+               std::size_t size, std::size_t bpp, std::uint32_t (&cost)[FILTER_TYPES]) {
+  std::uint32_t none = 0, sub = 0, up = 0, average = 0, paeth_cost = 0;
+  for (std::size_t i = begin; i < size; ++i) {
+    const int x = row[i];
+    const int a = row[i - bpp];
+    const int b = HasAbove ? above[i] : 0;
+    const int c = HasAbove ? above[i - bpp] : 0;
+    none += magnitude(x);
+    sub += magnitude(x - a);
+    up += magnitude(x - b);
+    average += magnitude(x - ((a + b) >> 1));
+    paeth_cost += magnitude(x - paeth(a, b, c));
+  }
+  cost[NONE] += none;
+  cost[SUB] += sub;
+  cost[UP] += up;
+  cost[AVERAGE] += average;
+  cost[PAETH] += paeth_cost;
+}
+
 // The filter type whose output has the smallest sum of the bytes taken as signed values.
 std::uint8_t choose_filter(const std::uint8_t* row, const std::uint8_t* above, std::size_t size,
                            std::size_t bpp) {
   std::uint32_t cost[FILTER_TYPES] = {};
-  for (std::size_t i = 0; i < size; ++i) {
+  const std::size_t first = bpp < size ? bpp : size;  // the bytes without a left neighbour
+  for (std::size_t i = 0; i < first; ++i) {
     const Neighbours n = neighbours(row, above, i, bpp);
     for (std::uint8_t type = 0; type < FILTER_TYPES; ++type) {
-      const std::uint8_t value = filtered(type, row[i], n);
-      cost[type] += value < 128 ? value : 256u - value;
+      cost[type] += magnitude(filtered(type, row[i], n));
     }
+  }
+  if (above != nullptr) {
+    add_costs<true>(row, above, first, size, bpp, cost);
+  } else {
+    add_costs<false>(row, above, first, size, bpp, cost);
   }
   std::uint8_t best = NONE;
   for (std::uint8_t type = 1; type < FILTER_TYPES; ++type) {

@@ -123,6 +123,35 @@ Bytes png_of(const RunState& state, PngSettings settings, bool rgb) {
   return bytes;
 }
 
+// stb_image (read_picture) decodes the PNG to these red, green, blue values, alpha 255.
+void expect_decodes_to(const Bytes& png, std::int32_t width, std::int32_t height,
+                       const Bytes& rgb) {
+  const ReadPicture decoded = read_picture(png.data(), png.size());
+  ASSERT_EQ(decoded.error, "");
+  EXPECT_EQ(decoded.width, width);
+  EXPECT_EQ(decoded.height, height);
+  EXPECT_EQ(decoded.rgba, rgba_of(rgb));
+}
+
+// Pillow opens the PNG as `mode` and sees the size, palette and pixels of the BMP; returns the
+// pixels it sees in the PNG.
+Bytes pillow_sees_the_bitmap(const fs::path& dir, const Bytes& bmp, const Bytes& png,
+                             const std::string& mode) {
+  save(dir / "PICTURE.BMP", bmp);
+  save(dir / "PICTURE.PNG", png);
+  const PillowImage from_bmp = read_with_pillow((dir / "PICTURE.BMP").string());
+  const PillowImage from_png = read_with_pillow((dir / "PICTURE.PNG").string(), "PNG");
+  EXPECT_EQ(from_bmp.error, "");
+  EXPECT_EQ(from_png.error, "");
+  EXPECT_EQ(from_png.mode, mode);
+  EXPECT_EQ(from_png.width, from_bmp.width);
+  EXPECT_EQ(from_png.height, from_bmp.height);
+  EXPECT_EQ(from_png.has_palette, mode == "P");
+  EXPECT_EQ(from_png.palette, from_bmp.palette);
+  EXPECT_EQ(from_png.pixels, from_bmp.pixels);
+  return from_png.pixels;
+}
+
 struct PngCase {
   std::int32_t width;
   std::int32_t height;
@@ -150,33 +179,18 @@ TEST_P(PalettePng, HoldsTheBitmapsPaletteAndPixels) {
   }
   EXPECT_EQ(indices(), picture) << "the writer leaves the pixel buffer as it was";
 
-  const ReadPicture decoded = read_picture(png.data(), png.size());
-  ASSERT_EQ(decoded.error, "");
-  EXPECT_EQ(decoded.width, width);
-  EXPECT_EQ(decoded.height, height);
   Bytes rgb;
   for (const std::uint8_t index : picture) {
     const auto entry = expected_palette()[index];
     rgb.insert(rgb.end(), entry.begin(), entry.end());
   }
-  EXPECT_EQ(decoded.rgba, rgba_of(rgb));
+  expect_decodes_to(png, width, height, rgb);
 
   SKIP_UNLESS_PILLOW_RUNS();
   Bytes bmp;
   ByteSink bmp_sink = memory_sink(bmp);
   write_palette_bmp(state, bmp_sink);
-  save(dir / "PICTURE.BMP", bmp);
-  save(dir / "PICTURE.PNG", png);
-  const PillowImage from_bmp = read_with_pillow((dir / "PICTURE.BMP").string());
-  const PillowImage from_png = read_with_pillow((dir / "PICTURE.PNG").string(), "PNG");
-  ASSERT_EQ(from_bmp.error, "");
-  ASSERT_EQ(from_png.error, "");
-  EXPECT_EQ(from_png.mode, "P");
-  EXPECT_EQ(from_png.width, from_bmp.width);
-  EXPECT_EQ(from_png.height, from_bmp.height);
-  EXPECT_EQ(from_png.palette, from_bmp.palette);
-  EXPECT_EQ(from_png.pixels, from_bmp.pixels);
-  EXPECT_EQ(from_png.pixels, picture);
+  EXPECT_EQ(pillow_sees_the_bitmap(dir, bmp, png, "P"), picture);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -202,28 +216,13 @@ TEST_P(RgbPng, HoldsTheHalfWidthBitmapsPixels) {
     EXPECT_EQ(types, Bytes(height, 0));
   }
 
-  const ReadPicture decoded = read_picture(png.data(), png.size());
-  ASSERT_EQ(decoded.error, "");
-  EXPECT_EQ(decoded.width, width / 2);
-  EXPECT_EQ(decoded.height, height);
-  EXPECT_EQ(decoded.rgba, rgba_of(expected));
+  expect_decodes_to(png, width / 2, height, expected);
 
   SKIP_UNLESS_PILLOW_RUNS();
   Bytes bmp;
   ByteSink bmp_sink = memory_sink(bmp);
   write_truecolour_bmp(state, bmp_sink);
-  save(dir / "PICTURE.BMP", bmp);
-  save(dir / "PICTURE.PNG", png);
-  const PillowImage from_bmp = read_with_pillow((dir / "PICTURE.BMP").string());
-  const PillowImage from_png = read_with_pillow((dir / "PICTURE.PNG").string(), "PNG");
-  ASSERT_EQ(from_bmp.error, "");
-  ASSERT_EQ(from_png.error, "");
-  EXPECT_EQ(from_png.mode, "RGB");
-  EXPECT_EQ(from_png.width, from_bmp.width);
-  EXPECT_EQ(from_png.height, from_bmp.height);
-  EXPECT_FALSE(from_png.has_palette);
-  EXPECT_EQ(from_png.pixels, from_bmp.pixels);
-  EXPECT_EQ(from_png.pixels, expected);
+  EXPECT_EQ(pillow_sees_the_bitmap(dir, bmp, png, "RGB"), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, RgbPng,
@@ -264,9 +263,7 @@ TEST_F(PngWriter, AdaptiveFilterUsesEveryFilterTypeAndDecodesExactly) {
   const std::vector<std::uint8_t> types = check_structure(png, state.width, state.height, 2, {});
   EXPECT_EQ(std::set<std::uint8_t>(types.begin(), types.end()),
             (std::set<std::uint8_t>{0, 1, 2, 3, 4}));
-  const ReadPicture decoded = read_picture(png.data(), png.size());
-  ASSERT_EQ(decoded.error, "");
-  EXPECT_EQ(decoded.rgba, rgba_of(rgb));
+  expect_decodes_to(png, state.width, state.height, rgb);
 }
 
 TEST_F(PngWriter, NoPictureOfHeightOrWidthZero) {
