@@ -1,7 +1,7 @@
-// The PNG writers at the compression levels and row filters tried, on 640 x 240 photograph-like
-// and flat pictures (bench/pictures.h), into a sink that only counts the bytes. Beside the time,
-// each case reports the size of the PNG against that of the BMP of the same picture
-// (png/bmp): the palette PNG against the 8-bit bitmap, the RGB PNG of the halved picture
+// The PNG writers at the compression levels and row filters tried (png_settings_tried.h), on 640 x
+// 240 photograph-like and flat pictures (bench/pictures.h), into a sink that only counts the bytes.
+// Beside the time, each case reports the size of the PNG against that of the BMP of the same
+// picture (png/bmp): the palette PNG against the 8-bit bitmap, the RGB PNG of the halved picture
 // against the 24-bit one.
 //
 // Arguments of each case: picture kind (0 photo, 1 flat), level, filter (0 none, 1 adaptive).
@@ -13,6 +13,7 @@
 #include "disc_kit/pictures.h"
 #include "output/png.h"
 #include "output/truecolour.h"
+#include "png_settings_tried.h"
 #include "support/run_buffers.h"
 
 namespace {
@@ -57,8 +58,8 @@ void png_case(benchmark::State& bench) {
 void levels_and_filters(benchmark::internal::Benchmark* b) {
   b->ArgNames({"kind", "level", "filter"});
   for (const int kind : {0, 1}) {
-    for (const int level : {1, 3, 6, 9}) {
-      for (const int filter : {0, 1}) b->Args({kind, level, filter});
+    for (const PngSettings settings : PNG_SETTINGS_TRIED) {
+      b->Args({kind, settings.level, settings.filter == PngFilter::None ? 0 : 1});
     }
   }
 }

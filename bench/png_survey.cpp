@@ -29,6 +29,7 @@
 #include "disc_kit/pictures.h"
 #include "output/png.h"
 #include "output/truecolour.h"
+#include "png_settings_tried.h"
 #include "support/run_buffers.h"
 
 namespace {
@@ -156,12 +157,7 @@ void survey(const char* kind, const std::vector<SurveyPicture>& pictures, int pa
   std::printf("| level | filter   | png/bmp | one thread, s | ms a picture | %u threads, s |\n",
               threads);
   std::printf("|------:|----------|--------:|--------------:|-------------:|--------------:|\n");
-  // Level 9 with the adaptive filter takes ten times as long as any other and is left out.
-  const PngSettings settings_tried[] = {
-      {1, PngFilter::None},     {2, PngFilter::None},     {3, PngFilter::None},
-      {4, PngFilter::None},     {6, PngFilter::None},     {9, PngFilter::None},
-      {1, PngFilter::Adaptive}, {3, PngFilter::Adaptive}, {6, PngFilter::Adaptive}};
-  for (const PngSettings settings : settings_tried) {
+  for (const PngSettings settings : PNG_SETTINGS_TRIED) {
     double best = 1e9;
     Counted counted;
     for (int pass = 0; pass < passes; ++pass) {

@@ -28,10 +28,13 @@ struct PngSettings {
   PngFilter filter;
 };
 
-// What the writers use unless told otherwise; chosen by measuring size against time on
-// photograph-like and flat pictures (bench/bench_png.cpp).
-inline constexpr PngSettings PALETTE_PNG_SETTINGS = {6, PngFilter::None};
-inline constexpr PngSettings RGB_PNG_SETTINGS = {6, PngFilter::Adaptive};
+// What the writers use unless told otherwise, chosen by measuring size against time
+// (bench/png_survey.cpp, bench/bench_png.cpp): level 4 is where the files stop shrinking much
+// (on photograph-like pictures 0.21 of the bitmap's bytes, against 0.20 at level 6 in two and a
+// half times the time, and 0.26 at level 3 in the same time), and the adaptive filter makes
+// these pictures, drawn from a palette, larger or slower, never both smaller and fast.
+inline constexpr PngSettings PALETTE_PNG_SETTINGS = {4, PngFilter::None};
+inline constexpr PngSettings RGB_PNG_SETTINGS = {4, PngFilter::None};
 
 enum class PngWrite : std::uint8_t {
   Written,    // the whole file went to the sink
