@@ -46,6 +46,12 @@ ReadPicture read_picture(const std::uint8_t* data, std::size_t size) {
   int width = 0;
   int height = 0;
   int channels_in_file = 0;
+  // The header's size is asked first, so that a file claiming a huge picture costs nothing.
+  if (stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels_in_file) &&
+      std::int64_t{width} * height > MAX_READ_PIXELS) {
+    picture.error = "too large: " + std::to_string(width) + " x " + std::to_string(height);
+    return picture;
+  }
   const std::unique_ptr<stbi_uc, StbFree> pixels(stbi_load_from_memory(
       data, static_cast<int>(size), &width, &height, &channels_in_file, RGBA_CHANNELS));
   if (!pixels) {

@@ -19,4 +19,9 @@ struct ReadPicture {
 // is the decoder's own short reason (such as "bad zlib header" or "too large").
 inline constexpr const char* NOT_A_PICTURE = "not a PNG or BMP picture";
 
+// A picture of more pixels is refused before it is decoded ("too large: W x H"): no picture of
+// the archives comes near it (they hold fewer than 155,648), and it bounds what a hostile file
+// can make the reader allocate to 64 MiB.
+inline constexpr std::int64_t MAX_READ_PIXELS = std::int64_t{1} << 24;
+
 [[nodiscard]] ReadPicture read_picture(const std::uint8_t* data, std::size_t size);

@@ -86,4 +86,14 @@ TEST(ReadPictureRefusal, SaysWhyAndGivesNoPixels) {
   EXPECT_EQ(whole.rgba.size(), 64u * 8 * 4);
 }
 
+TEST(ReadPictureRefusal, AHugePictureIsRefusedBeforeItIsDecoded) {
+  // The header claims 5,000 x 5,000 pixels (100 MB of RGBA); the data behind it is small.
+  Bytes png = our_png();
+  const std::uint8_t huge[8] = {0, 0, 0x13, 0x88, 0, 0, 0x13, 0x88};
+  std::copy(huge, huge + 8, png.begin() + 16);  // IHDR's width and height
+  const ReadPicture picture = read_picture(png.data(), png.size());
+  EXPECT_EQ(picture.error, "too large: 5000 x 5000");
+  EXPECT_TRUE(picture.rgba.empty());
+}
+
 }  // namespace
