@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The path to open for `name` in `directory` (empty, or ending in its separator). On Windows
 // that is simply `directory` + `name`. On POSIX an entry spelled exactly `name` wins; otherwise
@@ -10,7 +11,20 @@
 // neither, `directory` + `name`.
 [[nodiscard]] std::string find_in_directory(const std::string& directory, std::string_view name);
 
-// A file name stored as Shift-JIS text, in the encoding the platform's file names use: on
-// Windows the bytes as they are when the ANSI code page is Shift-JIS (932), otherwise converted
-// to the ANSI code page with "_" for each character it can't hold; on POSIX converted to UTF-8.
+// A file name stored as Shift-JIS text (code page 932) in UTF-8, on every system and whatever its
+// code page; each byte that doesn't convert becomes "_", and so do "/" and a zero byte.
 [[nodiscard]] std::string file_name_from_sjis(std::string_view sjis);
+
+// Paths below are UTF-8 (on POSIX: bytes, as the file system has them).
+
+// Creates the folder `path` and every missing folder above it, as `mkdir -p` does. True when it
+// is a folder afterwards (also when it was one before); otherwise false, with why in `reason`
+// ("not a folder: <path>" when a file stands in the way, or the system's own words).
+[[nodiscard]] bool create_directories(const std::string& path, std::string& reason);
+
+// Whether `path` names a folder (following symbolic links).
+[[nodiscard]] bool is_directory(const std::string& path);
+
+// The names of the entries in the folder `path`, without "." and "..", in byte order; empty
+// when it can't be read.
+[[nodiscard]] std::vector<std::string> list_directory(const std::string& path);

@@ -2,8 +2,11 @@
 
 #include <dirent.h>
 #include <iconv.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <optional>
 
 namespace {
@@ -78,4 +81,47 @@ std::string file_name_from_sjis(std::string_view sjis) {
     if (byte == '/' || byte == '\0') byte = REPLACEMENT;
   }
   return out;
+}
+
+bool is_directory(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool create_directories(const std::string& path, std::string& reason) {
+  if (path.empty()) {
+    reason = "empty path";
+    return false;
+  }
+  // Each folder from the top down, the last one being `path` itself; one that is there already
+  // is fine as long as it is a folder.
+  for (std::size_t end = path.find_first_not_of('/');; end = path.find_first_not_of('/', end)) {
+    if (end == std::string::npos) break;  // only separators left
+    end = path.find('/', end);
+    const std::string folder = path.substr(0, end);
+    if (mkdir(folder.c_str(), 0777) != 0) {
+      const int error = errno;
+      if (!is_directory(folder)) {
+        reason = error == EEXIST ? "not a folder: " + folder : std::strerror(error);
+        return false;
+      }
+    }
+    if (end == std::string::npos) break;
+  }
+  if (is_directory(path)) return true;
+  reason = "not a folder: " + path;
+  return false;
+}
+
+std::vector<std::string> list_directory(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(path.empty() ? "." : path.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
 }

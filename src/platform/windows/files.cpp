@@ -1,41 +1,82 @@
-// File names on Windows: the file system ignores letter case, so names are used as spelled; its
-// narrow names are bytes of the ANSI code page.
+// File names on Windows: the file system ignores letter case, so names are used as spelled.
+// Paths are UTF-8 inside the program and UTF-16 at the system's wide calls.
 #include "platform/files.h"
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+
+#include "platform/windows/wide.h"
 
 namespace {
 
 constexpr UINT SHIFT_JIS = 932;
 
-// Stands for a character that the ANSI code page can't hold, as on POSIX.
+// Stands for a byte that doesn't convert, as on POSIX.
 constexpr char REPLACEMENT = '_';
 
-// The Shift-JIS text in the ANSI code page, each character it can't hold replaced. Only
-// characters are replaced, never bytes of one, so a trail byte such as the 0x5C of 表 never
-// turns into a separator.
-std::string sjis_to_ansi(std::string_view sjis) {
-  const int size = static_cast<int>(sjis.size());
-  const int wide_length = MultiByteToWideChar(SHIFT_JIS, 0, sjis.data(), size, nullptr, 0);
-  if (wide_length <= 0) return std::string(sjis.size(), REPLACEMENT);
-  std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
-  MultiByteToWideChar(SHIFT_JIS, 0, sjis.data(), size, wide.data(), wide_length);
+bool is_lead_byte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
-  std::string ansi;
-  for (const wchar_t c : wide) {
-    char bytes[8];
-    BOOL lost = FALSE;
-    const int length = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, &c, 1, bytes, sizeof bytes,
-                                           nullptr, &lost);
-    if (length <= 0 || lost) {
-      ansi.push_back(REPLACEMENT);
-    } else {
-      ansi.append(bytes, static_cast<std::size_t>(length));
-    }
+// Single bytes that Windows' table of code page 932 maps to private or control characters but
+// that are no Shift-JIS text: they don't convert, as on POSIX, so a disc gives the same names on
+// both systems.
+bool is_unassigned_single(std::uint8_t b) { return b == 0x80 || b == 0xA0 || b >= 0xFD; }
+
+// The one character of `sjis` at `at`, `width` bytes, in UTF-16; empty when it doesn't convert.
+std::wstring convert_character(std::string_view sjis, std::size_t at, std::size_t width) {
+  wchar_t wide[4];
+  const int length = MultiByteToWideChar(SHIFT_JIS, MB_ERR_INVALID_CHARS, sjis.data() + at,
+                                         static_cast<int>(width), wide, 4);
+  if (length <= 0) return {};
+  return std::wstring(wide, static_cast<std::size_t>(length));
+}
+
+std::string system_reason(DWORD code) {
+  switch (code) {
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_FILE_NOT_FOUND:
+      return "no such folder";
+    case ERROR_ACCESS_DENIED:
+      return "permission denied";
+    case ERROR_WRITE_PROTECT:
+      return "write-protected";
+    case ERROR_DISK_FULL:
+      return "disc full";
+    default:
+      return "system error " + std::to_string(code);
   }
-  return ansi;
+}
+
+bool is_separator(char c) { return c == '\\' || c == '/'; }
+
+// Where the first folder that can be created begins: past "C:\", past "\\server\share\" or
+// "\\?\C:\", and at 0 for a relative path.
+std::size_t first_creatable(const std::string& path) {
+  std::size_t at = 0;
+  if (path.size() >= 4 && is_separator(path[0]) && is_separator(path[1]) &&
+      (path[2] == '?' || path[2] == '.') && is_separator(path[3])) {
+    at = 4;  // a \\?\ path: what follows is a drive or UNC\server\share
+    if (path.compare(at, 4, "UNC\\") == 0) {
+      at += 4;
+      for (int part = 0; part < 2 && at < path.size(); ++part) {
+        while (at < path.size() && !is_separator(path[at])) ++at;
+        if (at < path.size()) ++at;
+      }
+      return at;
+    }
+  } else if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
+    at = 2;  // \\server\share\: neither can be created
+    for (int part = 0; part < 2 && at < path.size(); ++part) {
+      while (at < path.size() && !is_separator(path[at])) ++at;
+      if (at < path.size()) ++at;
+    }
+    return at;
+  }
+  if (path.size() >= at + 2 && path[at + 1] == ':') at += 2;  // a drive
+  while (at < path.size() && is_separator(path[at])) ++at;
+  return at;
 }
 
 }  // namespace
@@ -47,7 +88,69 @@ std::string find_in_directory(const std::string& directory, std::string_view nam
 }
 
 std::string file_name_from_sjis(std::string_view sjis) {
-  // On a Japanese system the stored bytes are already the file system's own.
-  if (GetACP() == SHIFT_JIS) return std::string(sjis);
-  return sjis_to_ansi(sjis);
+  // One character at a time, so that a byte that doesn't convert costs only itself: the
+  // replacement for it, and the conversion goes on at the next byte.
+  std::wstring wide;
+  for (std::size_t i = 0; i < sjis.size();) {
+    const auto b = static_cast<std::uint8_t>(sjis[i]);
+    const std::size_t width = is_lead_byte(b) && i + 1 < sjis.size() ? 2 : 1;
+    std::wstring character;
+    if (b == 0) {
+      character = L"_";
+    } else if (!is_unassigned_single(b)) {
+      character = convert_character(sjis, i, width);
+    }
+    if (character.empty() || character == L"/") {
+      wide.push_back(REPLACEMENT);
+      i += 1;
+    } else {
+      wide += character;
+      i += width;
+    }
+  }
+  return narrow(wide);
+}
+
+bool is_directory(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(windows_path(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool create_directories(const std::string& path, std::string& reason) {
+  if (path.empty()) {
+    reason = "empty path";
+    return false;
+  }
+  for (std::size_t end = first_creatable(path); end < path.size();) {
+    while (end < path.size() && !is_separator(path[end])) ++end;
+    const std::string folder = path.substr(0, end);
+    if (!CreateDirectoryW(windows_path(folder).c_str(), nullptr)) {
+      const DWORD error = GetLastError();
+      if (!is_directory(folder)) {
+        reason = error == ERROR_ALREADY_EXISTS ? "not a folder: " + folder : system_reason(error);
+        return false;
+      }
+    }
+    while (end < path.size() && is_separator(path[end])) ++end;
+  }
+  if (is_directory(path)) return true;
+  reason = "not a folder: " + path;
+  return false;
+}
+
+std::vector<std::string> list_directory(const std::string& path) {
+  std::vector<std::string> names;
+  std::string pattern = path.empty() ? "." : path;
+  if (!is_separator(pattern.back()) && pattern.back() != ':') pattern.push_back('\\');
+  pattern.push_back('*');
+  WIN32_FIND_DATAW entry;
+  const HANDLE search = FindFirstFileW(windows_path(pattern).c_str(), &entry);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring_view name = entry.cFileName;
+    if (name != L"." && name != L"..") names.push_back(narrow(name));
+  } while (FindNextFileW(search, &entry));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
 }
