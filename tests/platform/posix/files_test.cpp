@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "platform/executable.h"
+#include "support/sjis_name_cases.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -50,25 +51,52 @@ TEST(FindInDirectory, AnEmptyDirectoryIsTheCurrentOne) {
   EXPECT_EQ(found, "sscg.pak");
 }
 
-struct NameCase {
-  const char* sjis;
-  const char* utf8;
-};
-
-class FileNameFromSjis : public testing::TestWithParam<NameCase> {};
+class FileNameFromSjis : public testing::TestWithParam<SjisNameCase> {};
 
 TEST_P(FileNameFromSjis, ConvertsAndReplacesWhatCannotBeAName) {
   EXPECT_EQ(file_name_from_sjis(GetParam().sjis), GetParam().utf8);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FileNameFromSjis,
-    testing::Values(NameCase{"ss01a", "ss01a"},
-                    NameCase{"\x83\x66\x81\x5B\x83\x5E", "\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF"},
-                    NameCase{"\xB1\xB2", "\xEF\xBD\xB1\xEF\xBD\xB2"},  // half-width ｱｲ
-                    NameCase{"a\x83", "a_"},                           // cut-off double-byte
-                    NameCase{"a\xA0z", "a_z"},                         // no character at all
-                    NameCase{"..\\x", "..\\x"}, NameCase{"../x", ".._x"}, NameCase{"", ""}));
+INSTANTIATE_TEST_SUITE_P(Cases, FileNameFromSjis, SJIS_NAME_CASES);
+
+TEST(CreateDirectories, MakesEveryMissingFolderAndAcceptsExistingOnes) {
+  TempDir dir;
+  const std::string deep = dir / "\xCE\x94\xCE\xAF\xCF\x83\xCE\xBA\xCE\xBF\xCF\x82/a//b/";
+  std::string reason;
+  ASSERT_TRUE(create_directories(deep, reason)) << reason;
+  EXPECT_TRUE(is_directory(dir / "\xCE\x94\xCE\xAF\xCF\x83\xCE\xBA\xCE\xBF\xCF\x82/a/b"));
+  EXPECT_TRUE(create_directories(deep, reason)) << "already there: " << reason;
+  EXPECT_TRUE(create_directories(dir.dir(), reason)) << reason;
+}
+
+TEST(CreateDirectories, AFileInTheWayIsNamed) {
+  TempDir dir;
+  dir.write("file", "x");
+  std::string reason;
+  EXPECT_FALSE(create_directories(dir / "file", reason));
+  EXPECT_EQ(reason, "not a folder: " + (dir / "file"));
+  EXPECT_FALSE(create_directories(dir / "file/below", reason));
+  EXPECT_FALSE(reason.empty());
+  EXPECT_FALSE(create_directories("", reason));
+}
+
+TEST(IsDirectory, OnlyFolders) {
+  TempDir dir;
+  dir.write("file", "x");
+  EXPECT_TRUE(is_directory(dir.dir()));
+  EXPECT_FALSE(is_directory(dir / "file"));
+  EXPECT_FALSE(is_directory(dir / "missing"));
+}
+
+TEST(ListDirectory, NamesInByteOrderWithoutDotEntries) {
+  TempDir dir;
+  dir.write("b", "");
+  dir.write("\xE3\x83\x87", "");
+  dir.write("A", "");
+  std::filesystem::create_directory(dir / "sub");
+  EXPECT_EQ(list_directory(dir.dir()), (std::vector<std::string>{"A", "b", "sub", "\xE3\x83\x87"}));
+  EXPECT_TRUE(list_directory(dir / "missing").empty());
+}
 
 TEST(ExecutablePath, IsTheAbsolutePathOfThisTestProgram) {
   const std::string path = executable_path();
