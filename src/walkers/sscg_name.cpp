@@ -26,7 +26,21 @@ constexpr bool is_forbidden(std::uint8_t b) {
   }
 }
 
+char to_upper_ascii(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 }  // namespace
+
+bool is_device_name(std::string_view name) {
+  name = name.substr(0, name.find('.'));
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  std::string upper(name);
+  for (char& c : upper) c = to_upper_ascii(c);
+  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
+  return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
+         upper[3] >= '1' && upper[3] <= '9';
+}
 
 std::string sscg_output_name(const std::uint8_t* field) {
   std::string name;
@@ -44,5 +58,8 @@ std::string sscg_output_name(const std::uint8_t* field) {
       name += is_forbidden(b) ? '_' : static_cast<char>(b);
     }
   }
+  if (is_device_name(name)) name.insert(0, 1, '_');
+  // No trail byte is a space, so a space at the end is one.
+  if (!name.empty() && name.back() == ' ') name.back() = '_';
   return name;
 }

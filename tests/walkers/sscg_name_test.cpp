@@ -46,7 +46,22 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"half-width katakana", "\xB1\xB2.X", "\xB1\xB2"},
         NameCase{"lead byte without trail", "AB\x95/C.X", "AB__C"},
         NameCase{"lead byte without trail before dot", "AB\x95.X", "AB_"},
-        NameCase{"lead byte last in the field", "ABCDEFGHIJKLMNO\x95", "ABCDEFGHIJKLMNO_"}),
+        NameCase{"lead byte last in the field", "ABCDEFGHIJKLMNO\x95", "ABCDEFGHIJKLMNO_"},
+        // Device names, whatever the extension and the letter case, on every system alike.
+        NameCase{"device CON", "CON", "_CON"},
+        NameCase{"device nul with extension", "nul.pic", "_nul"},
+        NameCase{"device Aux", "Aux.X", "_Aux"}, NameCase{"device PRN", "PRN.", "_PRN"},
+        NameCase{"device COM1", "COM1.PIC", "_COM1"}, NameCase{"device com9", "com9", "_com9"},
+        NameCase{"device LPT5", "lPt5.PIC", "_lPt5"},
+        NameCase{"device with trailing spaces", "CON  .PIC", "_CON _"},
+        NameCase{"device with trailing dots", "NUL...", "_NUL"},
+        NameCase{"not a device COM0", "COM0", "COM0"},
+        NameCase{"not a device LPT10", "LPT10", "LPT10"},
+        NameCase{"not a device CONX", "CONX.PIC", "CONX"},
+        NameCase{"not a device ACON", "ACON", "ACON"}, NameCase{"not a device NU", "NU", "NU"},
+        // A space at the end, which Windows drops.
+        NameCase{"trailing space", "ss01 .PIC", "ss01_"}, NameCase{"only a space", " ", "_"},
+        NameCase{"Japanese then a space", "\x95\x5C .PIC", "\x95\x5C_"}),
     [](const auto& info) {
       std::string name = info.param.label;
       for (char& ch : name) {
