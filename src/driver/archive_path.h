@@ -1,6 +1,7 @@
 // The rules that turn the command line into the paths of a run: the archive path and its
 // category, the mode argument and the output directory. Pure functions of their text, with the
-// path style as a parameter, so that the rules of both platforms can be checked anywhere.
+// path style as a parameter, so that the rules of both platforms can be checked anywhere. Paths
+// are UTF-8 in both styles (on POSIX: bytes as the system gave them).
 #pragma once
 
 #include <cstddef>
@@ -12,8 +13,8 @@
 
 struct ArchivePath {
   // The archive path cut at the first "." of its last component, with the upper-casing of the
-  // style applied: on Windows every ASCII letter before the cut (except the second byte of a
-  // Shift-JIS character), on POSIX only those of the base name. The messages show this path.
+  // style applied: on Windows every ASCII letter "a" to "z" before the cut, on POSIX only those
+  // of the base name. The messages show this path.
   std::string normalised;
   std::size_t base_position = 0;      // where the base name begins in `normalised`
   const CatalogueRow* row = nullptr;  // the category whose base_name equals the base name

@@ -79,26 +79,35 @@ INSTANTIATE_TEST_SUITE_P(
                     PathCase{"cd/sscg.pak", P, "cd/SSCG", "cd/", "SSCG"},
                     PathCase{"cd/charcg.pak", P, "cd/CHARCG", "cd/", "CHARCG"}));
 
-// Shift-JIS on Windows: the second byte of a double-byte character is neither upper-cased nor
-// taken for a separator.
+// Non-ASCII names on Windows arrive as UTF-8: no byte of such a character is a letter or a
+// separator, even where it would be one as a byte of Shift-JIS.
 INSTANTIATE_TEST_SUITE_P(
-    ShiftJis, ClassifyArchive,
+    Utf8OnWindows, ClassifyArchive,
     testing::Values(
-        // データ is 83 66 81 5B 83 5E: 0x66 is "f" and stays.
-        PathCase{"c:\\\x83\x66\x81\x5B\x83\x5E\\port.pak", W, "C:\\\x83\x66\x81\x5B\x83\x5E\\PORT",
-                 "C:\\\x83\x66\x81\x5B\x83\x5E\\", "PORT"},
-        // ソ is 83 5C: a backslash as second byte; the letters after it are upper-cased.
-        PathCase{"c:\\\x83\x5C"
+        // データ (E3 83 87 E3 83 BC E3 82 BF), whose Shift-JIS form has the trail byte "f".
+        PathCase{"c:\\\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF\\port.pak", W,
+                 "C:\\\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF\\PORT",
+                 "C:\\\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF\\", "PORT"},
+        // ソft (E3 82 BD): in Shift-JIS ソ ends in a backslash; the letters after it are
+        // upper-cased.
+        PathCase{"c:\\\xE3\x82\xBD"
                  "ft\\bgcg.pak",
                  W,
-                 "C:\\\x83\x5C"
+                 "C:\\\xE3\x82\xBD"
                  "FT\\BGCG",
-                 "C:\\\x83\x5C"
+                 "C:\\\xE3\x82\xBD"
                  "FT\\",
                  "BGCG"},
-        // 表 (95 5C) in the extension: the cut comes before it, the base name stays whole.
-        PathCase{"bgcg.\x95\x5C", W, "BGCG", "", "BGCG"},
-        // A lone lead byte at the end is kept as it is.
+        // ā\ is C4 81 5C: 0x81 would be a Shift-JIS lead byte, but the backslash after it is a
+        // separator of its own.
+        PathCase{"c:\\\xC4\x81\\sscg.pak", W, "C:\\\xC4\x81\\SSCG", "C:\\\xC4\x81\\", "SSCG"},
+        // Δίσκος: only "a" to "z" are upper-cased, never the Greek letters.
+        PathCase{"\xCE\x94\xCE\xAF\xCF\x83\xCE\xBA\xCE\xBF\xCF\x82/bgcg", W,
+                 "\xCE\x94\xCE\xAF\xCF\x83\xCE\xBA\xCE\xBF\xCF\x82/BGCG",
+                 "\xCE\x94\xCE\xAF\xCF\x83\xCE\xBA\xCE\xBF\xCF\x82/", "BGCG"},
+        // 表 (E8 A1 A8) in the extension: the cut comes before it, the base name stays whole.
+        PathCase{"bgcg.\xE8\xA1\xA8", W, "BGCG", "", "BGCG"},
+        // A stray byte at the end is kept as it is.
         PathCase{"c:\\bgcg\x81", W, "C:\\BGCG\x81", "C:\\", nullptr}));
 
 // POSIX: "/" alone separates; the directory keeps its case, the base name is upper-cased.
@@ -166,8 +175,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(OutputDirCase{"C:\\TOOLS\\PAK2BMP.EXE", W, "C:\\TOOLS\\"},
                     OutputDirCase{"C:/tools/pak2bmp.exe", W, "C:/tools/"},
                     OutputDirCase{"C:pak2bmp.exe", W, "C:"}, OutputDirCase{"pak2bmp.exe", W, ""},
-                    // ソ.exe: the 0x5C of ソ is not the separator.
-                    OutputDirCase{"C:\\TOOLS\\\x83\x5C.exe", W, "C:\\TOOLS\\"},
+                    // ソ.exe in UTF-8.
+                    OutputDirCase{"C:\\TOOLS\\\xE3\x82\xBD.exe", W, "C:\\TOOLS\\"},
+                    OutputDirCase{"C:\\\xC4\x81\\pak2bmp.exe", W, "C:\\\xC4\x81\\"},
                     OutputDirCase{"/opt/pak2bmp/bin/pak2bmp", P, "/opt/pak2bmp/bin/"},
                     OutputDirCase{"/pak2bmp", P, "/"}, OutputDirCase{"pak2bmp", P, ""},
                     OutputDirCase{"", P, ""}, OutputDirCase{"C:\\TOOLS\\pak2bmp", P, ""}));
