@@ -8,8 +8,9 @@
 // A fixed text on standard output, in the platform's form of it.
 void console_write_text(const FixedText& text);
 
-// Bytes that came from outside or name a file (paths, file names, digits): on POSIX as they are;
-// on Windows in the ANSI code page, converted when standard output is a console.
+// Text that came from outside or names a file (paths, file names, digits), in UTF-8 (on POSIX:
+// bytes as the system gave them): on POSIX as it is; on Windows converted to Shift-JIS for a
+// file or a pipe ("?" for a character it lacks), to UTF-16 for a console.
 void console_write_bytes(std::string_view bytes);
 
 void console_flush();

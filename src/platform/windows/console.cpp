@@ -1,6 +1,6 @@
-// Standard output on Windows. To a file or a pipe the tool writes the bytes as they are: the
-// fixed texts in Shift-JIS and the paths in the ANSI code page, through the C runtime's text
-// mode, which turns each line feed into a carriage return and a line feed. To a console it
+// Standard output on Windows. To a file or a pipe the tool writes Shift-JIS: the fixed texts as
+// they are and the UTF-8 paths and names converted to code page 932, through the C runtime's
+// text mode, which turns each line feed into a carriage return and a line feed. To a console it
 // writes UTF-16 with WriteConsoleW instead, so that the texts read correctly whatever code page
 // the console has.
 #include "platform/console.h"
@@ -10,6 +10,8 @@
 
 #include <cstdio>
 #include <string>
+
+#include "platform/windows/wide.h"
 
 namespace {
 
@@ -61,6 +63,23 @@ void write_console(HANDLE console, const std::wstring& text) {
   }
 }
 
+constexpr UINT SHIFT_JIS = 932;
+
+// UTF-8 text in Shift-JIS, each character that has no Shift-JIS form as "?" (never a look-alike:
+// "ā" is no "a").
+std::string to_shift_jis(std::string_view utf8) {
+  const std::wstring wide = widen(utf8);
+  if (wide.empty()) return {};
+  const int size = static_cast<int>(wide.size());
+  const int length = WideCharToMultiByte(SHIFT_JIS, WC_NO_BEST_FIT_CHARS, wide.data(), size,
+                                         nullptr, 0, "?", nullptr);
+  if (length <= 0) return std::string(wide.size(), '?');
+  std::string sjis(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(SHIFT_JIS, WC_NO_BEST_FIT_CHARS, wide.data(), size, sjis.data(), length, "?",
+                      nullptr);
+  return sjis;
+}
+
 void write_stdout(std::string_view bytes) { std::fwrite(bytes.data(), 1, bytes.size(), stdout); }
 
 }  // namespace
@@ -75,9 +94,9 @@ void console_write_text(const FixedText& text) {
 
 void console_write_bytes(std::string_view bytes) {
   if (HANDLE console = stdout_console()) {
-    write_console(console, to_console_text(bytes, CP_ACP));
+    write_console(console, to_console_text(bytes, CP_UTF8));
   } else {
-    write_stdout(bytes);
+    write_stdout(to_shift_jis(bytes));
   }
 }
 

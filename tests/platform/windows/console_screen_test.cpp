@@ -62,6 +62,17 @@ TEST_F(ConsoleScreen, JapaneseTextReadsCorrectlyOnAConsoleOfAnotherCodePage) {
   EXPECT_EQ(cursor().X, 0);
 }
 
+TEST_F(ConsoleScreen, PathsInAnyScriptReadCorrectly) {
+  SetConsoleOutputCP(437);
+  // D:\Δίσκος\データ, in UTF-8 as the program holds it.
+  print_failure(Failure{
+      MessageId::Refused,
+      "D:"
+      "\\\xCE\x94\xCE\xAF\xCF\x83\xCE\xBA\xCE\xBF\xCF\x82\\\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF"});
+  EXPECT_EQ(row_text(0).substr(0, 14),
+            L"D:\\\u0394\u03AF\u03C3\u03BA\u03BF\u03C2\\\u30C7\u30FC\u30BF ");
+}
+
 TEST_F(ConsoleScreen, TheCountdownRewritesItsLineAndTheCompletionLineFollowsIt) {
   print_countdown(12);
   print_countdown(3);
