@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "platform/windows/wide.h"
+
 namespace {
 
 HANDLE handle_of(const InputFile& file) { return reinterpret_cast<HANDLE>(file.handle); }
@@ -28,8 +30,9 @@ std::string reason_of(DWORD code) {
 }  // namespace
 
 bool open_input_file(const std::string& path, InputFile& file, InputFileError* error) {
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle =
+      CreateFileW(windows_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return fail(error, reason_of(GetLastError()));
   // Only a file on a disc: not a pipe, a console or a device.
   LARGE_INTEGER size{};
