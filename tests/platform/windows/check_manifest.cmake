@@ -1,0 +1,20 @@
+# Fails unless the executable EXE carries an application manifest as resource 1 of type 24
+# (RT_MANIFEST), the one the loader reads, and that manifest sets longPathAware. Run with
+# -DEXE=... -DOBJDUMP=...
+cmake_minimum_required(VERSION 3.25)
+execute_process(COMMAND ${OBJDUMP} -p ${EXE} OUTPUT_VARIABLE headers RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${OBJDUMP} could not read ${EXE}")
+endif()
+string(FIND "${headers}" "The .rsrc Resource Directory section:" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "${EXE} has no resources")
+endif()
+string(SUBSTRING "${headers}" ${at} -1 resources)
+if(NOT resources MATCHES "Type Table[^\n]*\n[^\n]*Entry: ID: 0x000018[^\n]*\n[^\n]*\n[^\n]*Entry: ID: 0x000001")
+  message(FATAL_ERROR "${EXE} has no manifest as resource 1 of type 24:\n${resources}")
+endif()
+file(STRINGS ${EXE} settings REGEX "<ws2:longPathAware>true</ws2:longPathAware>")
+if(NOT settings)
+  message(FATAL_ERROR "the manifest of ${EXE} does not set longPathAware")
+endif()
