@@ -64,26 +64,31 @@ class Tool:
 
 
 JAPANESE_LOCALE = "ja_JP.UTF-8"
+# A Western Windows: code page 1252.
+WESTERN_LOCALE = "en_US.UTF-8"
 
 
 @pytest.fixture(scope="session", autouse=True)
 def japanese_code_page(tmp_path_factory):
     """For the Windows build, every program of the session runs under the Japanese locale.
-    Where the system lacks it, it is compiled once into a folder of the session."""
+    Where the system lacks it or the Western one, both are compiled once into a folder of the
+    session (the system's own are not searched once LOCPATH is set)."""
     if not WINDOWS:
         yield
         return
     saved = {k: os.environ.get(k) for k in ("LANG", "LC_ALL", "LOCPATH")}
     listed = subprocess.run(["locale", "-a"], capture_output=True, text=True).stdout.split()
-    if "ja_JP.utf8" not in listed:
+    if "ja_JP.utf8" not in listed or "en_US.utf8" not in listed:
         folder = tmp_path_factory.mktemp("locale")
-        made = subprocess.run(
-            ["localedef", "-i", "ja_JP", "-f", "UTF-8", str(folder / JAPANESE_LOCALE)],
-            capture_output=True,
-            text=True,
-        )
-        if not (folder / JAPANESE_LOCALE / "LC_CTYPE").exists():
-            pytest.fail(f"cannot make the locale {JAPANESE_LOCALE}: {made.stderr}")
+        for name in (JAPANESE_LOCALE, WESTERN_LOCALE):
+            source = name.split(".")[0]
+            made = subprocess.run(
+                ["localedef", "-i", source, "-f", "UTF-8", str(folder / name)],
+                capture_output=True,
+                text=True,
+            )
+            if not (folder / name / "LC_CTYPE").exists():
+                pytest.fail(f"cannot make the locale {name}: {made.stderr}")
         os.environ["LOCPATH"] = str(folder)
     os.environ["LANG"] = JAPANESE_LOCALE
     os.environ.pop("LC_ALL", None)
@@ -93,6 +98,13 @@ def japanese_code_page(tmp_path_factory):
             os.environ.pop(key, None)
         else:
             os.environ[key] = value
+
+
+def locale_env(name: str) -> dict:
+    """The environment of a run under the locale `name` (for Wine: its code page)."""
+    env = {k: v for k, v in os.environ.items() if k != "LC_ALL"}
+    env["LANG"] = name
+    return env
 
 
 @pytest.fixture

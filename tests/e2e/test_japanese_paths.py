@@ -1,16 +1,16 @@
 """Japanese folder and file names.
 
 データ is the folder of the test because its Shift-JIS bytes (83 66 81 5B 83 5E) have the trail
-byte 0x66, the letter "f": upper-casing the path must leave it alone, or the folder is lost.
+byte 0x66, the letter "f": upper-casing the path must leave it alone, or the folder is lost (the
+program holds paths as UTF-8, where no byte of it is a letter, but prints them in Shift-JIS).
 """
 
-import os
 import re
 import shutil
 
 import pytest
 
-from conftest import ENCODING, WINDOWS
+from conftest import ENCODING, WESTERN_LOCALE, WINDOWS, locale_env
 from walkers_disc import sample
 
 __all__ = ["sample"]  # the fixture
@@ -64,19 +64,15 @@ def _index_only(tmp_path):
 
 
 @pytest.mark.skipif(not WINDOWS, reason="the ANSI code page is a Windows matter")
-def test_on_a_western_code_page_japanese_picture_names_become_underscores(
-    tool, sample, tmp_path
-):
+def test_on_a_western_code_page_japanese_picture_names_are_kept(tool, sample, tmp_path):
     japanese = tool.run(sample.disc / "SSCG.PAK")
     assert japanese.status == 0, japanese.text
     converted = _bitmaps(tool.folder)
     assert any(re.search(r"[^\x00-\x7f]", name) for name in converted), "no Japanese name"
-    expected = {re.sub(r"[^\x00-\x7f]", "_", name): data for name, data in converted.items()}
     _clear_bitmaps(tool.folder)
 
-    # Code page 1252, as on a Western Windows.
-    env = {k: v for k, v in os.environ.items() if k not in ("LOCPATH", "LC_ALL")}
-    western = tool.run(sample.disc / "SSCG.PAK", env=dict(env, LANG="C.UTF-8"))
+    # Code page 1252, as on a Western Windows: the same files under the same names.
+    western = tool.run(sample.disc / "SSCG.PAK", env=locale_env(WESTERN_LOCALE))
     assert western.status == 0, western.text
     assert western.text.endswith("\ncompleted!\n")
-    assert _bitmaps(tool.folder) == expected
+    assert _bitmaps(tool.folder) == converted
