@@ -1,6 +1,6 @@
 """The open-file dialog, started with no argument, on a virtual X display.
 
-The Windows build's GetOpenFileNameA dialog runs under Wine, the POSIX build's zenity dialog
+The Windows build's GetOpenFileNameW dialog runs under Wine, the POSIX build's zenity dialog
 natively; xdotool finds the dialog's window and types into it. Each step is bounded by a
 timeout: a dialog that doesn't react (or a message box that opens instead) must fail the test,
 never hang it.
@@ -15,7 +15,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import ENCODING, EXE, RUNNER, WINDOWS, Result
+from conftest import EXE, JAPANESE_LOCALE, RUNNER, WESTERN_LOCALE, WINDOWS, Result
 from walkers_disc import sample
 
 __all__ = ["sample"]  # the fixture
@@ -177,8 +177,8 @@ class Dialog:
 def dialog(tool, session):
     started = []
 
-    def start() -> Dialog:
-        d = Dialog(tool, session)
+    def start(env=None) -> Dialog:
+        d = Dialog(tool, env or session)
         started.append(d)
         d.wait_for_window()
         return d
@@ -189,18 +189,23 @@ def dialog(tool, session):
 
 
 def _typed_path(session, path: Path) -> str:
-    """The absolute path as the dialog takes it: for Wine, its Windows name."""
+    """The absolute path as the dialog takes it: for Wine, its Windows name (that of the part
+    of it that is plain ASCII, with the rest appended, so that no encoding of winepath's output
+    comes into it)."""
     if not WINDOWS:
         return str(path)
+    base = path
+    while not str(base).isascii():
+        base = base.parent
     done = subprocess.run(
-        ["winepath", "-w", str(path)],
+        ["winepath", "-w", str(base)],
         env=session,
         capture_output=True,
         timeout=STEP_TIMEOUT,
         stdin=subprocess.DEVNULL,
     )
     assert done.returncode == 0, done.stderr
-    return done.stdout.decode(ENCODING).strip()
+    return "\\".join([done.stdout.decode("ascii").strip().rstrip("\\"), *path.relative_to(base).parts])
 
 
 def test_escape_cancels_and_the_run_ends_silently_with_status_1(dialog, tool):
@@ -229,6 +234,19 @@ def test_a_typed_archive_path_converts(dialog, session, tool, sample):
     result = d.result()
     assert (result.status, result.stdout) == (0, expected.stdout)
     assert {p.name: p.read_bytes() for p in tool.folder.glob("*.BMP")} == reference
+
+
+@pytest.mark.parametrize("locale", [JAPANESE_LOCALE, WESTERN_LOCALE] if WINDOWS else [None])
+def test_a_file_in_a_greek_folder_converts(dialog, session, tool, sample, tmp_path, locale):
+    # Δίσκος: no ANSI code page of a Japanese or a Western system spells it.
+    disc = sample.copy_to(tmp_path / "Δίσκος")
+    d = dialog(dict(session, LANG=locale) if locale else None)
+    d.type_path(_typed_path(session, disc / "TELOPCG.PAK"))
+    d.key("Return")
+    result = d.result()
+    assert result.status == 0, result.text
+    assert result.text.endswith("\ncompleted!\n")
+    assert set(tool.bitmaps()) == {o["name"] for o in sample.category("TELOPCG")["outputs"]}
 
 
 def test_a_typed_path_is_the_archive_of_the_run(dialog, session, tmp_path):
