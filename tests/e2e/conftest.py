@@ -100,6 +100,27 @@ def japanese_code_page(tmp_path_factory):
             os.environ[key] = value
 
 
+def system_path(path: Path, env=None) -> str:
+    """An absolute path as the program takes it: for Wine, its Windows name. winepath names the
+    part of it that is plain ASCII, and the rest is appended, so that no encoding of winepath's
+    output comes into it."""
+    if not WINDOWS:
+        return str(path)
+    base = path
+    while not str(base).isascii():
+        base = base.parent
+    done = subprocess.run(
+        ["winepath", "-w", str(base)],
+        env=env,
+        capture_output=True,
+        timeout=RUN_TIMEOUT,
+        stdin=subprocess.DEVNULL,
+    )
+    assert done.returncode == 0, done.stderr
+    head = done.stdout.decode("ascii").strip().rstrip("\\")
+    return "\\".join([head, *path.relative_to(base).parts])
+
+
 def locale_env(name: str) -> dict:
     """The environment of a run under the locale `name` (for Wine: its code page)."""
     env = {k: v for k, v in os.environ.items() if k != "LC_ALL"}

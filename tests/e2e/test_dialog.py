@@ -15,7 +15,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import EXE, JAPANESE_LOCALE, RUNNER, WESTERN_LOCALE, WINDOWS, Result
+from conftest import EXE, JAPANESE_LOCALE, RUNNER, WESTERN_LOCALE, WINDOWS, Result, system_path
 from walkers_disc import sample
 
 __all__ = ["sample"]  # the fixture
@@ -188,26 +188,6 @@ def dialog(tool, session):
         d.kill()
 
 
-def _typed_path(session, path: Path) -> str:
-    """The absolute path as the dialog takes it: for Wine, its Windows name (that of the part
-    of it that is plain ASCII, with the rest appended, so that no encoding of winepath's output
-    comes into it)."""
-    if not WINDOWS:
-        return str(path)
-    base = path
-    while not str(base).isascii():
-        base = base.parent
-    done = subprocess.run(
-        ["winepath", "-w", str(base)],
-        env=session,
-        capture_output=True,
-        timeout=STEP_TIMEOUT,
-        stdin=subprocess.DEVNULL,
-    )
-    assert done.returncode == 0, done.stderr
-    return "\\".join([done.stdout.decode("ascii").strip().rstrip("\\"), *path.relative_to(base).parts])
-
-
 def test_escape_cancels_and_the_run_ends_silently_with_status_1(dialog, tool):
     d = dialog()
     d.key("Escape")
@@ -229,7 +209,7 @@ def test_a_typed_archive_path_converts(dialog, session, tool, sample):
         p.unlink()
 
     d = dialog()
-    d.type_path(_typed_path(session, sample.disc / "TELOPCG.PAK"))
+    d.type_path(system_path(sample.disc / "TELOPCG.PAK", session))
     d.key("Return")
     result = d.result()
     assert (result.status, result.stdout) == (0, expected.stdout)
@@ -241,7 +221,7 @@ def test_a_file_in_a_greek_folder_converts(dialog, session, tool, sample, tmp_pa
     # Δίσκος: no ANSI code page of a Japanese or a Western system spells it.
     disc = sample.copy_to(tmp_path / "Δίσκος")
     d = dialog(dict(session, LANG=locale) if locale else None)
-    d.type_path(_typed_path(session, disc / "TELOPCG.PAK"))
+    d.type_path(system_path(disc / "TELOPCG.PAK", session))
     d.key("Return")
     result = d.result()
     assert result.status == 0, result.text
@@ -256,7 +236,7 @@ def test_a_typed_path_is_the_archive_of_the_run(dialog, session, tmp_path):
     disc.mkdir()
     (disc / "PORT.PAK").write_bytes(b"\0" * 2048)
     d = dialog()
-    d.type_path(_typed_path(session, disc / "PORT.PAK"))
+    d.type_path(system_path(disc / "PORT.PAK", session))
     d.key("Return")
     result = d.result()
     assert (result.status, result.text) == (1, INDEX_MISSING)
@@ -276,7 +256,7 @@ def test_a_typed_name_that_does_not_exist_converts_its_folders_archive(
     # Only the folder must exist; the extension is dropped, so bgcg.xyz opens BGCG.PAK.
     disc = sample.copy_to(tmp_path / "disc")
     d = dialog()
-    d.type_path(_typed_path(session, disc / "bgcg.xyz"))
+    d.type_path(system_path(disc / "bgcg.xyz", session))
     d.key("Return")
     result = d.result()
     assert result.status == 0, result.text

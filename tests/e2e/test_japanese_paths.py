@@ -11,22 +11,12 @@ import shutil
 import pytest
 
 from conftest import ENCODING, WESTERN_LOCALE, WINDOWS, locale_env
-from walkers_disc import sample
+from walkers_disc import bitmap_contents, clear_bitmaps, sample
 
 __all__ = ["sample"]  # the fixture
 
 JAPANESE_FOLDER = "データ"
 SEPARATOR = "\\" if WINDOWS else "/"
-
-
-def _bitmaps(folder):
-    return {p.name: p.read_bytes() for p in folder.iterdir() if p.suffix.upper() == ".BMP"}
-
-
-def _clear_bitmaps(folder):
-    for p in folder.iterdir():
-        if p.suffix.upper() == ".BMP":
-            p.unlink()
 
 
 @pytest.mark.parametrize("archive", ["PORT", "EVENTCG", "SSCG"])
@@ -36,14 +26,14 @@ def test_a_japanese_folder_converts_like_an_ascii_one(tool, sample, tmp_path, ar
 
     plain = tool.run(f"disc{SEPARATOR}{archive}.PAK", cwd=tmp_path)
     assert plain.status == 0, plain.text
-    expected = _bitmaps(tool.folder)
+    expected = bitmap_contents(tool.folder)
     assert expected
-    _clear_bitmaps(tool.folder)
+    clear_bitmaps(tool.folder)
 
     japanese = tool.run(f"{JAPANESE_FOLDER}{SEPARATOR}{archive.lower()}.pak", cwd=tmp_path)
     assert (japanese.status, japanese.stdout) == (0, plain.stdout), japanese.text
     assert japanese.text.endswith("\ncompleted!\n")
-    assert _bitmaps(tool.folder) == expected
+    assert bitmap_contents(tool.folder) == expected
 
 
 def test_a_missing_archive_in_a_japanese_folder_is_named_in_the_message(tool, tmp_path):
@@ -67,12 +57,12 @@ def _index_only(tmp_path):
 def test_on_a_western_code_page_japanese_picture_names_are_kept(tool, sample, tmp_path):
     japanese = tool.run(sample.disc / "SSCG.PAK")
     assert japanese.status == 0, japanese.text
-    converted = _bitmaps(tool.folder)
+    converted = bitmap_contents(tool.folder)
     assert any(re.search(r"[^\x00-\x7f]", name) for name in converted), "no Japanese name"
-    _clear_bitmaps(tool.folder)
+    clear_bitmaps(tool.folder)
 
     # Code page 1252, as on a Western Windows: the same files under the same names.
     western = tool.run(sample.disc / "SSCG.PAK", env=locale_env(WESTERN_LOCALE))
     assert western.status == 0, western.text
     assert western.text.endswith("\ncompleted!\n")
-    assert _bitmaps(tool.folder) == converted
+    assert bitmap_contents(tool.folder) == converted

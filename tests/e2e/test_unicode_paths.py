@@ -8,13 +8,15 @@ the files.
 """
 
 import shutil
-import subprocess
 from pathlib import Path
 
 import pytest
 
-from conftest import EXE, JAPANESE_LOCALE, RUN_TIMEOUT, WESTERN_LOCALE, WINDOWS, Tool, locale_env
-from walkers_disc import check_bitmap, completed, countdown, files_in, sample, sscg_archive
+from conftest import EXE, JAPANESE_LOCALE, WESTERN_LOCALE, WINDOWS, Tool, locale_env, system_path
+from walkers_disc import (
+    bitmap_contents, check_bitmap, clear_bitmaps, completed, countdown, files_in, sample,
+    sscg_archive,
+)
 
 __all__ = ["sample"]  # the fixture
 
@@ -23,30 +25,6 @@ GREEK_FOLDER = "Δίσκος"
 JAPANESE_FOLDER = "データ"
 # Under POSIX the locale plays no part: one run is enough.
 LOCALES = [JAPANESE_LOCALE, WESTERN_LOCALE] if WINDOWS else [JAPANESE_LOCALE]
-
-
-def _bitmaps(folder):
-    return {p.name: p.read_bytes() for p in folder.iterdir() if p.suffix.upper() == ".BMP"}
-
-
-def _clear_bitmaps(folder):
-    for p in folder.iterdir():
-        if p.suffix.upper() == ".BMP":
-            p.unlink()
-
-
-def _system_path(path) -> str:
-    """An absolute path as the program takes it: for Wine, its Windows name (the folder above
-    the test's own is plain ASCII, so winepath's output needs no decoding rule of its own)."""
-    if not WINDOWS:
-        return str(path)
-    base = path
-    while not str(base).isascii():
-        base = base.parent
-    done = subprocess.run(["winepath", "-w", str(base)], capture_output=True, timeout=RUN_TIMEOUT)
-    assert done.returncode == 0, done.stderr
-    rest = path.relative_to(base).parts
-    return SEPARATOR.join([done.stdout.decode("ascii").strip().rstrip("\\"), *rest])
 
 
 @pytest.mark.parametrize("locale", LOCALES)
@@ -60,17 +38,17 @@ def test_the_sample_disc_converts_in_a_folder_of_any_name(
     shutil.copytree(sample.disc, tmp_path / folder)
     plain = tool.run(f"disc{SEPARATOR}{archive}.PAK", cwd=tmp_path, env=env)
     assert plain.status == 0, plain.text
-    expected = _bitmaps(tool.folder)
+    expected = bitmap_contents(tool.folder)
     assert expected
-    _clear_bitmaps(tool.folder)
+    clear_bitmaps(tool.folder)
 
     # Typed relative to the current folder, and as an absolute path.
     for typed in (f"{folder}{SEPARATOR}{archive.lower()}.pak",
-                  _system_path(tmp_path / folder / f"{archive}.PAK")):
+                  system_path(tmp_path / folder / f"{archive}.PAK")):
         result = tool.run(typed, cwd=tmp_path, env=env)
         assert (result.status, result.stdout) == (0, plain.stdout), (typed, result.text)
-        assert _bitmaps(tool.folder) == expected, typed
-        _clear_bitmaps(tool.folder)
+        assert bitmap_contents(tool.folder) == expected, typed
+        clear_bitmaps(tool.folder)
 
 
 @pytest.mark.parametrize("locale", LOCALES)
@@ -97,11 +75,11 @@ def test_a_folder_path_of_more_than_300_characters(sample, tmp_path):
     bin_folder.mkdir()
     tool = Tool(bin_folder / Path(EXE).name, bin_folder)
     shutil.copy2(EXE, tool.path)
-    assert len(_system_path(disc / "SSCG.PAK")) > 300
+    assert len(system_path(disc / "SSCG.PAK")) > 300
 
     env = locale_env(WESTERN_LOCALE if WINDOWS else JAPANESE_LOCALE)
     for archive in ("PORT", "SSCG"):
-        result = tool.run(_system_path(disc / f"{archive}.PAK"), cwd=tmp_path, env=env)
+        result = tool.run(system_path(disc / f"{archive}.PAK"), cwd=tmp_path, env=env)
         assert result.status == 0, result.text
         assert result.text.endswith(completed())
     expected = {o["name"] for a in ("PORT", "SSCG") for o in sample.category(a)["outputs"]}
@@ -110,7 +88,7 @@ def test_a_folder_path_of_more_than_300_characters(sample, tmp_path):
         check_bitmap(bin_folder / o["name"], sample.picture(o["picture"]))
 
     # A relative path that long, from a current folder of the ordinary kind.
-    _clear_bitmaps(bin_folder)
+    clear_bitmaps(bin_folder)
     relative = SEPARATOR.join((disc / "port.pak").relative_to(tmp_path).parts)
     result = tool.run(relative, cwd=tmp_path, env=env)
     assert result.status == 0, result.text

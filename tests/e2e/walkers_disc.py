@@ -150,6 +150,17 @@ def files_in(folder: Path) -> set[str]:
     return {p.name for p in folder.iterdir() if p.name.upper().endswith(".BMP")}
 
 
+def bitmap_contents(folder: Path) -> dict[str, bytes]:
+    """The bitmaps in the folder by name, with their bytes."""
+    return {p.name: p.read_bytes() for p in folder.iterdir() if p.suffix.upper() == ".BMP"}
+
+
+def clear_bitmaps(folder: Path) -> None:
+    for p in folder.iterdir():
+        if p.suffix.upper() == ".BMP":
+            p.unlink()
+
+
 # --- builders ---------------------------------------------------------------------------------
 
 def be16(v: int) -> bytes:

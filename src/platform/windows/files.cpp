@@ -51,28 +51,25 @@ std::string system_reason(DWORD code) {
 
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
+// The position after `count` more components of `path` from `at`, each with its separator.
+std::size_t skip_components(const std::string& path, std::size_t at, int count) {
+  for (int part = 0; part < count && at < path.size(); ++part) {
+    while (at < path.size() && !is_separator(path[at])) ++at;
+    if (at < path.size()) ++at;
+  }
+  return at;
+}
+
 // Where the first folder that can be created begins: past "C:\", past "\\server\share\" or
-// "\\?\C:\", and at 0 for a relative path.
+// "\\?\C:\" or "\\?\UNC\server\share\", and at 0 for a relative path.
 std::size_t first_creatable(const std::string& path) {
   std::size_t at = 0;
   if (path.size() >= 4 && is_separator(path[0]) && is_separator(path[1]) &&
       (path[2] == '?' || path[2] == '.') && is_separator(path[3])) {
     at = 4;  // a \\?\ path: what follows is a drive or UNC\server\share
-    if (path.compare(at, 4, "UNC\\") == 0) {
-      at += 4;
-      for (int part = 0; part < 2 && at < path.size(); ++part) {
-        while (at < path.size() && !is_separator(path[at])) ++at;
-        if (at < path.size()) ++at;
-      }
-      return at;
-    }
+    if (path.compare(at, 4, "UNC\\") == 0) return skip_components(path, at + 4, 2);
   } else if (path.size() >= 2 && is_separator(path[0]) && is_separator(path[1])) {
-    at = 2;  // \\server\share\: neither can be created
-    for (int part = 0; part < 2 && at < path.size(); ++part) {
-      while (at < path.size() && !is_separator(path[at])) ++at;
-      if (at < path.size()) ++at;
-    }
-    return at;
+    return skip_components(path, 2, 2);  // neither server nor share can be created
   }
   if (path.size() >= at + 2 && path[at + 1] == ':') at += 2;  // a drive
   while (at < path.size() && is_separator(path[at])) ++at;
