@@ -111,11 +111,11 @@ def _xdotool(session, *args, check=True) -> str:
 class Dialog:
     """The tool started with no argument; its dialog on the display."""
 
-    def __init__(self, tool, session):
+    def __init__(self, tool, session, cwd=None):
         self.session = session
         self.process = subprocess.Popen(
             [*RUNNER, str(tool.path)],
-            cwd=tool.folder,
+            cwd=cwd or tool.folder,
             env=session,
             stdin=subprocess.DEVNULL,
             stdout=subprocess.PIPE,
@@ -173,12 +173,31 @@ class Dialog:
             self.process.communicate()
 
 
+# Where the dialog keeps the folder it last showed for a program, which it opens in before the
+# current folder.
+LAST_FOLDER_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\ComDlg32"
+
+
+def _forget_last_folder(session):
+    """So that the dialog opens in the current folder."""
+    if WINDOWS:
+        subprocess.run(
+            [*RUNNER, "reg", "delete", LAST_FOLDER_KEY, "/f"],
+            env=session,
+            stdin=subprocess.DEVNULL,
+            capture_output=True,
+            timeout=STEP_TIMEOUT,
+        )
+
+
 @pytest.fixture
 def dialog(tool, session):
     started = []
 
-    def start(env=None) -> Dialog:
-        d = Dialog(tool, env or session)
+    def start(env=None, cwd=None) -> Dialog:
+        if cwd is not None:
+            _forget_last_folder(session)
+        d = Dialog(tool, env or session, cwd)
         started.append(d)
         d.wait_for_window()
         return d
@@ -218,15 +237,35 @@ def test_a_typed_archive_path_converts(dialog, session, tool, sample):
 
 @pytest.mark.parametrize("locale", [JAPANESE_LOCALE, WESTERN_LOCALE] if WINDOWS else [None])
 def test_a_file_in_a_greek_folder_converts(dialog, session, tool, sample, tmp_path, locale):
-    # Δίσκος: no ANSI code page of a Japanese or a Western system spells it.
+    # Δίσκος: no ANSI code page of a Japanese or a Western system spells it. The dialog opens in
+    # the current folder, the Greek one, and the name alone picks the file there: the dialog
+    # hands the program the whole path. (Typing Greek through xdotool drops characters now and
+    # then.)
     disc = sample.copy_to(tmp_path / "Δίσκος")
-    d = dialog(dict(session, LANG=locale) if locale else None)
-    d.type_path(system_path(disc / "TELOPCG.PAK", session))
+    d = dialog(dict(session, LANG=locale) if locale else None, cwd=disc)
+    d.type_path("TELOPCG.PAK" if WINDOWS else str(disc / "TELOPCG.PAK"))
     d.key("Return")
     result = d.result()
     assert result.status == 0, result.text
     assert result.text.endswith("\ncompleted!\n")
     assert set(tool.bitmaps()) == {o["name"] for o in sample.category("TELOPCG")["outputs"]}
+
+
+@pytest.mark.skipif(not WINDOWS, reason="the code page is a Windows matter")
+@pytest.mark.parametrize("locale", [JAPANESE_LOCALE, WESTERN_LOCALE])
+def test_the_dialog_hands_over_the_greek_folder_name(dialog, session, tmp_path, locale):
+    # Not an archive: the refusal shows the path the dialog gave, which must be the folder's own
+    # name (in Shift-JIS, "?" for what it lacks), not a short 8.3 stand-in for it.
+    folder = tmp_path / "Δίσκος"
+    folder.mkdir()
+    (folder / "notes.pak").write_bytes(b"")
+    d = dialog(dict(session, LANG=locale), cwd=folder)
+    d.type_path("notes.pak")
+    d.key("Return")
+    result = d.result()
+    shown = "".join(c.upper() if "a" <= c <= "z" else c for c in system_path(folder / "notes"))
+    assert result.status == 1
+    assert result.stdout == (shown + " は変換できません。\r\n").encode("cp932", errors="replace")
 
 
 def test_a_typed_path_is_the_archive_of_the_run(dialog, session, tmp_path):
