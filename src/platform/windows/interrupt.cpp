@@ -2,12 +2,16 @@
 
 #include <windows.h>
 
+#include "platform/windows/wide.h"
+
 namespace {
 
 // What a POSIX shell reports for a run ended by Ctrl+C: 128 + SIGINT.
 constexpr UINT INTERRUPTED_STATUS = 130;
 
-void remove_file(const char* path) { DeleteFileA(path); }
+// The handler runs on an ordinary thread (no signal context), so the conversion of the UTF-8
+// path may allocate.
+void remove_file(const char* path) { DeleteFileW(windows_path(path).c_str()); }
 
 // Runs on a thread of its own while the run goes on. The files were opened with
 // FILE_SHARE_DELETE: a removed one goes when the process ends and its handles close.

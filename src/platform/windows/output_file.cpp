@@ -6,6 +6,7 @@
 
 #include "platform/interrupt.h"
 #include "platform/temporary_file.h"
+#include "platform/windows/wide.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ HANDLE handle_of(OutputFile file) { return reinterpret_cast<HANDLE>(file.handle)
 
 // Removes the temporary file and frees its slot.
 void remove_temporary(OutputFile& file) {
-  DeleteFileA(in_flight_path(file.slot));
+  DeleteFileW(windows_path(in_flight_path(file.slot)).c_str());
   release_in_flight_slot(file.slot);
   file.slot = -1;
 }
@@ -26,7 +27,7 @@ bool close_handle(OutputFile& file) {
 
 // What CreateFile with CREATE_ALWAYS refuses to replace: a folder or a read-only file.
 bool not_replaceable(const std::string& path) {
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD attributes = GetFileAttributesW(windows_path(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES &&
          (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
 }
@@ -34,8 +35,8 @@ bool not_replaceable(const std::string& path) {
 // CREATE_NEW: a new file or nothing. FILE_SHARE_DELETE lets the console control handler, on a
 // thread of its own, remove the file while it is open.
 NewFile create_new(const char* path, std::intptr_t& handle) {
-  const HANDLE created = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE created = CreateFileW(windows_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
+                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (created != INVALID_HANDLE_VALUE) {
     handle = reinterpret_cast<std::intptr_t>(created);
     return NewFile::Created;
@@ -61,7 +62,8 @@ CommitResult commit_output_file(OutputFile& file, const std::string& final_path)
     remove_temporary(file);
     return CommitResult::NotReplaceable;
   }
-  if (!MoveFileExA(in_flight_path(file.slot), final_path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  if (!MoveFileExW(windows_path(in_flight_path(file.slot)).c_str(),
+                   windows_path(final_path).c_str(), MOVEFILE_REPLACE_EXISTING)) {
     remove_temporary(file);
     return CommitResult::Failed;
   }
@@ -77,8 +79,8 @@ void discard_output_file(OutputFile& file) {
 
 bool create_output_file(const std::string& path, OutputFile& file) {
   // As a C stream opened with "wb": create, or empty what is there.
-  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE handle = CreateFileW(windows_path(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return false;
   file.handle = reinterpret_cast<std::intptr_t>(handle);
   return true;
