@@ -1,10 +1,9 @@
 #include "walkers/sscg_name.h"
 
+#include "platform/shift_jis.h"
+
 namespace {
 
-constexpr bool is_lead_byte(std::uint8_t b) {
-  return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
 constexpr bool is_trail_byte(std::uint8_t b) {
   return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC);
 }
@@ -47,7 +46,7 @@ std::string sscg_output_name(const std::uint8_t* field) {
   for (std::size_t i = 0; i < NAME_FIELD_SIZE; ++i) {
     const std::uint8_t b = field[i];
     if (b == '.' || b == 0) break;
-    if (is_lead_byte(b)) {
+    if (is_sjis_lead_byte(b)) {
       if (i + 1 < NAME_FIELD_SIZE && is_trail_byte(field[i + 1])) {
         name += static_cast<char>(b);
         name += static_cast<char>(field[++i]);

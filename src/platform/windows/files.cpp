@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/shift_jis.h"
 #include "platform/windows/wide.h"
 
 namespace {
@@ -16,8 +17,6 @@ constexpr UINT SHIFT_JIS = 932;
 
 // Stands for a byte that doesn't convert, as on POSIX.
 constexpr char REPLACEMENT = '_';
-
-bool is_lead_byte(std::uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 // Single bytes that Windows' table of code page 932 maps to private or control characters but
 // that are no Shift-JIS text: they don't convert, as on POSIX, so a disc gives the same names on
@@ -90,7 +89,7 @@ std::string file_name_from_sjis(std::string_view sjis) {
   std::wstring wide;
   for (std::size_t i = 0; i < sjis.size();) {
     const auto b = static_cast<std::uint8_t>(sjis[i]);
-    const std::size_t width = is_lead_byte(b) && i + 1 < sjis.size() ? 2 : 1;
+    const std::size_t width = is_sjis_lead_byte(b) && i + 1 < sjis.size() ? 2 : 1;
     std::wstring character;
     if (b == 0) {
       character = L"_";

@@ -1,5 +1,6 @@
 // Shift-JIS (code page 932) text, as the disc spells the SSCG names and as a Japanese Windows
-// spells paths.
+// spells paths. It lives at the bottom of the layers so that the platform's file-name
+// conversions share it with the walkers.
 #pragma once
 
 #include <cstdint>
