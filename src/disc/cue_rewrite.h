@@ -1,0 +1,12 @@
+// A cue sheet copied for a new data file: the FILE line that names the data track's file names
+// the new one, and every other byte of the sheet stays as it was.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Copies `sheet` into `result` with the name of the first FILE line that names `old_name`
+// replaced by `new_name`: in double quotes when the old one was quoted or the new one holds a
+// space or tab, else bare. False when no FILE line names `old_name`.
+[[nodiscard]] bool rename_cue_data_file(std::string_view sheet, std::string_view old_name,
+                                        std::string_view new_name, std::string& result);

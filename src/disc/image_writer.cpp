@@ -1,0 +1,337 @@
+#include "disc/image_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <map>
+#include <system_error>
+
+#include "disc/cue_rewrite.h"
+#include "disc/cue_sheet.h"
+#include "disc/raw_sector.h"
+#include "disc/write_reasons.h"
+#include "platform/input_file.h"
+#include "platform/output_file.h"
+
+namespace {
+
+constexpr std::int64_t SECTOR_BYTES = 2048;
+// Unchanged bytes are copied through a buffer of this size.
+constexpr std::size_t COPY_BLOCK = std::size_t{1} << 20;
+// A directory record's size field: bytes 10-17, little-endian then big-endian.
+constexpr std::size_t RECORD_SIZE_FIELD = 10;
+
+std::int64_t sectors_for(std::int64_t bytes) { return (bytes + SECTOR_BYTES - 1) / SECTOR_BYTES; }
+
+// One replaced file: the sectors its new bytes fill, from its extent on.
+struct FilePatch {
+  std::int64_t first_sector = 0;
+  std::int64_t sector_count = 0;
+  const std::vector<std::uint8_t>* bytes = nullptr;
+};
+
+// A new size to put into the directory record at `offset` of a sector.
+struct SizeEdit {
+  std::size_t offset = 0;
+  std::uint32_t size = 0;
+};
+
+struct Plan {
+  std::vector<FilePatch> files;                              // by first sector
+  std::map<std::int64_t, std::vector<SizeEdit>> size_edits;  // by directory sector
+};
+
+bool make_plan(const DiscImage& image, const std::vector<FileReplacement>& replacements, Plan& plan,
+               std::string& error) {
+  std::vector<bool> seen(image.files.size(), false);
+  for (const FileReplacement& r : replacements) {
+    const auto own = std::find_if(image.files.begin(), image.files.end(),
+                                  [&](const DiscFile& f) { return &f == r.file; });
+    if (own == image.files.end()) {
+      error = reason_not_an_image_file();
+      return false;
+    }
+    const auto index = static_cast<std::size_t>(own - image.files.begin());
+    if (seen[index]) {
+      error = reason_file_replaced_twice(own->name);
+      return false;
+    }
+    seen[index] = true;
+    const auto new_size = static_cast<std::int64_t>(r.bytes.size());
+    const std::int64_t missing = sectors_for(new_size) - sectors_for(own->size);
+    if (missing > 0) {
+      error = reason_file_outgrew_extent(own->name, missing);
+      return false;
+    }
+    if (own->directory_record_offset + RECORD_SIZE_FIELD + 8 > SECTOR_BYTES) {
+      error = reason_record_cannot_take_size(own->name);
+      return false;
+    }
+    plan.files.push_back({own->extent_sector, sectors_for(new_size), &r.bytes});
+    if (new_size != own->size) {
+      plan.size_edits[own->directory_record_sector].push_back(
+          {own->directory_record_offset, static_cast<std::uint32_t>(new_size)});
+    }
+  }
+  std::sort(plan.files.begin(), plan.files.end(),
+            [](const FilePatch& a, const FilePatch& b) { return a.first_sector < b.first_sector; });
+  return true;
+}
+
+// The output, written through a buffer of COPY_BLOCK bytes.
+struct BufferedOutput {
+  OutputFile file;
+  std::vector<std::uint8_t> buffer;
+  std::size_t used = 0;
+  bool ok = true;
+};
+
+void flush(BufferedOutput& out) {
+  if (out.ok && out.used > 0) out.ok = write_output_file(out.file, out.buffer.data(), out.used);
+  out.used = 0;
+}
+
+void append(BufferedOutput& out, const std::uint8_t* bytes, std::size_t size) {
+  while (size > 0) {
+    if (out.used == out.buffer.size()) flush(out);
+    const std::size_t piece = std::min(size, out.buffer.size() - out.used);
+    std::copy_n(bytes, piece, out.buffer.data() + out.used);
+    out.used += piece;
+    bytes += piece;
+    size -= piece;
+  }
+}
+
+struct Source {
+  InputFile file;
+};
+
+// Copies bytes `from` to `to` of the source, reading straight into the output's buffer.
+bool copy_range(const Source& source, std::int64_t from, std::int64_t to, BufferedOutput& out) {
+  while (from < to && out.ok) {
+    if (out.used == out.buffer.size()) flush(out);
+    const std::size_t piece = static_cast<std::size_t>(
+        std::min<std::int64_t>(to - from, static_cast<std::int64_t>(out.buffer.size() - out.used)));
+    if (read_input_file_at(source.file, from, out.buffer.data() + out.used, piece) != piece) {
+      return false;
+    }
+    out.used += piece;
+    from += static_cast<std::int64_t>(piece);
+  }
+  return true;
+}
+
+void put_both_endian32(std::uint8_t* field, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) {
+    field[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    field[7 - i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
+}
+
+// Rebuilds, in `sector` (the sector as the data file holds it), track sector `number`: the
+// new bytes of the file patch that covers it, if any, then the size edits of its records,
+// then, in a raw sector, its EDC and parity.
+void rebuild_sector(const TrackLayout& track, std::int64_t number, const FilePatch* patch,
+                    const std::vector<SizeEdit>* edits, std::span<std::uint8_t> sector) {
+  std::uint8_t* user = sector.data() + track.user_data_offset;
+  if (patch != nullptr) {
+    const auto from = static_cast<std::size_t>((number - patch->first_sector) * SECTOR_BYTES);
+    const std::size_t piece = std::min<std::size_t>(
+        SECTOR_BYTES, patch->bytes->size() - std::min(from, patch->bytes->size()));
+    std::copy_n(patch->bytes->data() + from, piece, user);
+    std::fill(user + piece, user + SECTOR_BYTES, std::uint8_t{0});
+  }
+  if (edits != nullptr) {
+    for (const SizeEdit& edit : *edits) {
+      put_both_endian32(user + edit.offset + RECORD_SIZE_FIELD, edit.size);
+    }
+  }
+  if (track.mode == TrackMode::Mode1Raw) {
+    seal_mode1_sector(RawSector(sector.data(), RAW_SECTOR_SIZE));
+  } else if (track.mode == TrackMode::Mode2Form1Raw) {
+    seal_mode2_form1_sector(RawSector(sector.data(), RAW_SECTOR_SIZE));
+  }
+}
+
+// Writes the whole data file into `out`: the unchanged stretches copied, the planned sectors
+// rebuilt. False when the source can't be read.
+bool write_data(const TrackLayout& track, const Plan& plan, const Source& source,
+                BufferedOutput& out) {
+  // The sectors to rebuild, in order: every file patch's, and every directory sector's.
+  std::vector<std::int64_t> sectors;
+  for (const FilePatch& p : plan.files) {
+    for (std::int64_t s = 0; s < p.sector_count; ++s) sectors.push_back(p.first_sector + s);
+  }
+  for (const auto& [sector, edits] : plan.size_edits) sectors.push_back(sector);
+  std::sort(sectors.begin(), sectors.end());
+  sectors.erase(std::unique(sectors.begin(), sectors.end()), sectors.end());
+
+  std::vector<std::uint8_t> sector(static_cast<std::size_t>(track.sector_size));
+  std::int64_t done = 0;  // bytes of the data file written so far
+  auto patch = plan.files.begin();
+  for (const std::int64_t number : sectors) {
+    const std::int64_t at = track.first_byte + number * track.sector_size;
+    if (!copy_range(source, done, at, out)) return false;
+    if (read_input_file_at(source.file, at, sector.data(), sector.size()) != sector.size()) {
+      return false;
+    }
+    while (patch != plan.files.end() && patch->first_sector + patch->sector_count <= number) {
+      ++patch;
+    }
+    const bool in_patch = patch != plan.files.end() && patch->first_sector <= number;
+    const auto edits = plan.size_edits.find(number);
+    rebuild_sector(track, number, in_patch ? &*patch : nullptr,
+                   edits != plan.size_edits.end() ? &edits->second : nullptr, sector);
+    append(out, sector.data(), sector.size());
+    done = at + track.sector_size;
+  }
+  if (!copy_range(source, done, source.file.size, out)) return false;
+  flush(out);
+  return true;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code why;
+  return std::filesystem::equivalent(a, b, why);
+}
+
+// The name a sheet at `sheet_path` gives the data file at `data_path`: its bare name when both
+// lie in one folder, else a path relative to the sheet's folder where there is one.
+std::string name_from_sheet(const std::string& sheet_path, const std::string& data_path) {
+  namespace fs = std::filesystem;
+  const fs::path sheet(sheet_path);
+  const fs::path data(data_path);
+  if (sheet.parent_path() == data.parent_path()) return data.filename().string();
+  std::error_code why;
+  const fs::path sheet_folder = fs::absolute(sheet, why).parent_path();
+  const fs::path data_absolute = fs::absolute(data, why);
+  if (why) return data_path;
+  const fs::path relative =
+      data_absolute.lexically_normal().lexically_relative(sheet_folder.lexically_normal());
+  return relative.empty() ? data_absolute.string() : relative.string();
+}
+
+// The copy of the image's cue sheet for the new data file.
+bool new_cue_text(const DiscImage& image, const std::string& new_image_path,
+                  const std::string& new_cue_path, std::string& text, std::string& error) {
+  InputFile sheet;
+  InputFileError why;
+  if (!open_input_file(image.path, sheet, &why)) {
+    error = reason_source_unreadable(image.path, why.reason);
+    return false;
+  }
+  std::string old(static_cast<std::size_t>(std::min<std::int64_t>(sheet.size, MAX_CUE_SHEET_SIZE)),
+                  '\0');
+  const std::size_t got =
+      read_input_file_at(sheet, 0, reinterpret_cast<std::uint8_t*>(old.data()), old.size());
+  close_input_file(sheet);
+  CueDataTrack track;
+  if (got != old.size() || !parse_cue_sheet(old, track, error)) {
+    error = reason_source_changed(image.path);
+    return false;
+  }
+  if (!rename_cue_data_file(old, track.file_name, name_from_sheet(new_cue_path, new_image_path),
+                            text)) {
+    error = reason_cue_names_no_data_file(track.file_name);
+    return false;
+  }
+  return true;
+}
+
+bool check_targets(const DiscImage& image, const std::string& new_image_path,
+                   const std::string& new_cue_path, std::string& error) {
+  std::vector<std::string> targets{new_image_path};
+  if (image.from_cue_sheet) {
+    if (new_cue_path == new_image_path || same_file(new_cue_path, new_image_path)) {
+      error = reason_same_new_paths();
+      return false;
+    }
+    targets.push_back(new_cue_path);
+  }
+  for (const std::string& target : targets) {
+    for (const std::string& source : {image.path, image.data_path}) {
+      if (target == source || same_file(target, source)) {
+        error = reason_would_overwrite_source(target);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+bool write_cue(const std::string& text, const std::string& path, OutputFile& file,
+               std::string& error) {
+  if (!create_temporary_file(path, file)) {
+    error = reason_cannot_create(path);
+    return false;
+  }
+  if (!write_output_file(file, text.data(), text.size())) {
+    discard_output_file(file);
+    error = reason_cannot_write(path);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool write_patched_image(const DiscImage& image, const std::vector<FileReplacement>& files,
+                         const std::string& new_image_path, const std::string& new_cue_path,
+                         std::string& error) {
+  Plan plan;
+  if (!make_plan(image, files, plan, error) ||
+      !check_targets(image, new_image_path, new_cue_path, error)) {
+    return false;
+  }
+  std::string cue_text;
+  if (image.from_cue_sheet && !new_cue_text(image, new_image_path, new_cue_path, cue_text, error)) {
+    return false;
+  }
+
+  Source source;
+  InputFileError why;
+  if (!open_input_file(image.data_path, source.file, &why)) {
+    error = reason_source_unreadable(image.data_path, why.reason);
+    return false;
+  }
+  const TrackLayout& track = image.track;
+  if (track.first_byte + track.sector_count * track.sector_size > source.file.size) {
+    close_input_file(source.file);
+    error = reason_source_changed(image.data_path);
+    return false;
+  }
+
+  BufferedOutput out;
+  if (!create_temporary_file(new_image_path, out.file)) {
+    close_input_file(source.file);
+    error = reason_cannot_create(new_image_path);
+    return false;
+  }
+  out.buffer.resize(COPY_BLOCK);
+  const bool read = write_data(track, plan, source, out);
+  close_input_file(source.file);
+  if (!read || !out.ok) {
+    discard_output_file(out.file);
+    error = read ? reason_cannot_write(new_image_path)
+                 : reason_source_unreadable(image.data_path, "a read failed");
+    return false;
+  }
+
+  OutputFile cue;
+  if (image.from_cue_sheet && !write_cue(cue_text, new_cue_path, cue, error)) {
+    discard_output_file(out.file);
+    return false;
+  }
+  if (commit_output_file(out.file, new_image_path) != CommitResult::Committed) {
+    if (image.from_cue_sheet) discard_output_file(cue);
+    error = reason_cannot_write(new_image_path);
+    return false;
+  }
+  if (image.from_cue_sheet && commit_output_file(cue, new_cue_path) != CommitResult::Committed) {
+    std::error_code ignored;  // the new image is of no use without its sheet
+    std::filesystem::remove(new_image_path, ignored);
+    error = reason_cannot_write(new_cue_path);
+    return false;
+  }
+  return true;
+}

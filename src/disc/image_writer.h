@@ -1,0 +1,32 @@
+// Writing a disc image back: a copy of the whole image with some of its files' bytes replaced
+// in place, each within the sectors its old extent had. Unchanged parts are copied in large
+// blocks through positioned reads, so memory stays small whatever the image's size; only the
+// sectors that change are rebuilt, in raw images with their codes computed anew.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "disc/disc_image.h"
+
+struct FileReplacement {
+  const DiscFile* file = nullptr;   // one of image.files
+  std::vector<std::uint8_t> bytes;  // its new content
+};
+
+// Writes a copy of `image`'s data file to `new_image_path` with each replaced file's bytes over
+// its extent, the rest of its last sector zero-filled, and its directory record's size set to
+// the new size; the sectors of the old extent past the new last one stay as they were. Raw
+// sectors keep their sync, header and subheader and get their EDC and parity anew. An image
+// read from a cue sheet also gets a copy of the sheet at `new_cue_path`, its data file's FILE
+// line naming the new data file relative to the sheet; `new_cue_path` is unused otherwise.
+//
+// Every file is written under a temporary name beside its final one and renamed only when
+// whole. On failure (a file that outgrew its extent, a target that is the image being read, a
+// read or write error) returns false with one English sentence in `error` and leaves nothing
+// behind. The image need not be open: its data file is opened anew.
+[[nodiscard]] bool write_patched_image(const DiscImage& image,
+                                       const std::vector<FileReplacement>& files,
+                                       const std::string& new_image_path,
+                                       const std::string& new_cue_path, std::string& error);

@@ -1,0 +1,20 @@
+// Why a patched disc image can't be written: one English sentence each, without a final full
+// stop, for a message such as "pak2bmp: can't write the new image: <reason>". The texts
+// themselves are in write_reasons.cpp.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+[[nodiscard]] std::string reason_file_outgrew_extent(std::string_view name, std::int64_t sectors);
+[[nodiscard]] std::string reason_not_an_image_file();
+[[nodiscard]] std::string reason_file_replaced_twice(std::string_view name);
+[[nodiscard]] std::string reason_record_cannot_take_size(std::string_view name);
+[[nodiscard]] std::string reason_would_overwrite_source(std::string_view path);
+[[nodiscard]] std::string reason_same_new_paths();
+[[nodiscard]] std::string reason_source_unreadable(std::string_view path, std::string_view why);
+[[nodiscard]] std::string reason_source_changed(std::string_view path);
+[[nodiscard]] std::string reason_cannot_create(std::string_view path);
+[[nodiscard]] std::string reason_cannot_write(std::string_view path);
+[[nodiscard]] std::string reason_cue_names_no_data_file(std::string_view name);
