@@ -102,17 +102,13 @@ void append(BufferedOutput& out, const std::uint8_t* bytes, std::size_t size) {
   }
 }
 
-struct Source {
-  InputFile file;
-};
-
 // Copies bytes `from` to `to` of the source, reading straight into the output's buffer.
-bool copy_range(const Source& source, std::int64_t from, std::int64_t to, BufferedOutput& out) {
+bool copy_range(const InputFile& source, std::int64_t from, std::int64_t to, BufferedOutput& out) {
   while (from < to && out.ok) {
     if (out.used == out.buffer.size()) flush(out);
     const std::size_t piece = static_cast<std::size_t>(
         std::min<std::int64_t>(to - from, static_cast<std::int64_t>(out.buffer.size() - out.used)));
-    if (read_input_file_at(source.file, from, out.buffer.data() + out.used, piece) != piece) {
+    if (read_input_file_at(source, from, out.buffer.data() + out.used, piece) != piece) {
       return false;
     }
     out.used += piece;
@@ -155,7 +151,7 @@ void rebuild_sector(const TrackLayout& track, std::int64_t number, const FilePat
 
 // Writes the whole data file into `out`: the unchanged stretches copied, the planned sectors
 // rebuilt. False when the source can't be read.
-bool write_data(const TrackLayout& track, const Plan& plan, const Source& source,
+bool write_data(const TrackLayout& track, const Plan& plan, const InputFile& source,
                 BufferedOutput& out) {
   // The sectors to rebuild, in order: every file patch's, and every directory sector's.
   std::vector<std::int64_t> sectors;
@@ -172,7 +168,7 @@ bool write_data(const TrackLayout& track, const Plan& plan, const Source& source
   for (const std::int64_t number : sectors) {
     const std::int64_t at = track.first_byte + number * track.sector_size;
     if (!copy_range(source, done, at, out)) return false;
-    if (read_input_file_at(source.file, at, sector.data(), sector.size()) != sector.size()) {
+    if (read_input_file_at(source, at, sector.data(), sector.size()) != sector.size()) {
       return false;
     }
     while (patch != plan.files.end() && patch->first_sector + patch->sector_count <= number) {
@@ -185,7 +181,7 @@ bool write_data(const TrackLayout& track, const Plan& plan, const Source& source
     append(out, sector.data(), sector.size());
     done = at + track.sector_size;
   }
-  if (!copy_range(source, done, source.file.size, out)) return false;
+  if (!copy_range(source, done, source.size, out)) return false;
   flush(out);
   return true;
 }
@@ -288,32 +284,31 @@ bool write_patched_image(const DiscImage& image, const std::vector<FileReplaceme
     return false;
   }
 
-  Source source;
+  InputFile source;
   InputFileError why;
-  if (!open_input_file(image.data_path, source.file, &why)) {
+  if (!open_input_file(image.data_path, source, &why)) {
     error = reason_source_unreadable(image.data_path, why.reason);
     return false;
   }
   const TrackLayout& track = image.track;
-  if (track.first_byte + track.sector_count * track.sector_size > source.file.size) {
-    close_input_file(source.file);
+  if (track.first_byte + track.sector_count * track.sector_size > source.size) {
+    close_input_file(source);
     error = reason_source_changed(image.data_path);
     return false;
   }
 
   BufferedOutput out;
   if (!create_temporary_file(new_image_path, out.file)) {
-    close_input_file(source.file);
+    close_input_file(source);
     error = reason_cannot_create(new_image_path);
     return false;
   }
   out.buffer.resize(COPY_BLOCK);
   const bool read = write_data(track, plan, source, out);
-  close_input_file(source.file);
+  close_input_file(source);
   if (!read || !out.ok) {
     discard_output_file(out.file);
-    error = read ? reason_cannot_write(new_image_path)
-                 : reason_source_unreadable(image.data_path, "a read failed");
+    error = read ? reason_cannot_write(new_image_path) : reason_source_read_failed(image.data_path);
     return false;
   }
 

@@ -35,6 +35,10 @@ std::string reason_same_new_paths() {
 std::string reason_source_unreadable(std::string_view path, std::string_view why) {
   return quoted(path) + " can't be read (" + std::string(why) + ")";
 }
+// "'<path>' can't be read to its end"
+std::string reason_source_read_failed(std::string_view path) {
+  return quoted(path) + " can't be read to its end";
+}
 // "'<path>' changed since it was opened"
 std::string reason_source_changed(std::string_view path) {
   return quoted(path) + " changed since it was opened";

@@ -14,6 +14,7 @@
 [[nodiscard]] std::string reason_would_overwrite_source(std::string_view path);
 [[nodiscard]] std::string reason_same_new_paths();
 [[nodiscard]] std::string reason_source_unreadable(std::string_view path, std::string_view why);
+[[nodiscard]] std::string reason_source_read_failed(std::string_view path);
 [[nodiscard]] std::string reason_source_changed(std::string_view path);
 [[nodiscard]] std::string reason_cannot_create(std::string_view path);
 [[nodiscard]] std::string reason_cannot_write(std::string_view path);
