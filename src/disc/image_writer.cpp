@@ -186,25 +186,35 @@ bool write_data(const TrackLayout& track, const Plan& plan, const InputFile& sou
   return true;
 }
 
+// Paths are UTF-8 on every system; std::filesystem takes and gives them as such only through
+// its char8_t strings (a plain string means the ANSI code page on Windows).
+std::filesystem::path utf8_path(const std::string& text) {
+  return std::u8string(text.begin(), text.end());
+}
+std::string utf8_text(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return {text.begin(), text.end()};
+}
+
 bool same_file(const std::string& a, const std::string& b) {
   std::error_code why;
-  return std::filesystem::equivalent(a, b, why);
+  return std::filesystem::equivalent(utf8_path(a), utf8_path(b), why);
 }
 
 // The name a sheet at `sheet_path` gives the data file at `data_path`: its bare name when both
 // lie in one folder, else a path relative to the sheet's folder where there is one.
 std::string name_from_sheet(const std::string& sheet_path, const std::string& data_path) {
   namespace fs = std::filesystem;
-  const fs::path sheet(sheet_path);
-  const fs::path data(data_path);
-  if (sheet.parent_path() == data.parent_path()) return data.filename().string();
+  const fs::path sheet = utf8_path(sheet_path);
+  const fs::path data = utf8_path(data_path);
+  if (sheet.parent_path() == data.parent_path()) return utf8_text(data.filename());
   std::error_code why;
   const fs::path sheet_folder = fs::absolute(sheet, why).parent_path();
   const fs::path data_absolute = fs::absolute(data, why);
   if (why) return data_path;
   const fs::path relative =
       data_absolute.lexically_normal().lexically_relative(sheet_folder.lexically_normal());
-  return relative.empty() ? data_absolute.string() : relative.string();
+  return utf8_text(relative.empty() ? data_absolute : relative);
 }
 
 // The copy of the image's cue sheet for the new data file.
@@ -324,7 +334,7 @@ bool write_patched_image(const DiscImage& image, const std::vector<FileReplaceme
   }
   if (image.from_cue_sheet && commit_output_file(cue, new_cue_path) != CommitResult::Committed) {
     std::error_code ignored;  // the new image is of no use without its sheet
-    std::filesystem::remove(new_image_path, ignored);
+    std::filesystem::remove(utf8_path(new_image_path), ignored);
     error = reason_cannot_write(new_cue_path);
     return false;
   }
