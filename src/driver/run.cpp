@@ -9,6 +9,7 @@
 #include "base/messages.h"
 #include "driver/archive_path.h"
 #include "driver/classic_consumer.h"
+#include "driver/cli.h"
 #include "platform/dialog.h"
 #include "platform/executable.h"
 #include "platform/files.h"
@@ -56,6 +57,7 @@ Outcome convert(RunState& state, ClassicConversion& conversion, InputFile& archi
 int run(int argc, char** argv) { return run(argc, argv, nullptr); }
 
 int run(int argc, char** argv, BufferAllocator allocate) {
+  if (argc >= 2 && is_command_word(argv[1])) return run_command(argc, argv);
   std::string typed;
   RunState state;
   if (argc >= 2) {

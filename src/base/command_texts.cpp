@@ -1,0 +1,206 @@
+#include "base/command_texts.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string number_text(std::int64_t value) { return std::to_string(value); }
+
+}  // namespace
+
+// pak2bmp converts the game's picture archives into pictures.
+//
+// usage:
+//   pak2bmp extract [OPTIONS] SOURCE...   every picture of the sources into a folder
+//   pak2bmp list [--json] [--only LIST] SOURCE...
+//                                         what the sources hold, without converting
+//   pak2bmp help [extract|list]           this text, or the options of one command
+//   pak2bmp --version                     the version
+//   pak2bmp ARCHIVE [x]                   the classic form: one archive into bitmaps beside
+//                                         the program (x: the half-width true-colour mode)
+//
+// A SOURCE is a disc folder (1ST.BIN and any of BGCG, EVENTCG, CHARCG, PORT, TELOPCG, SSCG
+// .PAK, in any letter case) or one archive file with 1ST.BIN beside it (SSCG needs none).
+extern const std::string_view HELP_OVERVIEW =
+    "pak2bmp converts the game's picture archives into pictures.\n"
+    "\n"
+    "usage:\n"
+    "  pak2bmp extract [OPTIONS] SOURCE...   every picture of the sources into a folder\n"
+    "  pak2bmp list [--json] [--only LIST] SOURCE...\n"
+    "                                        what the sources hold, without converting\n"
+    "  pak2bmp help [extract|list]           this text, or the options of one command\n"
+    "  pak2bmp --version                     the version\n"
+    "  pak2bmp ARCHIVE [x]                   the classic form: one archive into bitmaps beside\n"
+    "                                        the program (x: the half-width true-colour mode)\n"
+    "\n"
+    "A SOURCE is a disc folder (1ST.BIN and any of BGCG, EVENTCG, CHARCG, PORT, TELOPCG, SSCG\n"
+    ".PAK, in any letter case) or one archive file with 1ST.BIN beside it (SSCG needs none).\n";
+
+// usage: pak2bmp extract [OPTIONS] SOURCE...
+//
+// Writes every picture of the sources to DIR/<ARCHIVE>/, with DIR/manifest.json (what came
+// from where) and DIR/index.html (a gallery).
+//
+//   -o, --output DIR    the output folder, made if missing (default: the current folder)
+//   --format png|bmp    the pictures' format (default: png)
+//   -x, --half-width    pictures 512 or 640 wide as true-colour pictures of half the width
+//   --only LIST         only these archives, comma-separated, any letter case (bgcg,sscg)
+//   -j, --jobs N        worker threads (default: one per hardware thread)
+//   -q, --quiet         no progress and no summary lines
+//   --no-gallery        no index.html
+//
+// The classic form, pak2bmp ARCHIVE [x], still converts one archive into bitmaps beside the
+// program.
+extern const std::string_view HELP_EXTRACT =
+    "usage: pak2bmp extract [OPTIONS] SOURCE...\n"
+    "\n"
+    "Writes every picture of the sources to DIR/<ARCHIVE>/, with DIR/manifest.json (what came\n"
+    "from where) and DIR/index.html (a gallery).\n"
+    "\n"
+    "  -o, --output DIR    the output folder, made if missing (default: the current folder)\n"
+    "  --format png|bmp    the pictures' format (default: png)\n"
+    "  -x, --half-width    pictures 512 or 640 wide as true-colour pictures of half the width\n"
+    "  --only LIST         only these archives, comma-separated, any letter case (bgcg,sscg)\n"
+    "  -j, --jobs N        worker threads (default: one per hardware thread)\n"
+    "  -q, --quiet         no progress and no summary lines\n"
+    "  --no-gallery        no index.html\n"
+    "\n"
+    "The classic form, pak2bmp ARCHIVE [x], still converts one archive into bitmaps beside the\n"
+    "program.\n";
+
+// usage: pak2bmp list [--json] [--only LIST] SOURCE...
+//
+// Prints every picture of the sources in the order of the archives (archive, name, width ×
+// height, the record's offset and length in the archive) and every unit that holds none, from
+// the records' headers alone: nothing is decoded or written.
+//
+//   --json              the manifest that extract would write, without its files
+//   --only LIST         only these archives, comma-separated, any letter case (bgcg,sscg)
+//
+// The classic form, pak2bmp ARCHIVE [x], still converts one archive into bitmaps beside the
+// program.
+extern const std::string_view HELP_LIST =
+    "usage: pak2bmp list [--json] [--only LIST] SOURCE...\n"
+    "\n"
+    "Prints every picture of the sources in the order of the archives (archive, name, width "
+    "\xC3\x97\n"
+    "height, the record's offset and length in the archive) and every unit that holds none, from\n"
+    "the records' headers alone: nothing is decoded or written.\n"
+    "\n"
+    "  --json              the manifest that extract would write, without its files\n"
+    "  --only LIST         only these archives, comma-separated, any letter case (bgcg,sscg)\n"
+    "\n"
+    "The classic form, pak2bmp ARCHIVE [x], still converts one archive into bitmaps beside the\n"
+    "program.\n";
+
+// "pak2bmp <version>\n"
+std::string version_line(std::string_view version) {
+  return "pak2bmp " + std::string(version) + "\n";
+}
+
+// "pak2bmp: <what>\n" "Run 'pak2bmp help' to see how to use it.\n"
+std::string usage_error(std::string_view what) {
+  return "pak2bmp: " + std::string(what) + "\nRun 'pak2bmp help' to see how to use it.\n";
+}
+
+// "'<name>' is not an archive (BGCG, EVENTCG, CHARCG, PORT, TELOPCG, SSCG)"
+std::string not_a_category(std::string_view name) {
+  return "'" + std::string(name) +
+         "' is not an archive (BGCG, EVENTCG, CHARCG, PORT, TELOPCG, SSCG)";
+}
+
+// "unknown help topic '<topic>'"
+std::string unknown_help_topic(std::string_view topic) {
+  return "unknown help topic '" + std::string(topic) + "'";
+}
+
+// "pak2bmp: cannot read '<path>': <reason>\n"
+std::string cannot_read(std::string_view path, std::string_view reason) {
+  return "pak2bmp: cannot read '" + std::string(path) + "': " + std::string(reason) + "\n";
+}
+
+// "pak2bmp: cannot write '<path>': <reason>\n"
+std::string cannot_write(std::string_view path, std::string_view reason) {
+  return "pak2bmp: cannot write '" + std::string(path) + "': " + std::string(reason) + "\n";
+}
+
+// "pak2bmp: cannot make the folder '<path>': <reason>\n"
+std::string cannot_make_folder(std::string_view path, std::string_view reason) {
+  return "pak2bmp: cannot make the folder '" + std::string(path) + "': " + std::string(reason) +
+         "\n";
+}
+
+// "holds none of the six archives"
+extern const std::string_view REASON_NO_ARCHIVE_IN_FOLDER = "holds none of the six archives";
+// "not one of the archives (BGCG, EVENTCG, CHARCG, PORT, TELOPCG, SSCG)"
+extern const std::string_view REASON_NOT_AN_ARCHIVE =
+    "not one of the archives (BGCG, EVENTCG, CHARCG, PORT, TELOPCG, SSCG)";
+// "too short for the archive's table"
+extern const std::string_view REASON_INDEX_TOO_SHORT = "too short for the archive's table";
+// "out of memory"
+extern const std::string_view REASON_OUT_OF_MEMORY = "out of memory";
+// "the file was not written whole"
+extern const std::string_view REASON_SHORT_WRITE = "the file was not written whole";
+
+// "<name>: skipped (<reason>)\n"
+std::string skipped_line(std::string_view name, std::string_view reason) {
+  return std::string(name) + ": skipped (" + std::string(reason) + ")\n";
+}
+
+// "<written> pictures written to <folder> (<skipped> skipped, <empty> empty)\n"
+std::string extract_done(std::int64_t written, std::string_view folder, std::int64_t skipped,
+                         std::int64_t empty) {
+  return number_text(written) + " pictures written to " + std::string(folder) + " (" +
+         number_text(skipped) + " skipped, " + number_text(empty) + " empty)\n";
+}
+
+// "<archive>: <written> written, <skipped> skipped, <empty> empty of <total> in <s> s\n"
+std::string archive_summary(std::string_view archive, std::int64_t written, std::int64_t skipped,
+                            std::int64_t empty, std::int64_t total, double seconds) {
+  char time[32];
+  std::snprintf(time, sizeof time, "%.2f", seconds);
+  return std::string(archive) + ": " + number_text(written) + " written, " + number_text(skipped) +
+         " skipped, " + number_text(empty) + " empty of " + number_text(total) + " in " + time +
+         " s\n";
+}
+
+// "\r<archive> <done>/<total> [#####.....] <s> s"
+std::string progress_line(std::string_view archive, std::int64_t done, std::int64_t total,
+                          double seconds) {
+  constexpr int BAR = 30;
+  const int filled = total > 0 ? static_cast<int>(done * BAR / total) : BAR;
+  char line[160];
+  std::snprintf(line, sizeof line, "\r%-8.*s %5lld/%-5lld [%.*s%.*s] %6.1f s",
+                static_cast<int>(archive.size()), archive.data(), static_cast<long long>(done),
+                static_cast<long long>(total), filled, "##############################",
+                BAR - filled, "..............................", seconds);
+  return line;
+}
+
+// "<archive>  <name>  <width> × <height>  offset <offset>  length <length>\n"
+std::string list_picture_line(std::string_view archive, std::string_view name, std::int32_t width,
+                              std::int32_t height, std::int64_t offset, std::int64_t length) {
+  return std::string(archive) + "  " + std::string(name) + "  " + number_text(width) +
+         " \xC3\x97 " + number_text(height) + "  offset " + number_text(offset) + "  length " +
+         number_text(length) + "\n";
+}
+
+// "<archive>  <label>: skipped (<reason>)\n"
+std::string list_skipped_line(std::string_view archive, std::string_view label,
+                              std::string_view reason) {
+  return std::string(archive) + "  " + skipped_line(label, reason);
+}
+
+// "Pictures extracted by pak2bmp"
+extern const std::string_view GALLERY_TITLE = "Pictures extracted by pak2bmp";
+// "empty: the picture has no rows"
+extern const std::string_view GALLERY_EMPTY_REASON = "empty: the picture has no rows";
+// "skipped"
+extern const std::string_view GALLERY_SKIPPED = "skipped";
+// "unit"
+extern const std::string_view GALLERY_UNIT = "unit";
+// "item"
+extern const std::string_view GALLERY_ITEM = "item";
+
+// "pak2bmp: pack is not built yet\n"
+extern const std::string_view PACK_NOT_BUILT = "pak2bmp: pack is not built yet\n";

@@ -1,0 +1,13 @@
+// The command line of the commands beside the classic run: extract, list, pack, help and
+// --version. Parsed with CLI11; the help texts are the tool's own (base/command_texts.h).
+#pragma once
+
+#include <string_view>
+
+// Whether `first` (argv[1]) selects these commands rather than the classic run.
+[[nodiscard]] bool is_command_word(std::string_view first);
+
+// Parses the arguments and runs the command. Returns the exit status: 0 when everything asked
+// for was done, 1 when a picture was skipped or anything failed, 2 for a usage error (with a
+// one-line hint to `pak2bmp help`).
+[[nodiscard]] int run_command(int argc, char** argv);

@@ -1,0 +1,239 @@
+#include "driver/extract.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "base/command_texts.h"
+#include "base/run_state.h"
+#include "driver/extract_files.h"
+#include "driver/extract_pictures.h"
+#include "driver/extract_workers.h"
+#include "driver/gallery.h"
+#include "driver/manifest.h"
+#include "driver/progress.h"
+#include "driver/version.h"
+#include "platform/text_output.h"
+#include "walkers/walk.h"
+
+namespace {
+
+constexpr int EXIT_COMPLETE = 0;
+constexpr int EXIT_FAILED = 1;
+
+constexpr std::string_view MANIFEST_FILE = "manifest.json";
+constexpr std::string_view GALLERY_FILE = "index.html";
+
+// The walk's buffers, taken once for the run.
+struct WalkMemory {
+  std::unique_ptr<std::uint8_t[]> chunk{new std::uint8_t[CHUNK_SIZE]};
+  std::unique_ptr<std::uint8_t[]> item{new std::uint8_t[ITEM_SIZE]};
+};
+
+struct Totals {
+  std::int64_t written = 0;
+  std::int64_t skipped = 0;  // pictures and units
+  std::int64_t empty = 0;
+};
+
+// One archive's walk, as the consumer sees it.
+struct ArchiveRun {
+  const ExtractOptions* options = nullptr;
+  WorkerPool* pool = nullptr;
+  Progress* progress = nullptr;
+  ManifestArchive* entry = nullptr;
+  std::string folder_path;  // where its files go
+  std::string_view extension;
+  NameBook names;
+  std::int64_t done_before = 0;  // the pool's count when the archive began
+  std::vector<std::string> unit_skips;
+};
+
+void unit_begins(void* /*context*/, std::int32_t /*countdown*/) {}
+
+Outcome found_picture(void* context, const FoundPicture& picture) {
+  auto& run = *static_cast<ArchiveRun*>(context);
+  // A write failed: the run stops. The failure is the pool's to report; this only ends the walk.
+  if (run.pool->failed.load()) return Failure{MessageId::WriteFailed, {}};
+  ManifestPicture described = describe_picture(picture, run.names);
+  const std::string name = described.stem + std::string(run.extension);
+  described.file = run.entry->folder + "/" + name;
+  const auto index = static_cast<std::int32_t>(run.entry->pictures.size());
+  run.entry->pictures.push_back(std::move(described));
+  submit_picture(*run.pool, index, picture.record, picture.size, join_path(run.folder_path, name));
+  progress_update(*run.progress, run.pool->done.load() - run.done_before,
+                  static_cast<std::int64_t>(run.entry->pictures.size()));
+  return std::nullopt;
+}
+
+void unit_skipped(void* context, const SkippedUnit& unit) {
+  auto& run = *static_cast<ArchiveRun*>(context);
+  run.entry->skipped_units.push_back(describe_skipped_unit(unit));
+  run.unit_skips.push_back(skipped_line(unit.label, unit.reason));
+}
+
+// The workers' results into the manifest, and the skip lines in walk order.
+void settle_results(ArchiveRun& run, Totals& archive_totals) {
+  std::vector<PictureResult> results = take_results(*run.pool);
+  std::sort(results.begin(), results.end(),
+            [](const PictureResult& a, const PictureResult& b) { return a.index < b.index; });
+  for (const PictureResult& result : results) {
+    ManifestPicture& picture = run.entry->pictures[static_cast<std::size_t>(result.index)];
+    switch (result.fate) {
+      case PictureFate::Written:
+        picture.status = "written";
+        ++archive_totals.written;
+        break;
+      case PictureFate::Empty:
+        picture.status = "empty";
+        picture.file.reset();
+        ++archive_totals.empty;
+        break;
+      case PictureFate::Skipped:
+        picture.status = "skipped";
+        picture.reason = result.reason;
+        picture.file.reset();
+        picture.width = 0;
+        picture.height = 0;
+        ++archive_totals.skipped;
+        progress_message(*run.progress,
+                         skipped_line(run.entry->folder + "/" + picture.stem, result.reason));
+        break;
+      case PictureFate::Failed:
+        picture.status = "failed";
+        picture.file.reset();
+        break;
+    }
+  }
+  for (const std::string& line : run.unit_skips) progress_message(*run.progress, line);
+  archive_totals.skipped += static_cast<std::int64_t>(run.unit_skips.size());
+}
+
+struct RunContext {
+  const ExtractOptions& options;
+  WorkerPool& pool;
+  Progress& progress;
+  WalkMemory& memory;
+  Manifest& manifest;
+  NameBook folders;
+  Totals totals;
+  bool failed = false;  // something was reported; exit status 1
+};
+
+// Extracts one archive. Returns false when the run must stop (a write failed).
+bool extract_archive(RunContext& ctx, const SourceArchive& archive) {
+  OpenArchive open;
+  if (const std::string error = open_archive(archive, open); !error.empty()) {
+    close_archive(open);
+    progress_message(ctx.progress, error);
+    ctx.failed = true;
+    return true;
+  }
+  ManifestArchive entry;
+  entry.name = std::string(archive.row->base_name);
+  entry.source = archive.source;
+  entry.path = archive.archive_path;
+  entry.folder = take_name(ctx.folders, entry.name);
+  measure_archive(open.bytes, ctx.memory.chunk.get(), CHUNK_SIZE, entry);
+
+  ArchiveRun run;
+  run.options = &ctx.options;
+  run.pool = &ctx.pool;
+  run.progress = &ctx.progress;
+  run.entry = &entry;
+  run.extension = ctx.options.format == PictureFormat::Png ? ".png" : ".bmp";
+  run.folder_path = join_path(ctx.options.output, entry.folder);
+  std::string reason;
+  if (!make_folders(run.folder_path, reason)) {
+    close_archive(open);
+    progress_message(ctx.progress, cannot_make_folder(run.folder_path, reason));
+    ctx.failed = true;
+    return false;
+  }
+  run.done_before = ctx.pool.done.load();
+  progress_begin(ctx.progress, entry.folder);
+
+  const WalkInput input{
+      *archive.row, *open.index, open.bytes, {ctx.memory.chunk.get(), ctx.memory.item.get()}};
+  const WalkConsumer consumer{&run, unit_begins, found_picture, unit_skipped};
+  (void)walk_archive(input, consumer);  // its only failure is the pool's, reported below
+  while (!wait_for_workers(ctx.pool, 100)) {
+    progress_update(ctx.progress, ctx.pool.done.load() - run.done_before,
+                    static_cast<std::int64_t>(entry.pictures.size()));
+  }
+  close_archive(open);
+
+  Totals archive_totals;
+  settle_results(run, archive_totals);
+  const bool stopped = ctx.pool.failed.load();
+  if (!stopped) {
+    progress_end(ctx.progress, archive_totals.written, archive_totals.skipped, archive_totals.empty,
+                 static_cast<std::int64_t>(entry.pictures.size()));
+  }
+  ctx.totals.written += archive_totals.written;
+  ctx.totals.skipped += archive_totals.skipped;
+  ctx.totals.empty += archive_totals.empty;
+  if (archive_totals.skipped > 0) ctx.failed = true;
+  ctx.manifest.archives.push_back(std::move(entry));
+  return !stopped;
+}
+
+bool save_text(RunContext& ctx, std::string_view name, const std::string& text) {
+  const std::string path = join_path(ctx.options.output, name);
+  std::string reason;
+  if (save_file(path, text.data(), text.size(), reason)) return true;
+  progress_message(ctx.progress, cannot_write(path, reason));
+  ctx.failed = true;
+  return false;
+}
+
+}  // namespace
+
+int run_extract(const ExtractOptions& options) {
+  Progress progress = make_progress(options.quiet);
+  ResolvedSources resolved;
+  if (const std::string error = resolve_sources(options.sources, options.only, resolved);
+      !error.empty()) {
+    write_text(TextStream::Error, error);
+    return EXIT_FAILED;
+  }
+  std::string reason;
+  if (!make_folders(options.output, reason)) {
+    write_text(TextStream::Error, cannot_make_folder(options.output, reason));
+    return EXIT_FAILED;
+  }
+
+  Manifest manifest;
+  manifest.version = std::string(TOOL_VERSION);
+  manifest.sources = resolved.sources;
+  manifest.options.format = options.format == PictureFormat::Png ? "png" : "bmp";
+  manifest.options.half_width = options.half_width;
+  manifest.options.only = category_names(options.only);
+
+  WalkMemory memory;
+  WorkerPool pool;
+  if (!start_workers(pool, options.jobs, {options.format, options.half_width})) {
+    stop_workers(pool);
+    write_text(TextStream::Error, "pak2bmp: " + std::string(REASON_OUT_OF_MEMORY) + "\n");
+    return EXIT_FAILED;
+  }
+  RunContext ctx{options, pool, progress, memory, manifest, {}, {}};
+  bool stopped = false;
+  for (const SourceArchive& archive : resolved.archives) {
+    if (!extract_archive(ctx, archive)) {
+      stopped = true;
+      break;
+    }
+  }
+  stop_workers(pool);
+  if (pool.failed.load()) {
+    progress_message(progress, pool.failure);
+    return EXIT_FAILED;
+  }
+  if (stopped) return EXIT_FAILED;
+
+  save_text(ctx, MANIFEST_FILE, manifest_to_json(manifest));
+  if (options.gallery) save_text(ctx, GALLERY_FILE, gallery_html(manifest));
+  write_text(TextStream::Output, extract_done(ctx.totals.written, options.output,
+                                              ctx.totals.skipped, ctx.totals.empty));
+  return ctx.failed ? EXIT_FAILED : EXIT_COMPLETE;
+}

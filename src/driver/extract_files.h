@@ -1,0 +1,20 @@
+// How extract puts its files on the disc: each one whole under a temporary name in its own
+// folder, then renamed over the final name, so that a failed or interrupted run never leaves a
+// partial file under a final name. Paths are UTF-8.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Writes `size` bytes to `path`, replacing a file that is there. On failure the temporary file
+// is gone and `reason` says why, in the system's words.
+[[nodiscard]] bool save_file(const std::string& path, const void* data, std::size_t size,
+                             std::string& reason);
+
+// Makes the folder and its parents where they are missing.
+[[nodiscard]] bool make_folders(const std::string& path, std::string& reason);
+
+// `folder` + "/" + `name` (no separator added to an empty folder).
+[[nodiscard]] std::string join_path(std::string_view folder, std::string_view name);

@@ -1,0 +1,173 @@
+#include "driver/sources.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "base/command_texts.h"
+#include "base/file_source.h"
+#include "platform/files.h"
+
+namespace {
+
+char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = upper_ascii(c);
+  return out;
+}
+
+const CatalogueRow* row_named(std::string_view base_name) {
+  const std::string wanted = upper(base_name);
+  for (const CatalogueRow& row : CATALOGUE) {
+    if (row.base_name == wanted) return &row;
+  }
+  return nullptr;
+}
+
+std::size_t row_index(const CatalogueRow& row) {
+  return static_cast<std::size_t>(&row - CATALOGUE.data());
+}
+
+// The file system questions that UTF-8 paths need answered the same way on every system.
+std::filesystem::path native(const std::string& utf8) {
+  return std::filesystem::path(
+      std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+bool is_folder(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(native(path), error);
+}
+bool exists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::exists(native(path), error);
+}
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// `path` with a separator at its end, ready for find_in_directory.
+std::string as_folder(const std::string& path) {
+  if (path.empty()) return "";
+  return is_separator(path.back()) ? path : path + "/";
+}
+
+constexpr std::string_view INDEX_FILE = "1ST.BIN";
+constexpr std::string_view ARCHIVE_EXTENSION = ".PAK";
+
+std::string index_path_for(const CatalogueRow& row, const std::string& folder) {
+  return row.walker == WalkerKind::Directory ? std::string()
+                                             : find_in_directory(folder, INDEX_FILE);
+}
+
+std::string resolve_folder(const std::string& typed, std::int32_t source, const CategorySet& only,
+                           ResolvedSources& resolved) {
+  const std::string folder = as_folder(typed);
+  bool any = false;
+  for (const CatalogueRow& row : CATALOGUE) {
+    const std::string path =
+        find_in_directory(folder, std::string(row.base_name) + std::string(ARCHIVE_EXTENSION));
+    if (!exists(path)) continue;
+    any = true;
+    if (!only[row_index(row)]) continue;
+    resolved.archives.push_back(
+        {&row, source, SourceKind::Folder, path, index_path_for(row, folder)});
+  }
+  return any ? std::string() : cannot_read(typed, REASON_NO_ARCHIVE_IN_FOLDER);
+}
+
+std::string resolve_archive_file(const std::string& typed, std::int32_t source,
+                                 const CategorySet& only, ResolvedSources& resolved) {
+  std::size_t name_start = typed.size();
+  while (name_start > 0 && !is_separator(typed[name_start - 1])) --name_start;
+  const std::string_view name = std::string_view(typed).substr(name_start);
+  const CatalogueRow* row = row_named(name.substr(0, name.find('.')));
+  if (row == nullptr) return cannot_read(typed, REASON_NOT_AN_ARCHIVE);
+  if (only[row_index(*row)]) {
+    resolved.archives.push_back({row, source, SourceKind::Archive, typed,
+                                 index_path_for(*row, typed.substr(0, name_start))});
+  }
+  return {};
+}
+
+}  // namespace
+
+bool parse_categories(std::string_view list, CategorySet& set, std::string& bad) {
+  set = {};
+  while (true) {
+    const std::size_t comma = list.find(',');
+    std::string_view name = list.substr(0, comma);
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    const CatalogueRow* row = row_named(name);
+    if (row == nullptr) {
+      bad = std::string(name);
+      return false;
+    }
+    set[row_index(*row)] = true;
+    if (comma == std::string_view::npos) return true;
+    list.remove_prefix(comma + 1);
+  }
+}
+
+std::vector<std::string> category_names(const CategorySet& set) {
+  std::vector<std::string> names;
+  if (set == ALL_CATEGORIES) return names;
+  for (std::size_t i = 0; i < CATALOGUE.size(); ++i) {
+    if (set[i]) names.emplace_back(CATALOGUE[i].base_name);
+  }
+  return names;
+}
+
+std::string resolve_sources(const std::vector<std::string>& typed, const CategorySet& only,
+                            ResolvedSources& resolved) {
+  for (const std::string& path : typed) {
+    const auto source = static_cast<std::int32_t>(resolved.sources.size());
+    std::string error;
+    if (is_folder(path)) {
+      resolved.sources.push_back({path, "folder"});
+      error = resolve_folder(path, source, only, resolved);
+    } else if (exists(path)) {
+      resolved.sources.push_back({path, "archive"});
+      error = resolve_archive_file(path, source, only, resolved);
+    } else {
+      InputFileError reason;
+      InputFile file;
+      if (open_input_file(path, file, &reason)) {  // there after all: a race, or no stat rights
+        close_input_file(file);
+        reason.reason = "no such file";
+      }
+      error = cannot_read(path, reason.reason);
+    }
+    if (!error.empty()) return error;
+  }
+  return {};
+}
+
+std::string open_archive(const SourceArchive& archive, OpenArchive& open) {
+  open.index = std::make_unique<IndexBlock>();
+  if (archive.row->walker != WalkerKind::Directory) {
+    InputFile index_file;
+    InputFileError error;
+    if (!open_input_file(archive.index_path, index_file, &error)) {
+      return cannot_read(archive.index_path, error.reason);
+    }
+    const std::int32_t supplied = load_index_block(file_source(index_file), *open.index);
+    close_input_file(index_file);
+    // The walk reads the archive's sector table from the block, so all of it must be there.
+    if (supplied < archive.row->table_end + 2) {
+      return cannot_read(archive.index_path, REASON_INDEX_TOO_SHORT);
+    }
+  }
+  // A disc image source opens the archive's extent through the image reader here.
+  InputFileError error;
+  if (!open_input_file(archive.archive_path, open.file, &error)) {
+    return cannot_read(archive.archive_path, error.reason);
+  }
+  open.bytes = file_source(open.file);
+  return {};
+}
+
+void close_archive(OpenArchive& open) {
+  close_input_file(open.file);
+  open.index.reset();
+}
