@@ -2,6 +2,7 @@
 
 #include "output/byte_sink.h"
 #include "output/palette_bmp.h"
+#include "output/png.h"
 #include "output/truecolour.h"
 
 namespace {
@@ -13,7 +14,15 @@ bool append(void* context, const void* data, std::size_t size) {
   return true;
 }
 
-Encoded encode_png(RunState& /*state*/, bool /*halved*/, ByteSink& /*sink*/) {
+Encoded encode_png(const RunState& state, bool halved, ByteSink& sink) {
+  switch (halved ? write_rgb_png(state, sink) : write_palette_png(state, sink)) {
+    case PngWrite::Written:
+      return Encoded::File;
+    case PngWrite::NoPicture:
+      return Encoded::NoPicture;
+    case PngWrite::Failed:
+      break;
+  }
   return Encoded::Failed;
 }
 
