@@ -50,7 +50,6 @@ int default_jobs() {
 struct Parsed {
   bool help = false;
   bool version = false;
-  std::string topic;
   bool extract_help = false;
   bool list_help = false;
   std::string format = "png";
@@ -74,12 +73,15 @@ int run_command(int argc, char** argv) {
 
   CLI::App app{"pak2bmp"};
   app.set_help_flag();  // the help texts are the tool's own
+  // One command a run: a later command word is an argument (a topic of help, a SOURCE).
+  app.require_subcommand(0, 1);
   app.add_flag("-h,--help", p.help);
   app.add_flag("--version", p.version);
 
+  // Everything after "help" is its topic, even a command's name.
   CLI::App* help = app.add_subcommand("help");
   help->set_help_flag();
-  help->add_option("topic", p.topic);
+  help->prefix_command();
 
   CLI::App* extract = app.add_subcommand("extract");
   extract->set_help_flag();
@@ -118,7 +120,11 @@ int run_command(int argc, char** argv) {
     return EXIT_COMPLETE;
   }
   if (p.help) return print_help("");
-  if (help->parsed()) return print_help(p.topic);
+  if (help->parsed()) {
+    const std::vector<std::string> topic = help->remaining();
+    if (topic.size() > 1) return usage(unknown_help_topic(topic[0] + " " + topic[1]));
+    return print_help(topic.empty() ? "" : topic[0]);
+  }
   if (pack->parsed()) return run_pack(pack->remaining());
 
   CategorySet only = ALL_CATEGORIES;
