@@ -19,6 +19,7 @@ if [[ "${1:-}" == "--all" ]]; then
     locales                                     # a Japanese locale for Wine's code page 932
     libclang-rt-14-dev llvm-14 gcovr            # fuzzing and coverage
     hyperfine                                   # whole-run benchmarks
+    chromium                                    # the gallery opened in a real browser
   )
 fi
 
