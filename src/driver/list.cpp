@@ -49,10 +49,10 @@ std::string listing_text(const ManifestArchive& archive) {
 
 }  // namespace
 
-void list_archive(const CatalogueRow& row, const OpenArchive& open, std::uint8_t* chunk,
-                  std::uint8_t* item, ManifestArchive& entry) {
+void list_archive(const CatalogueRow& row, const IndexBlock& index, const ByteSource& archive,
+                  std::uint8_t* chunk, std::uint8_t* item, ManifestArchive& entry) {
   Listing listing{&entry, {}};
-  const WalkInput input{row, *open.index, open.bytes, {chunk, item}};
+  const WalkInput input{row, index, archive, {chunk, item}};
   const WalkConsumer consumer{&listing, unit_begins, found_picture, unit_skipped};
   (void)walk_archive(input, consumer);  // this consumer never ends a walk
 }
@@ -88,7 +88,7 @@ int run_list(const ListOptions& options) {
     entry.path = archive.archive_path;
     entry.folder = take_name(folders, entry.name);
     measure_archive(open.bytes, chunk.get(), CHUNK_SIZE, entry);
-    list_archive(*archive.row, open, chunk.get(), item.get(), entry);
+    list_archive(*archive.row, *open.index, open.bytes, chunk.get(), item.get(), entry);
     close_archive(open);
     if (!entry.skipped_units.empty()) failed = true;
     if (!options.json) write_text(TextStream::Output, listing_text(entry));
