@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <thread>
 
 #include "base/command_texts.h"
 #include "base/run_state.h"
@@ -22,6 +23,7 @@ constexpr int EXIT_FAILED = 1;
 
 constexpr std::string_view MANIFEST_FILE = "manifest.json";
 constexpr std::string_view GALLERY_FILE = "index.html";
+constexpr std::size_t MEASURE_BUFFER_SIZE = 256 * 1024;
 
 // The walk's buffers, taken once for the run.
 struct WalkMemory {
@@ -133,7 +135,6 @@ bool extract_archive(RunContext& ctx, const SourceArchive& archive) {
   entry.source = archive.source;
   entry.path = archive.archive_path;
   entry.folder = take_name(ctx.folders, entry.name);
-  measure_archive(open.bytes, ctx.memory.chunk.get(), CHUNK_SIZE, entry);
 
   ArchiveRun run;
   run.options = &ctx.options;
@@ -151,6 +152,13 @@ bool extract_archive(RunContext& ctx, const SourceArchive& archive) {
   }
   run.done_before = ctx.pool.done.load();
   progress_begin(ctx.progress, entry.folder);
+  // The whole archive's CRC-32 is one more pass over it: it runs beside the walk rather than
+  // before it (the reads are positioned, so the two don't disturb each other).
+  ManifestArchive measured;
+  std::thread measuring([&] {
+    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[MEASURE_BUFFER_SIZE]);
+    measure_archive(open.bytes, buffer.get(), MEASURE_BUFFER_SIZE, measured);
+  });
 
   const WalkInput input{
       *archive.row, *open.index, open.bytes, {ctx.memory.chunk.get(), ctx.memory.item.get()}};
@@ -160,6 +168,9 @@ bool extract_archive(RunContext& ctx, const SourceArchive& archive) {
     progress_update(ctx.progress, ctx.pool.done.load() - run.done_before,
                     static_cast<std::int64_t>(entry.pictures.size()));
   }
+  measuring.join();
+  entry.size = measured.size;
+  entry.crc32 = measured.crc32;
   close_archive(open);
 
   Totals archive_totals;
