@@ -8,12 +8,18 @@
 #                write each (pak2bmp_io_floor)
 # and the peak memory of each run (/usr/bin/time -v) beside the process's baseline.
 #
+# Then `pak2bmp extract` beside the classic run of the same archive (BGCG): BMP with a worker
+# per hardware thread and with one, PNG with a worker per hardware thread, the PNG bytes against
+# the BMP bytes, the peak memory of extract -j N over the baseline, and a whole-disc extract for
+# N = 1, 2, 4, 8 and all.
+#
 # Usage: bench/whole_run.sh [BUILD_DIR [WORK_DIR]]
 #   BUILD_DIR  a build of the "bench" preset (default build/bench)
 #   WORK_DIR   where the disc and the bitmaps go (default: a new temporary directory, removed
 #              at the end); needs about 0.6 GB
 # Environment: RUNS (hyperfine runs per command, default 10), CATEGORIES (default: every
-# archive the disc has), DISC (a directory that already holds a disc; default: generate one).
+# archive the disc has), DISC (a directory that already holds a disc; default: generate one),
+# PARTS (default "classic extract": which of the two parts to run).
 # Timings on this kind of shared machine vary by tens of percent from run to run: the figures
 # are the fastest of the runs, and a WORK_DIR in /dev/shm keeps the disc's write-back out of
 # them.
@@ -62,6 +68,8 @@ summary="$results/summary.txt"
 printf '%-8s %-10s %6s %9s %9s %9s %9s %7s %8s %8s\n' category mode files run_s \
   decode_s io_s bound_s ratio peak_kB base_kB >"$summary"
 
+parts="${PARTS:-classic extract}"
+[[ " $parts " == *" classic "* ]] || categories=""
 for category in $categories; do
   for mode in palette truecolour; do
     mode_arg=()
@@ -110,6 +118,76 @@ print(r["run"]["min"], r["io_floor"]["min"])' "$results/$category-$mode.json")
   done
 done
 
+if [[ -n "$categories" ]]; then
+  echo
+  echo "fastest of the runs, in seconds; bound = 1.2 x decode + io; ratio = run / (decode + io)"
+  cat "$summary"
+fi
+[[ " $parts " == *" extract "* ]] || exit 0
+
+# --- extract beside the classic run -------------------------------------------------------
+all="$(nproc)"
+target="$work/extract-out"
+classic="$work/classic-bgcg"
+rm -rf "$classic"
+mkdir -p "$classic"
+cp "$exe" "$classic/pak2bmp"
+extract_cmd() {  # extract_cmd JOBS FORMAT [ONLY]: the command line, quiet, into $target
+  echo "rm -rf '$target' && '$exe' extract -q --no-gallery -j $1 --format $2 ${3:+--only $3} -o '$target' '$disc' >/dev/null"
+}
+hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$results/extract-bgcg.json" \
+  -n classic "cd '$disc' && '$classic/pak2bmp' BGCG.PAK >/dev/null" \
+  -n "bmp -j $all" "$(extract_cmd "$all" bmp bgcg)" \
+  -n "bmp -j 1" "$(extract_cmd 1 bmp bgcg)" \
+  -n "png -j $all" "$(extract_cmd "$all" png bgcg)" \
+  >"$results/extract-bgcg.txt"
+eval "$(extract_cmd "$all" bmp bgcg)"
+bmp_bytes="$(du -sb "$target/BGCG" | cut -f1)"
+eval "$(extract_cmd "$all" png bgcg)"
+png_bytes="$(du -sb "$target/BGCG" | cut -f1)"
+
 echo
-echo "fastest of the runs, in seconds; bound = 1.2 x decode + io; ratio = run / (decode + io)"
-cat "$summary"
+echo "BGCG, fastest of the runs; ratio = time / the classic run's (targets: bmp -j all 0.4,"
+echo "bmp -j 1 1.1, png -j all 0.7; PNG bytes at most 0.4 x the BMP bytes)"
+/usr/bin/python3 - "$results/extract-bgcg.json" "$bmp_bytes" "$png_bytes" <<'PY'
+import json, sys
+r = {x["command"]: x["min"] for x in json.load(open(sys.argv[1]))["results"]}
+base = r["classic"]
+for name, t in r.items():
+    print(f"  {name:<12} {t:8.3f} s  {t / base:6.2f}")
+bmp, png = int(sys.argv[2]), int(sys.argv[3])
+print(f"  BMP {bmp} bytes, PNG {png} bytes: {png / bmp:.2f}")
+PY
+
+# Peak memory over the baseline (a run that only prints the version), whole disc.
+base_kb="$(peak_kb "$exe" --version)"
+echo
+echo "peak memory of extract of the whole disc, kB over the baseline ($base_kb kB);"
+echo "the target is 8 MB + 3 MB per worker"
+for format in bmp png; do
+  for n in 1 2 4 8 "$all"; do
+    rm -rf "$target"
+    kb="$(peak_kb "$exe" extract -q --no-gallery -j "$n" --format "$format" -o "$target" "$disc")"
+    printf '  %s -j %-3s %8d kB  (target %d kB)\n' "$format" "$n" "$((kb - base_kb))" \
+      "$((8192 + 3072 * n))"
+  done
+done
+
+# How a whole-disc extract (PNG, the default) grows with the number of workers.
+commands=()
+for n in 1 2 4 8 "$all"; do
+  commands+=(-n "$n" "$(extract_cmd "$n" png)")
+done
+hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$results/extract-jobs.json" \
+  "${commands[@]}" >"$results/extract-jobs.txt"
+echo
+echo "whole-disc extract (PNG) by workers, fastest of the runs"
+/usr/bin/python3 - "$results/extract-jobs.json" <<'PY'
+import json, sys
+r = [(x["command"], x["min"]) for x in json.load(open(sys.argv[1]))["results"]]
+one = r[0][1]
+print("  | workers | time | speed-up |")
+print("  |---|---|---|")
+for name, t in r:
+    print(f"  | {name} | {t:.2f} s | {one / t:.1f} x |")
+PY
