@@ -202,5 +202,8 @@ extern const std::string_view GALLERY_UNIT = "unit";
 // "item"
 extern const std::string_view GALLERY_ITEM = "item";
 
+// "pak2bmp: out of memory\n"
+extern const std::string_view OUT_OF_MEMORY_LINE = "pak2bmp: out of memory\n";
+
 // "pak2bmp: pack is not built yet\n"
 extern const std::string_view PACK_NOT_BUILT = "pak2bmp: pack is not built yet\n";

@@ -70,5 +70,8 @@ extern const std::string_view GALLERY_SKIPPED;       // "skipped"
 extern const std::string_view GALLERY_UNIT;          // "unit"
 extern const std::string_view GALLERY_ITEM;          // "item"
 
+// "pak2bmp: out of memory\n": the run's buffers could not be had
+extern const std::string_view OUT_OF_MEMORY_LINE;
+
 // "pak2bmp: pack is not built yet\n"
 extern const std::string_view PACK_NOT_BUILT;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <thread>
 
 #include "base/command_texts.h"
@@ -27,8 +28,8 @@ constexpr std::size_t MEASURE_BUFFER_SIZE = 256 * 1024;
 
 // The walk's buffers, taken once for the run.
 struct WalkMemory {
-  std::unique_ptr<std::uint8_t[]> chunk{new std::uint8_t[CHUNK_SIZE]};
-  std::unique_ptr<std::uint8_t[]> item{new std::uint8_t[ITEM_SIZE]};
+  std::unique_ptr<std::uint8_t[]> chunk{new (std::nothrow) std::uint8_t[CHUNK_SIZE]};
+  std::unique_ptr<std::uint8_t[]> item{new (std::nothrow) std::uint8_t[ITEM_SIZE]};
 };
 
 struct Totals {
@@ -155,9 +156,13 @@ bool extract_archive(RunContext& ctx, const SourceArchive& archive) {
   // The whole archive's CRC-32 is one more pass over it: it runs beside the walk rather than
   // before it (the reads are positioned, so the two don't disturb each other).
   ManifestArchive measured;
+  std::unique_ptr<std::uint8_t[]> measure_buffer(new (std::nothrow)
+                                                     std::uint8_t[MEASURE_BUFFER_SIZE]);
+  std::uint8_t* buffer = measure_buffer ? measure_buffer.get() : ctx.memory.item.get();
+  const std::size_t buffer_size = measure_buffer ? MEASURE_BUFFER_SIZE : 0;
   std::thread measuring([&] {
-    const std::unique_ptr<std::uint8_t[]> buffer(new std::uint8_t[MEASURE_BUFFER_SIZE]);
-    measure_archive(open.bytes, buffer.get(), MEASURE_BUFFER_SIZE, measured);
+    // Without a buffer of its own it waits for the walk and borrows the walk's.
+    if (buffer_size > 0) measure_archive(open.bytes, buffer, buffer_size, measured);
   });
 
   const WalkInput input{
@@ -169,6 +174,7 @@ bool extract_archive(RunContext& ctx, const SourceArchive& archive) {
                     static_cast<std::int64_t>(entry.pictures.size()));
   }
   measuring.join();
+  if (buffer_size == 0) measure_archive(open.bytes, buffer, ITEM_SIZE, measured);
   entry.size = measured.size;
   entry.crc32 = measured.crc32;
   close_archive(open);
@@ -222,9 +228,10 @@ int run_extract(const ExtractOptions& options) {
 
   WalkMemory memory;
   WorkerPool pool;
-  if (!start_workers(pool, options.jobs, {options.format, options.half_width})) {
+  if (!memory.chunk || !memory.item ||
+      !start_workers(pool, options.jobs, {options.format, options.half_width})) {
     stop_workers(pool);
-    write_text(TextStream::Error, "pak2bmp: " + std::string(REASON_OUT_OF_MEMORY) + "\n");
+    write_text(TextStream::Error, OUT_OF_MEMORY_LINE);
     return EXIT_FAILED;
   }
   RunContext ctx{options, pool, progress, memory, manifest, {}, {}};

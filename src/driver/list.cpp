@@ -1,6 +1,7 @@
 #include "driver/list.h"
 
 #include <memory>
+#include <new>
 
 #include "base/command_texts.h"
 #include "base/run_state.h"
@@ -70,8 +71,12 @@ int run_list(const ListOptions& options) {
   manifest.options.format = "none";  // a listing writes no pictures
   manifest.options.only = category_names(options.only);
 
-  const std::unique_ptr<std::uint8_t[]> chunk(new std::uint8_t[CHUNK_SIZE]);
-  const std::unique_ptr<std::uint8_t[]> item(new std::uint8_t[ITEM_SIZE]);
+  const std::unique_ptr<std::uint8_t[]> chunk(new (std::nothrow) std::uint8_t[CHUNK_SIZE]);
+  const std::unique_ptr<std::uint8_t[]> item(new (std::nothrow) std::uint8_t[ITEM_SIZE]);
+  if (!chunk || !item) {
+    write_text(TextStream::Error, OUT_OF_MEMORY_LINE);
+    return EXIT_FAILED;
+  }
   NameBook folders;
   bool failed = false;
   for (const SourceArchive& archive : resolved.archives) {

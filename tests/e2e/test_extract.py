@@ -403,3 +403,22 @@ def test_a_full_file_system(tmp_path, sample):
             assert len(data) == int.from_bytes(data[2:6], "little"), p
     finally:
         subprocess.run(["umount", str(out)], check=True)
+
+
+def test_japanese_names_in_the_output_folder(tmp_path, sample):
+    # The output folder's own name and the SSCG pictures' names are Japanese; the messages,
+    # the manifest and the files all spell them in UTF-8 (on Windows too).
+    shutil.copytree(sample.disc, tmp_path / "ディスク")
+    result = run("extract", "-o", "出力", "--only", "sscg", "ディスク", cwd=tmp_path)
+
+    assert result.status == 0, text(result.stderr)
+    assert text(result.stdout) == "7 pictures written to 出力 (0 skipped, 0 empty)\n"
+    out = tmp_path / "出力"
+    names = {p.name for p in (out / "SSCG").iterdir()}
+    assert {"表紙.png", "ソフト.png"} <= names
+    manifest = manifest_of(out)
+    assert manifest["sources"] == [{"path": "ディスク", "kind": "folder"}]
+    assert {"SSCG/表紙.png", "SSCG/ソフト.png"} <= written_files(manifest)
+    assert files_under(out) == written_files(manifest)
+    html = (out / "index.html").read_text(encoding="utf-8")
+    assert "表紙" in html and "SSCG/%E8%A1%A8%E7%B4%99.png" in html
