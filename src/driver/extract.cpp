@@ -13,7 +13,6 @@
 #include "driver/gallery.h"
 #include "driver/manifest.h"
 #include "driver/progress.h"
-#include "driver/version.h"
 #include "platform/text_output.h"
 #include "walkers/walk.h"
 
@@ -131,11 +130,7 @@ bool extract_archive(RunContext& ctx, const SourceArchive& archive) {
     ctx.failed = true;
     return true;
   }
-  ManifestArchive entry;
-  entry.name = std::string(archive.row->base_name);
-  entry.source = archive.source;
-  entry.path = archive.archive_path;
-  entry.folder = take_name(ctx.folders, entry.name);
+  ManifestArchive entry = start_archive_entry(archive, ctx.folders);
 
   ArchiveRun run;
   run.options = &ctx.options;
@@ -219,12 +214,9 @@ int run_extract(const ExtractOptions& options) {
     return EXIT_FAILED;
   }
 
-  Manifest manifest;
-  manifest.version = std::string(TOOL_VERSION);
-  manifest.sources = resolved.sources;
+  Manifest manifest = start_manifest(resolved, options.only);
   manifest.options.format = options.format == PictureFormat::Png ? "png" : "bmp";
   manifest.options.half_width = options.half_width;
-  manifest.options.only = category_names(options.only);
 
   WalkMemory memory;
   WorkerPool pool;

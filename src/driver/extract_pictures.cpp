@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/big_endian.h"
+#include "driver/version.h"
 #include "output/naming.h"
 
 RecordSize record_size(const std::uint8_t* record, std::size_t size) {
@@ -43,6 +44,23 @@ ManifestPicture describe_picture(const FoundPicture& picture, NameBook& names) {
 
 ManifestSkippedUnit describe_skipped_unit(const SkippedUnit& unit) {
   return {std::string(unit.label), unit.unit, std::string(unit.reason)};
+}
+
+Manifest start_manifest(const ResolvedSources& resolved, const CategorySet& only) {
+  Manifest manifest;
+  manifest.version = std::string(TOOL_VERSION);
+  manifest.sources = resolved.sources;
+  manifest.options.only = category_names(only);
+  return manifest;
+}
+
+ManifestArchive start_archive_entry(const SourceArchive& archive, NameBook& folders) {
+  ManifestArchive entry;
+  entry.name = std::string(archive.row->base_name);
+  entry.source = archive.source;
+  entry.path = archive.archive_path;
+  entry.folder = take_name(folders, entry.name);
+  return entry;
 }
 
 void measure_archive(const ByteSource& archive, std::uint8_t* buffer, std::size_t buffer_size,

@@ -8,6 +8,7 @@
 
 #include "driver/extract_names.h"
 #include "driver/manifest.h"
+#include "driver/sources.h"
 #include "walkers/walk.h"
 
 // The width and height at the start of a record (0 each when it is too short to hold them).
@@ -27,6 +28,13 @@ struct RecordSize {
 
 // The manifest entry of a unit that gave no picture.
 [[nodiscard]] ManifestSkippedUnit describe_skipped_unit(const SkippedUnit& unit);
+
+// The manifest's head for a run over `resolved`: the tool's version, the sources, the set.
+[[nodiscard]] Manifest start_manifest(const ResolvedSources& resolved, const CategorySet& only);
+
+// An archive's entry before its walk: its category, source and path, and its folder, named by
+// the category and never given twice in a run (two sources may hold the same archive).
+[[nodiscard]] ManifestArchive start_archive_entry(const SourceArchive& archive, NameBook& folders);
 
 // The archive's size and zlib's CRC-32 of all its bytes, read through `buffer`.
 void measure_archive(const ByteSource& archive, std::uint8_t* buffer, std::size_t buffer_size,

@@ -6,7 +6,6 @@
 #include "base/command_texts.h"
 #include "base/run_state.h"
 #include "driver/extract_pictures.h"
-#include "driver/version.h"
 #include "platform/text_output.h"
 #include "walkers/walk.h"
 
@@ -65,11 +64,8 @@ int run_list(const ListOptions& options) {
     write_text(TextStream::Error, error);
     return EXIT_FAILED;
   }
-  Manifest manifest;
-  manifest.version = std::string(TOOL_VERSION);
-  manifest.sources = resolved.sources;
+  Manifest manifest = start_manifest(resolved, options.only);
   manifest.options.format = "none";  // a listing writes no pictures
-  manifest.options.only = category_names(options.only);
 
   const std::unique_ptr<std::uint8_t[]> chunk(new (std::nothrow) std::uint8_t[CHUNK_SIZE]);
   const std::unique_ptr<std::uint8_t[]> item(new (std::nothrow) std::uint8_t[ITEM_SIZE]);
@@ -87,11 +83,7 @@ int run_list(const ListOptions& options) {
       failed = true;
       continue;
     }
-    ManifestArchive entry;
-    entry.name = std::string(archive.row->base_name);
-    entry.source = archive.source;
-    entry.path = archive.archive_path;
-    entry.folder = take_name(folders, entry.name);
+    ManifestArchive entry = start_archive_entry(archive, folders);
     measure_archive(open.bytes, chunk.get(), CHUNK_SIZE, entry);
     list_archive(*archive.row, *open.index, open.bytes, chunk.get(), item.get(), entry);
     close_archive(open);
