@@ -10,6 +10,7 @@
 
 #include "base/messages.h"
 #include "platform/console.h"
+#include "platform/text_output.h"
 
 namespace {
 
@@ -82,6 +83,16 @@ TEST_F(ConsoleScreen, TheCountdownRewritesItsLineAndTheCompletionLineFollowsIt) 
   print_completed(0);
   EXPECT_EQ(row_text(1), L"completed!");
   EXPECT_EQ(cursor().Y, 2);
+}
+
+TEST_F(ConsoleScreen, TheCommandsUtf8TextReadsCorrectlyOnAConsoleOfAnotherCodePage) {
+  SetConsoleOutputCP(437);
+  EXPECT_TRUE(is_terminal(TextStream::Output));
+  write_text(TextStream::Output, "SSCG/\xE8\xA1\xA8\xE7\xB4\x99  640 \xC3\x97 240\n");
+  write_text(TextStream::Output, "\rBGCG 1/2\rBGCG 2/2");
+  EXPECT_EQ(row_text(0), L"SSCG/\u8868\u7D19  640 \u00D7 240");
+  EXPECT_EQ(row_text(1), L"BGCG 2/2");
+  EXPECT_EQ(cursor().Y, 1);
 }
 
 }  // namespace
