@@ -139,8 +139,9 @@ extern const std::string_view REASON_NOT_AN_ARCHIVE =
 extern const std::string_view REASON_INDEX_TOO_SHORT = "too short for the archive's table";
 // "out of memory"
 extern const std::string_view REASON_OUT_OF_MEMORY = "out of memory";
-// "the file was not written whole"
-extern const std::string_view REASON_SHORT_WRITE = "the file was not written whole";
+// "a folder or a read-only file stands under that name"
+extern const std::string_view REASON_NOT_REPLACEABLE =
+    "a folder or a read-only file stands under that name";
 
 // "<name>: skipped (<reason>)\n"
 std::string skipped_line(std::string_view name, std::string_view reason) {

@@ -35,7 +35,8 @@ extern const std::string_view REASON_NO_ARCHIVE_IN_FOLDER;  // "holds none of th
 extern const std::string_view REASON_NOT_AN_ARCHIVE;
 extern const std::string_view REASON_INDEX_TOO_SHORT;  // "too short for the archive's table"
 extern const std::string_view REASON_OUT_OF_MEMORY;    // "out of memory"
-extern const std::string_view REASON_SHORT_WRITE;      // "the file was not written whole"
+// "a folder or a read-only file stands under that name"
+extern const std::string_view REASON_NOT_REPLACEABLE;
 
 // "<name>: skipped (<reason>)\n": a picture ("BGCG/BGCG0A1") or a unit ("CHARCG bundle 3").
 [[nodiscard]] std::string skipped_line(std::string_view name, std::string_view reason);

@@ -13,6 +13,7 @@
 #include "driver/gallery.h"
 #include "driver/manifest.h"
 #include "driver/progress.h"
+#include "platform/interrupt.h"
 #include "platform/text_output.h"
 #include "walkers/walk.h"
 
@@ -24,6 +25,9 @@ constexpr int EXIT_FAILED = 1;
 constexpr std::string_view MANIFEST_FILE = "manifest.json";
 constexpr std::string_view GALLERY_FILE = "index.html";
 constexpr std::size_t MEASURE_BUFFER_SIZE = 256 * 1024;
+// Each worker writes one file at a time, and an interruption can remove only as many files in
+// flight as it has slots for.
+constexpr int MAX_JOBS = IN_FLIGHT_SLOTS;
 
 // The walk's buffers, taken once for the run.
 struct WalkMemory {
@@ -221,7 +225,8 @@ int run_extract(const ExtractOptions& options) {
   WalkMemory memory;
   WorkerPool pool;
   if (!memory.chunk || !memory.item ||
-      !start_workers(pool, options.jobs, {options.format, options.half_width})) {
+      !start_workers(pool, std::min(options.jobs, MAX_JOBS),
+                     {options.format, options.half_width})) {
     stop_workers(pool);
     write_text(TextStream::Error, OUT_OF_MEMORY_LINE);
     return EXIT_FAILED;

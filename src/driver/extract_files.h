@@ -1,6 +1,6 @@
 // How extract puts its files on the disc: each one whole under a temporary name in its own
-// folder, then renamed over the final name, so that a failed or interrupted run never leaves a
-// partial file under a final name. Paths are UTF-8.
+// folder, then renamed over the final name (platform/output_file.h), so that a failed or
+// interrupted run never leaves a partial file under a final name. Paths are UTF-8.
 #pragma once
 
 #include <cstddef>

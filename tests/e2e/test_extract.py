@@ -4,18 +4,20 @@ it), its files read back with Pillow and held against the classic run's bitmaps.
 import os
 import re
 import shutil
+import signal
 import subprocess
+import time
 import zlib
 from pathlib import Path
 
 import pytest
 
-from conftest import WINDOWS
+from conftest import EXE, RUNNER, WINDOWS
 from extract_support import (
     HINT, SUMMARY, classic_owner, classic_run, files_under, manifest_of, pictures_of,
     record_crc, run, same_pixels, text, written_files,
 )
-from walkers_disc import CATEGORIES, SECTOR, sample, sscg_archive
+from walkers_disc import CATEGORIES, SECTOR, generator, sample, sscg_archive
 
 __all__ = ["sample", "classic_run"]  # the fixtures
 
@@ -205,9 +207,9 @@ def test_a_picture_of_no_rows_is_empty_in_png_and_written_in_bmp(tmp_path, sampl
     else:
         classic = tmp_path / "classic"
         classic.mkdir()
-        shutil.copy2(os.environ["PAK2BMP_EXE"], classic)
-        subprocess.run([*__import__("conftest").RUNNER, str(classic / Path(os.environ[
-            "PAK2BMP_EXE"]).name), "BGCG.PAK"], cwd=disc, capture_output=True, check=True)
+        shutil.copy2(EXE, classic)
+        subprocess.run([*RUNNER, str(classic / Path(EXE).name), "BGCG.PAK"], cwd=disc,
+                       capture_output=True, check=True)
         assert picture["status"] == "written"
         assert (tmp_path / "out" / "BGCG" / "BGCG005.bmp").read_bytes() == (
             classic / "BGCG005.BMP").read_bytes()
@@ -422,3 +424,26 @@ def test_japanese_names_in_the_output_folder(tmp_path, sample):
     assert files_under(out) == written_files(manifest)
     html = (out / "index.html").read_text(encoding="utf-8")
     assert "表紙" in html and "SSCG/%E8%A1%A8%E7%B4%99.png" in html
+
+
+@pytest.mark.skipif(WINDOWS, reason="a POSIX signal; the console's events are Windows' own")
+def test_an_interrupted_extract_leaves_no_partial_file(tmp_path):
+    subprocess.run([*generator(), "--scale", "full", str(tmp_path / "disc")], check=True,
+                   capture_output=True, timeout=300)
+    process = subprocess.Popen([EXE, "extract", "-j", "2", "-o", "out", "disc"], cwd=tmp_path,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    # Interrupted once it has begun writing pictures.
+    bgcg = tmp_path / "out" / "BGCG"
+    for _ in range(600):
+        if bgcg.exists() and any(bgcg.iterdir()):
+            break
+        time.sleep(0.01)
+    process.send_signal(signal.SIGINT)
+    _, err = process.communicate(timeout=60)
+
+    assert process.returncode == 130, err
+    assert not (tmp_path / "out" / "manifest.json").exists()
+    for p in (tmp_path / "out").rglob("*"):
+        assert ".tmp" not in p.name and not p.name.startswith("."), p
+        if p.is_file():
+            assert p.read_bytes().endswith(b"IEND\xaeB`\x82"), p
