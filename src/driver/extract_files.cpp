@@ -5,6 +5,7 @@
 
 #include "base/command_texts.h"
 #include "platform/output_file.h"
+#include "platform/path_style.h"
 #include "platform/system_error.h"
 
 namespace {
@@ -57,10 +58,12 @@ bool make_folders(const std::string& path, std::string& reason) {
   return true;
 }
 
+char native_separator() { return NATIVE_PATH_STYLE == PathStyle::Windows ? '\\' : '/'; }
+
 std::string join_path(std::string_view folder, std::string_view name) {
   if (folder.empty()) return std::string(name);
   std::string out(folder);
-  if (out.back() != '/' && out.back() != '\\') out += '/';
+  if (out.back() != '/' && out.back() != '\\') out += native_separator();
   out.append(name);
   return out;
 }

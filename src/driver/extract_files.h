@@ -16,5 +16,9 @@
 // Makes the folder and its parents where they are missing.
 [[nodiscard]] bool make_folders(const std::string& path, std::string& reason);
 
-// `folder` + "/" + `name` (no separator added to an empty folder).
+// The separator that the platform's paths are spelled with: "\\" on Windows, "/" elsewhere.
+[[nodiscard]] char native_separator();
+
+// `folder`, the platform's separator unless it ends in one, and `name` (nothing is put before
+// `name` when the folder is empty).
 [[nodiscard]] std::string join_path(std::string_view folder, std::string_view name);

@@ -5,6 +5,7 @@
 
 #include "base/command_texts.h"
 #include "base/file_source.h"
+#include "driver/extract_files.h"
 #include "platform/files.h"
 
 namespace {
@@ -48,7 +49,7 @@ bool is_separator(char c) { return c == '/' || c == '\\'; }
 // `path` with a separator at its end, ready for find_in_directory.
 std::string as_folder(const std::string& path) {
   if (path.empty()) return "";
-  return is_separator(path.back()) ? path : path + "/";
+  return is_separator(path.back()) ? path : path + native_separator();
 }
 
 constexpr std::string_view INDEX_FILE = "1ST.BIN";

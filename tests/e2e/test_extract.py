@@ -225,7 +225,9 @@ def test_an_unreadable_archive_is_named_with_the_reason(tmp_path, sample):
 
     assert result.status == 1
     sep = "\\" if WINDOWS else "/"
-    assert f"pak2bmp: cannot read 'disc{sep}PORT.PAK': is a folder" in text(result.stderr)
+    # Windows refuses to open a folder as a file with "access denied".
+    reason = "permission denied" if WINDOWS else "is a folder"
+    assert f"pak2bmp: cannot read 'disc{sep}PORT.PAK': {reason}" in text(result.stderr)
     m = manifest_of(tmp_path / "out")
     assert [a["name"] for a in m["archives"]] == ["BGCG", "EVENTCG", "CHARCG", "TELOPCG", "SSCG"]
 
