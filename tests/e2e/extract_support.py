@@ -106,6 +106,13 @@ def same_pixels(new_file: Path, classic_file: Path, fmt: str) -> None:
     """The new file shows exactly the classic bitmap: same mode, size, palette and pixels."""
     new = read_image(new_file, fmt.upper())
     old = read_image(classic_file, "BMP")
+    if fmt == "png":
+        # IHDR: 8 bits a channel, colour type 3 (palette) or 2 (RGB); a palette's PLTE chunk
+        # holds all 256 entries.
+        data = new_file.read_bytes()
+        assert data[24] == 8 and data[25] == (3 if old.mode == "P" else 2), new_file
+        if old.mode == "P":
+            assert data[33:41] == (768).to_bytes(4, "big") + b"PLTE", new_file
     assert (new.mode, new.width, new.height) == (old.mode, old.width, old.height), new_file
     if new.mode == "P":
         assert len(new.palette) == 256, new_file
