@@ -1,19 +1,12 @@
 #include "driver/extract_files.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "base/command_texts.h"
+#include "platform/files.h"
 #include "platform/output_file.h"
 #include "platform/path_style.h"
 #include "platform/system_error.h"
 
 namespace {
-
-std::filesystem::path native(const std::string& utf8) {
-  return std::filesystem::path(
-      std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
 
 // The system's words for an error, starting in lower case as the tool's messages do.
 std::string reason_text(const std::string& text) {
@@ -49,13 +42,9 @@ bool save_file(const std::string& path, const void* data, std::size_t size, std:
 }
 
 bool make_folders(const std::string& path, std::string& reason) {
-  std::error_code error;
-  std::filesystem::create_directories(native(path), error);
-  if (error) {
-    reason = reason_text(error.message());
-    return false;
-  }
-  return true;
+  if (create_directories(path, reason)) return true;
+  reason = reason_text(reason);
+  return false;
 }
 
 char native_separator() { return NATIVE_PATH_STYLE == PathStyle::Windows ? '\\' : '/'; }

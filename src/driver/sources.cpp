@@ -1,8 +1,5 @@
 #include "driver/sources.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "base/command_texts.h"
 #include "base/file_source.h"
 #include "driver/extract_files.h"
@@ -30,18 +27,23 @@ std::size_t row_index(const CatalogueRow& row) {
   return static_cast<std::size_t>(&row - CATALOGUE.data());
 }
 
-// The file system questions that UTF-8 paths need answered the same way on every system.
-std::filesystem::path native(const std::string& utf8) {
-  return std::filesystem::path(
-      std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
+  }
+  return true;
 }
-bool is_folder(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_directory(native(path), error);
-}
-bool exists(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::exists(native(path), error);
+
+// The entry of `names` (in byte order) spelled `wanted`, or else the first that differs from it
+// only in ASCII letter case, as find_in_directory chooses; empty when there is none.
+std::string entry_named(const std::vector<std::string>& names, std::string_view wanted) {
+  const std::string* first = nullptr;
+  for (const std::string& name : names) {
+    if (name == wanted) return name;
+    if (first == nullptr && equal_ignoring_case(name, wanted)) first = &name;
+  }
+  return first != nullptr ? *first : std::string();
 }
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
@@ -55,23 +57,22 @@ std::string as_folder(const std::string& path) {
 constexpr std::string_view INDEX_FILE = "1ST.BIN";
 constexpr std::string_view ARCHIVE_EXTENSION = ".PAK";
 
-std::string index_path_for(const CatalogueRow& row, const std::string& folder) {
-  return row.walker == WalkerKind::Directory ? std::string()
-                                             : find_in_directory(folder, INDEX_FILE);
-}
-
 std::string resolve_folder(const std::string& typed, std::int32_t source, const CategorySet& only,
                            ResolvedSources& resolved) {
   const std::string folder = as_folder(typed);
+  const std::vector<std::string> names = list_directory(typed);
+  // Without 1ST.BIN its path is still the one named in the message when it can't be opened.
+  std::string index = entry_named(names, INDEX_FILE);
+  index = folder + (index.empty() ? std::string(INDEX_FILE) : index);
   bool any = false;
   for (const CatalogueRow& row : CATALOGUE) {
-    const std::string path =
-        find_in_directory(folder, std::string(row.base_name) + std::string(ARCHIVE_EXTENSION));
-    if (!exists(path)) continue;
+    const std::string name =
+        entry_named(names, std::string(row.base_name) + std::string(ARCHIVE_EXTENSION));
+    if (name.empty()) continue;
     any = true;
     if (!only[row_index(row)]) continue;
-    resolved.archives.push_back(
-        {&row, source, SourceKind::Folder, path, index_path_for(row, folder)});
+    resolved.archives.push_back({&row, source, SourceKind::Folder, folder + name,
+                                 row.walker == WalkerKind::Directory ? std::string() : index});
   }
   return any ? std::string() : cannot_read(typed, REASON_NO_ARCHIVE_IN_FOLDER);
 }
@@ -84,8 +85,10 @@ std::string resolve_archive_file(const std::string& typed, std::int32_t source,
   const CatalogueRow* row = row_named(name.substr(0, name.find('.')));
   if (row == nullptr) return cannot_read(typed, REASON_NOT_AN_ARCHIVE);
   if (only[row_index(*row)]) {
-    resolved.archives.push_back({row, source, SourceKind::Archive, typed,
-                                 index_path_for(*row, typed.substr(0, name_start))});
+    const bool needs_index = row->walker != WalkerKind::Directory;
+    resolved.archives.push_back(
+        {row, source, SourceKind::Archive, typed,
+         needs_index ? find_in_directory(typed.substr(0, name_start), INDEX_FILE) : ""});
   }
   return {};
 }
@@ -124,20 +127,17 @@ std::string resolve_sources(const std::vector<std::string>& typed, const Categor
   for (const std::string& path : typed) {
     const auto source = static_cast<std::int32_t>(resolved.sources.size());
     std::string error;
-    if (is_folder(path)) {
+    if (is_directory(path)) {
       resolved.sources.push_back({path, "folder"});
       error = resolve_folder(path, source, only, resolved);
-    } else if (exists(path)) {
+    } else {
+      // A file, or nothing: opening it says which, and why not.
+      InputFile file;
+      InputFileError reason;
+      if (!open_input_file(path, file, &reason)) return cannot_read(path, reason.reason);
+      close_input_file(file);
       resolved.sources.push_back({path, "archive"});
       error = resolve_archive_file(path, source, only, resolved);
-    } else {
-      InputFileError reason;
-      InputFile file;
-      if (open_input_file(path, file, &reason)) {  // there after all: a race, or no stat rights
-        close_input_file(file);
-        reason.reason = "no such file";
-      }
-      error = cannot_read(path, reason.reason);
     }
     if (!error.empty()) return error;
   }
