@@ -92,7 +92,7 @@ def test_the_manifest_says_what_came_from_where(tmp_path, sample):
     assert manifest["options"] == {"format": "png", "half_width": False, "only": []}
     assert [a["name"] for a in manifest["archives"]] == CATEGORIES
     for archive in manifest["archives"]:
-        path = tmp_path / archive["path"]
+        path = tmp_path / archive["path"].replace("\\", "/")  # as the platform spells it
         assert path.parent == tmp_path / "disc" and path.name.upper() == archive["name"] + ".PAK"
         data = path.read_bytes()
         assert (archive["size"], archive["crc32"]) == (len(data), zlib.crc32(data))
