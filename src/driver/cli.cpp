@@ -87,7 +87,9 @@ int run_command(int argc, char** argv) {
   extract->set_help_flag();
   extract->add_flag("-h,--help", p.extract_help);
   extract->add_option("-o,--output", p.extract.output);
-  extract->add_option("--format", p.format)->check(CLI::IsMember({"png", "bmp"}, CLI::ignore_case));
+  // Any letter case; the value becomes the member's own spelling.
+  extract->add_option("--format", p.format)
+      ->transform(CLI::IsMember({"png", "bmp"}, CLI::ignore_case));
   extract->add_flag("-x,--half-width", p.extract.half_width);
   extract->add_option("--only", p.only);
   extract->add_option("-j,--jobs", p.extract.jobs)->check(CLI::Range(1, 1024));
@@ -135,8 +137,7 @@ int run_command(int argc, char** argv) {
   if (extract->parsed()) {
     if (p.extract_help) return print_help("extract");
     if (p.extract.sources.empty()) return usage("extract needs a SOURCE");
-    p.extract.format =
-        p.format == "bmp" || p.format == "BMP" ? PictureFormat::Bmp : PictureFormat::Png;
+    p.extract.format = p.format == "bmp" ? PictureFormat::Bmp : PictureFormat::Png;
     p.extract.only = only;
     p.extract.gallery = !no_gallery;
     return run_extract(p.extract);

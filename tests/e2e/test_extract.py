@@ -147,7 +147,7 @@ def test_only_several_sources_and_an_archive_file(tmp_path, sample):
 
     sep = "\\" if WINDOWS else "/"
     only = run("extract", "-o", "only", "--only", "Bgcg,EVENTCG", "disc", cwd=tmp_path)
-    several = run("extract", "-o", "several", "--format", "bmp", f"disc{sep}BGCG.PAK",
+    several = run("extract", "-o", "several", "--format", "BMP", f"disc{sep}BGCG.PAK",
                   f"solo{sep}sscg.pak", "disc", cwd=tmp_path)
 
     assert only.status == 0 and several.status == 0, text(several.stderr)
@@ -158,6 +158,7 @@ def test_only_several_sources_and_an_archive_file(tmp_path, sample):
         "BGCG", "EVENTCG", "manifest.json", "index.html"}
 
     m = manifest_of(tmp_path / "several")
+    assert m["options"]["format"] == "bmp"  # given in any letter case
     assert [s["kind"] for s in m["sources"]] == ["archive", "archive", "folder"]
     assert [(a["folder"], a["source"]) for a in m["archives"]] == [
         ("BGCG", 0), ("SSCG", 1), ("BGCG~2", 2), ("EVENTCG", 2), ("CHARCG", 2), ("PORT", 2),
