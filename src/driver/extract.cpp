@@ -29,10 +29,14 @@ constexpr std::size_t MEASURE_BUFFER_SIZE = 256 * 1024;
 // flight as it has slots for.
 constexpr int MAX_JOBS = IN_FLIGHT_SLOTS;
 
-// The walk's buffers, taken once for the run.
+// The walk's buffers and the one that the archive's CRC-32 is taken through, taken once for
+// the run.
 struct WalkMemory {
   std::unique_ptr<std::uint8_t[]> chunk{new (std::nothrow) std::uint8_t[CHUNK_SIZE]};
   std::unique_ptr<std::uint8_t[]> item{new (std::nothrow) std::uint8_t[ITEM_SIZE]};
+  std::unique_ptr<std::uint8_t[]> measure{new (std::nothrow) std::uint8_t[MEASURE_BUFFER_SIZE]};
+
+  [[nodiscard]] bool complete() const { return chunk && item && measure; }
 };
 
 struct Totals {
@@ -155,13 +159,8 @@ bool extract_archive(RunContext& ctx, const SourceArchive& archive) {
   // The whole archive's CRC-32 is one more pass over it: it runs beside the walk rather than
   // before it (the reads are positioned, so the two don't disturb each other).
   ManifestArchive measured;
-  std::unique_ptr<std::uint8_t[]> measure_buffer(new (std::nothrow)
-                                                     std::uint8_t[MEASURE_BUFFER_SIZE]);
-  std::uint8_t* buffer = measure_buffer ? measure_buffer.get() : ctx.memory.item.get();
-  const std::size_t buffer_size = measure_buffer ? MEASURE_BUFFER_SIZE : 0;
   std::thread measuring([&] {
-    // Without a buffer of its own it waits for the walk and borrows the walk's.
-    if (buffer_size > 0) measure_archive(open.bytes, buffer, buffer_size, measured);
+    measure_archive(open.bytes, ctx.memory.measure.get(), MEASURE_BUFFER_SIZE, measured);
   });
 
   const WalkInput input{
@@ -173,7 +172,6 @@ bool extract_archive(RunContext& ctx, const SourceArchive& archive) {
                     static_cast<std::int64_t>(entry.pictures.size()));
   }
   measuring.join();
-  if (buffer_size == 0) measure_archive(open.bytes, buffer, ITEM_SIZE, measured);
   entry.size = measured.size;
   entry.crc32 = measured.crc32;
   close_archive(open);
@@ -224,9 +222,8 @@ int run_extract(const ExtractOptions& options) {
 
   WalkMemory memory;
   WorkerPool pool;
-  if (!memory.chunk || !memory.item ||
-      !start_workers(pool, std::min(options.jobs, MAX_JOBS),
-                     {options.format, options.half_width})) {
+  if (!memory.complete() || !start_workers(pool, std::min(options.jobs, MAX_JOBS),
+                                           {options.format, options.half_width})) {
     stop_workers(pool);
     write_text(TextStream::Error, OUT_OF_MEMORY_LINE);
     return EXIT_FAILED;
