@@ -119,6 +119,12 @@ std::string cannot_read(std::string_view path, std::string_view reason) {
   return "pak2bmp: cannot read '" + std::string(path) + "': " + std::string(reason) + "\n";
 }
 
+// "pak2bmp: '<path>' is not a disc image this tool can read: <reason>\n"
+std::string not_a_disc_image(std::string_view path, std::string_view reason) {
+  return "pak2bmp: '" + std::string(path) +
+         "' is not a disc image this tool can read: " + std::string(reason) + "\n";
+}
+
 // "pak2bmp: cannot write '<path>': <reason>\n"
 std::string cannot_write(std::string_view path, std::string_view reason) {
   return "pak2bmp: cannot write '" + std::string(path) + "': " + std::string(reason) + "\n";
@@ -135,6 +141,8 @@ extern const std::string_view REASON_NO_ARCHIVE_IN_FOLDER = "holds none of the s
 // "not one of the archives (BGCG, EVENTCG, CHARCG, PORT, TELOPCG, SSCG)"
 extern const std::string_view REASON_NOT_AN_ARCHIVE =
     "not one of the archives (BGCG, EVENTCG, CHARCG, PORT, TELOPCG, SSCG)";
+// "no 1ST.BIN beside it"
+extern const std::string_view REASON_NO_INDEX_BESIDE = "no 1ST.BIN beside it";
 // "too short for the archive's table"
 extern const std::string_view REASON_INDEX_TOO_SHORT = "too short for the archive's table";
 // "out of memory"

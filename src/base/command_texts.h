@@ -24,6 +24,8 @@ extern const std::string_view HELP_LIST;
 
 // "pak2bmp: cannot read '<path>': <reason>\n"
 [[nodiscard]] std::string cannot_read(std::string_view path, std::string_view reason);
+// "pak2bmp: '<path>' is not a disc image this tool can read: <reason>\n"
+[[nodiscard]] std::string not_a_disc_image(std::string_view path, std::string_view reason);
 // "pak2bmp: cannot write '<path>': <reason>\n"
 [[nodiscard]] std::string cannot_write(std::string_view path, std::string_view reason);
 // "pak2bmp: cannot make the folder '<path>': <reason>\n"
@@ -33,6 +35,7 @@ extern const std::string_view HELP_LIST;
 extern const std::string_view REASON_NO_ARCHIVE_IN_FOLDER;  // "holds none of the six archives"
 // "not one of the archives (BGCG, EVENTCG, CHARCG, PORT, TELOPCG, SSCG)"
 extern const std::string_view REASON_NOT_AN_ARCHIVE;
+extern const std::string_view REASON_NO_INDEX_BESIDE;  // "no 1ST.BIN beside it"
 extern const std::string_view REASON_INDEX_TOO_SHORT;  // "too short for the archive's table"
 extern const std::string_view REASON_OUT_OF_MEMORY;    // "out of memory"
 // "a folder or a read-only file stands under that name"

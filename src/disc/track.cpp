@@ -118,3 +118,15 @@ std::size_t read_extent(const void* context, std::int64_t offset, std::uint8_t* 
 ByteSource extent_source(const ExtentWindow& window) {
   return ByteSource{read_extent, &window, window.size};
 }
+
+std::string_view track_mode_name(TrackMode mode) {
+  switch (mode) {
+    case TrackMode::Mode1Cooked:
+      return "MODE1/2048";
+    case TrackMode::Mode1Raw:
+      return "MODE1/2352";
+    case TrackMode::Mode2Form1Raw:
+      return "MODE2/2352";
+  }
+  return "";
+}

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "base/byte_source.h"
 
@@ -20,6 +21,9 @@ struct TrackLayout {
   std::int64_t first_byte = 0;        // where the track's sector 0 begins in the data file
   std::int64_t sector_count = 0;      // whole sectors of the track in the data file
 };
+
+// The mode as a cue sheet spells it: "MODE1/2048", "MODE1/2352" or "MODE2/2352".
+[[nodiscard]] std::string_view track_mode_name(TrackMode mode);
 
 // The layout of mode `mode` for a track from `first_byte` up to `end_byte` of the data file.
 [[nodiscard]] TrackLayout track_layout(TrackMode mode, std::int64_t first_byte,

@@ -59,6 +59,7 @@ ManifestArchive start_archive_entry(const SourceArchive& archive, NameBook& fold
   entry.name = std::string(archive.row->base_name);
   entry.source = archive.source;
   entry.path = archive.archive_path;
+  entry.image = image_extent(archive);
   entry.folder = take_name(folders, entry.name);
   return entry;
 }

@@ -77,6 +77,52 @@ std::string resolve_folder(const std::string& typed, std::int32_t source, const 
   return any ? std::string() : cannot_read(typed, REASON_NO_ARCHIVE_IN_FOLDER);
 }
 
+// "<image>:<folder>/<name>", the way messages name a file inside a disc image.
+std::string path_in_image(const DiscImage& image, const DiscFile& file) {
+  const std::string& folder = image.folder;
+  const bool root = folder.empty() || folder.back() == '/';
+  return image.path + ":" + folder + (root ? "" : "/") + file.name;
+}
+
+std::string resolve_image(const std::string& typed, std::int32_t source, const CategorySet& only,
+                          ResolvedSources& resolved) {
+  auto image = std::make_unique<DiscImage>();
+  std::string error;
+  if (!open_disc_image(typed, *image, error)) return not_a_disc_image(typed, error);
+  const DiscFile* index = find_disc_file(*image, INDEX_FILE);
+  bool any = false;
+  for (const CatalogueRow& row : CATALOGUE) {
+    const DiscFile* file =
+        find_disc_file(*image, std::string(row.base_name) + std::string(ARCHIVE_EXTENSION));
+    if (file == nullptr) continue;
+    any = true;
+    if (!only[row_index(row)]) continue;
+    const bool needs_index = row.walker != WalkerKind::Directory;
+    SourceArchive archive{&row,
+                          source,
+                          SourceKind::Image,
+                          path_in_image(*image, *file),
+                          needs_index && index != nullptr ? path_in_image(*image, *index) : "",
+                          image.get(),
+                          file,
+                          needs_index ? index : nullptr};
+    resolved.archives.push_back(std::move(archive));
+  }
+  resolved.images.push_back(std::move(image));
+  return any ? std::string() : cannot_read(typed, REASON_NO_ARCHIVE_IN_FOLDER);
+}
+
+std::string_view file_name_of(std::string_view path) {
+  std::size_t name_start = path.size();
+  while (name_start > 0 && !is_separator(path[name_start - 1])) --name_start;
+  return path.substr(name_start);
+}
+
+bool names_an_archive(std::string_view path) {
+  const std::string_view name = file_name_of(path);
+  return row_named(name.substr(0, name.find('.'))) != nullptr;
+}
+
 std::string resolve_archive_file(const std::string& typed, std::int32_t source,
                                  const CategorySet& only, ResolvedSources& resolved) {
   std::size_t name_start = typed.size();
@@ -136,16 +182,48 @@ std::string resolve_sources(const std::vector<std::string>& typed, const Categor
       InputFileError reason;
       if (!open_input_file(path, file, &reason)) return cannot_read(path, reason.reason);
       close_input_file(file);
-      resolved.sources.push_back({path, "archive"});
-      error = resolve_archive_file(path, source, only, resolved);
+      // An image is told by its bytes, never by its name; a file that is neither an image nor
+      // named as an archive gets the image reader's reason, which says more than "not an
+      // archive" of a damaged image.
+      if (looks_like_disc_image(path) || !names_an_archive(path)) {
+        resolved.sources.push_back({path, "image"});
+        error = resolve_image(path, source, only, resolved);
+      } else {
+        resolved.sources.push_back({path, "archive"});
+        error = resolve_archive_file(path, source, only, resolved);
+      }
     }
     if (!error.empty()) return error;
   }
   return {};
 }
 
+std::optional<ManifestImageExtent> image_extent(const SourceArchive& archive) {
+  if (archive.image == nullptr) return std::nullopt;
+  const DiscImage& image = *archive.image;
+  return ManifestImageExtent{image.path,
+                             image.data_path,
+                             image.track_number,
+                             std::string(track_mode_name(image.track.mode)),
+                             archive.image_file->extent_sector,
+                             archive.image_file->size};
+}
+
 std::string open_archive(const SourceArchive& archive, OpenArchive& open) {
   open.index = std::make_unique<IndexBlock>();
+  if (archive.image != nullptr) {
+    if (archive.row->walker != WalkerKind::Directory) {
+      if (archive.image_index == nullptr) {
+        return cannot_read(archive.archive_path, REASON_NO_INDEX_BESIDE);
+      }
+      const ByteSource index = disc_file_source(*archive.image, *archive.image_index);
+      if (load_index_block(index, *open.index) < archive.row->table_end + 2) {
+        return cannot_read(archive.index_path, REASON_INDEX_TOO_SHORT);
+      }
+    }
+    open.bytes = disc_file_source(*archive.image, *archive.image_file);
+    return {};
+  }
   if (archive.row->walker != WalkerKind::Directory) {
     InputFile index_file;
     InputFileError error;
@@ -159,7 +237,6 @@ std::string open_archive(const SourceArchive& archive, OpenArchive& open) {
       return cannot_read(archive.index_path, REASON_INDEX_TOO_SHORT);
     }
   }
-  // A disc image source opens the archive's extent through the image reader here.
   InputFileError error;
   if (!open_input_file(archive.archive_path, open.file, &error)) {
     return cannot_read(archive.archive_path, error.reason);

@@ -250,8 +250,10 @@ def test_an_unreadable_archive_is_named_with_the_reason(tmp_path, sample):
 @pytest.mark.parametrize("args, message", [
     (["nowhere"], "pak2bmp: cannot read 'nowhere': no such file"),
     (["empty"], "pak2bmp: cannot read 'empty': holds none of the six archives"),
-    (["notes.txt"], "pak2bmp: cannot read 'notes.txt': not one of the archives (BGCG, EVENTCG, "
-                    "CHARCG, PORT, TELOPCG, SSCG)"),
+    # A file not named as an archive is taken for a disc image, and the image reader says why
+    # it is none.
+    (["notes.txt"], "pak2bmp: 'notes.txt' is not a disc image this tool can read: the image "
+                    "ends before sector 16"),
 ])
 def test_a_source_that_is_no_source(tmp_path, args, message):
     (tmp_path / "empty").mkdir()
