@@ -1,9 +1,366 @@
+// `pak2bmp pack`: the pictures of an extract, some of them edited, back into the archives.
+//
+// Everything is read and checked first: the manifest, the disc's archives (they must be the ones
+// the manifest was made from), every picture file. Then each archive with a changed picture is
+// rebuilt in memory, 1ST.BIN takes the moved sector-table entries, and every rebuilt archive is
+// walked and decoded again against the new 1ST.BIN. Only then is anything written: every file
+// under a temporary name in NEW_DISC, and only when all of them are complete are they renamed.
 #include "driver/pack_command.h"
 
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "base/big_endian.h"
 #include "base/command_texts.h"
+#include "base/memory_source.h"
+#include "base/run_state.h"
+#include "driver/extract_files.h"
+#include "driver/extract_pictures.h"
+#include "driver/manifest.h"
+#include "driver/pack_files.h"
+#include "driver/sources.h"
+#include "output/read_picture.h"
+#include "pack/pack_archive.h"
+#include "pack/verify.h"
+#include "platform/files.h"
 #include "platform/text_output.h"
 
-int run_pack(const std::vector<std::string>& /*arguments*/) {
-  write_text(TextStream::Error, PACK_NOT_BUILT);
-  return 1;
+namespace {
+
+constexpr int EXIT_DONE = 0;
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+constexpr std::string_view INDEX_NAME = "1ST.BIN";
+constexpr std::string_view MANIFEST_NAME = "manifest.json";
+
+struct PackRequest {
+  std::string disc;
+  std::string pictures;
+  std::string output;
+  bool dry_run = false;
+  bool allow_resize = false;
+};
+
+int fail(const std::string& message) {
+  write_text(TextStream::Error, message);
+  return EXIT_FAILED;
+}
+
+std::filesystem::path native(const std::string& utf8) {
+  return std::filesystem::path(
+      std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
+std::string file_name_of(const std::string& path) {
+  const std::u8string name = native(path).filename().u8string();
+  return {reinterpret_cast<const char*>(name.data()), name.size()};
+}
+
+bool same_folder(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(native(a), native(b), error);
+}
+
+bool is_file(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(native(path), error);
+}
+
+// The message of a failure from the pack layer.
+std::string failure_text(const PackFailure& f) {
+  const std::int64_t* v = f.values;
+  switch (f.problem) {
+    case PackProblem::NotOpaque:
+      return pack_not_opaque(f.subject, v[0], v[1]);
+    case PackProblem::TooManyColours:
+      return pack_too_many_colours(f.subject, v[0]);
+    case PackProblem::SizeChanged:
+      return pack_size_changed(f.subject, v[0], v[1], v[2], v[3]);
+    case PackProblem::TooManyPixels:
+      return pack_too_many_pixels(f.subject, v[0], v[1]);
+    case PackProblem::RecordTooLong:
+      return pack_record_too_long(f.subject, v[0]);
+    case PackProblem::BundleTooLong:
+      return pack_bundle_too_long(f.subject, v[0]);
+    case PackProblem::ItemTooLong:
+      return pack_item_too_long(f.subject, v[0]);
+    case PackProblem::ArchiveTooLong:
+      return pack_archive_too_long(f.subject, v[0]);
+    case PackProblem::BundleDamaged:
+      return pack_bundle_damaged(f.subject);
+    case PackProblem::SharedBytes:
+      return pack_shared_bytes(f.subject);
+    case PackProblem::NotReencoded:
+      return pack_not_reencoded(f.subject);
+    case PackProblem::NotVerified:
+      return pack_not_verified(f.subject);
+  }
+  return pack_not_verified(f.subject);
+}
+
+// One archive of the disc and what becomes of it.
+struct ArchiveWork {
+  const CatalogueRow* row = nullptr;
+  std::string path;  // in DISC
+  std::vector<std::uint8_t> bytes;
+  const ManifestArchive* manifest = nullptr;
+  WalkedArchive walked;
+  std::vector<ReadPicture> pictures;  // the pixels the edits point into
+  PackedArchive packed;
+};
+
+// The walk of the archive must find the pictures the manifest lists, where it lists them.
+bool walk_matches(const WalkedArchive& walked, const ManifestArchive& manifest) {
+  if (walked.pictures.size() != manifest.pictures.size()) return false;
+  for (std::size_t i = 0; i < walked.pictures.size(); ++i) {
+    const WalkedPicture& w = walked.pictures[i];
+    const ManifestPicture& m = manifest.pictures[i];
+    if (w.unit != m.unit || w.item != m.item.value_or(-1) || w.offset != m.offset ||
+        static_cast<std::int64_t>(w.size) != m.length) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Reports the files in the archive's picture folder that the manifest doesn't know.
+void report_unknown_files(const std::string& pictures, const ManifestArchive& manifest) {
+  std::set<std::string> known;
+  for (const ManifestPicture& p : manifest.pictures) {
+    if (p.file) known.insert(*p.file);
+  }
+  const std::string folder = join_path(pictures, manifest.folder);
+  std::error_code error;
+  std::vector<std::string> unknown;
+  for (const auto& entry : std::filesystem::directory_iterator(native(folder), error)) {
+    const std::u8string name = entry.path().filename().u8string();
+    const std::string relative =
+        manifest.folder + "/" +
+        std::string(reinterpret_cast<const char*>(name.data()), name.size());
+    if (!known.contains(relative)) unknown.push_back(join_path(pictures, relative));
+  }
+  std::sort(unknown.begin(), unknown.end());
+  for (const std::string& file : unknown) write_text(TextStream::Error, pack_unknown_file(file));
+}
+
+// Reads the picture files of one archive and keeps those that may have changed; the pack layer
+// decides which did.
+std::string read_edits(const PackRequest& request, ArchiveWork& work,
+                       std::vector<PictureEdit>& edits) {
+  const ManifestArchive& manifest = *work.manifest;
+  work.pictures.reserve(manifest.pictures.size());
+  for (std::size_t i = 0; i < manifest.pictures.size(); ++i) {
+    const ManifestPicture& m = manifest.pictures[i];
+    if (m.status != "written" || !m.file) continue;
+    const std::string path = join_path(request.pictures, *m.file);
+    if (!is_file(path)) continue;  // a missing file: the picture is unchanged
+    std::vector<std::uint8_t> bytes;
+    std::string reason;
+    if (!read_whole_file(path, bytes, reason)) return cannot_read(path, reason);
+    ReadPicture& picture = work.pictures.emplace_back(read_picture(bytes.data(), bytes.size()));
+    if (!picture.error.empty()) return cannot_read(path, picture.error);
+    edits.push_back(
+        {i, manifest.folder + "/" + m.stem, path, {picture.width, picture.height, picture.rgba}});
+  }
+  return {};
+}
+
+int parse(const std::vector<std::string>& arguments, PackRequest& request) {
+  CLI::App app{"pak2bmp pack"};
+  app.set_help_flag();
+  bool help = false;
+  app.add_flag("-h,--help", help);
+  app.add_option("-o,--output", request.output);
+  app.add_flag("--dry-run", request.dry_run);
+  app.add_flag("--allow-resize", request.allow_resize);
+  std::vector<std::string> folders;
+  app.add_option("DISC PICTURES", folders);
+  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());  // as CLI11 takes them
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ParseError& error) {
+    write_text(TextStream::Error, usage_error(error.what()));
+    return EXIT_USAGE;
+  }
+  if (help) {
+    write_text(TextStream::Output, HELP_PACK);
+    return EXIT_DONE;
+  }
+  if (folders.size() != 2) {
+    write_text(TextStream::Error, usage_error("pack needs DISC and PICTURES"));
+    return EXIT_USAGE;
+  }
+  if (request.output.empty()) {
+    write_text(TextStream::Error, usage_error("pack needs -o NEW_DISC"));
+    return EXIT_USAGE;
+  }
+  request.disc = folders[0];
+  request.pictures = folders[1];
+  return -1;
+}
+
+}  // namespace
+
+int run_pack(const std::vector<std::string>& arguments) {
+  PackRequest request;
+  if (const int status = parse(arguments, request); status >= 0) return status;
+  if (same_folder(request.disc, request.output)) return fail(pack_output_is_disc(request.output));
+
+  // The manifest.
+  const std::string manifest_path = join_path(request.pictures, MANIFEST_NAME);
+  std::vector<std::uint8_t> manifest_bytes;
+  std::string reason;
+  if (!read_whole_file(manifest_path, manifest_bytes, reason)) {
+    return fail(cannot_read(manifest_path, reason));
+  }
+  Manifest manifest;
+  if (!manifest_from_json(
+          {reinterpret_cast<const char*>(manifest_bytes.data()), manifest_bytes.size()}, manifest,
+          reason)) {
+    return fail(pack_bad_manifest(manifest_path, reason));
+  }
+  if (manifest.options.half_width) return fail(pack_half_width(request.pictures));
+
+  // The disc.
+  ResolvedSources resolved;
+  if (const std::string error = resolve_sources({request.disc}, ALL_CATEGORIES, resolved);
+      !error.empty()) {
+    return fail(error);
+  }
+  std::string index_path;
+  for (const SourceArchive& a : resolved.archives) {
+    if (!a.index_path.empty() && is_file(a.index_path)) index_path = a.index_path;
+  }
+  std::vector<std::uint8_t> first_bin;
+  if (!index_path.empty() && !read_whole_file(index_path, first_bin, reason)) {
+    return fail(cannot_read(index_path, reason));
+  }
+  IndexBlock index;
+  {
+    const std::span<const std::uint8_t> view(first_bin);
+    (void)load_index_block(memory_source(view), index);
+  }
+
+  std::vector<ArchiveWork> work;
+  for (const SourceArchive& a : resolved.archives) {
+    ArchiveWork& w = work.emplace_back();
+    w.row = a.row;
+    w.path = a.archive_path;
+    if (!read_whole_file(w.path, w.bytes, reason)) return fail(cannot_read(w.path, reason));
+    for (const ManifestArchive& m : manifest.archives) {
+      if (m.name == a.row->base_name) w.manifest = &m;
+    }
+  }
+  for (const ManifestArchive& m : manifest.archives) {
+    bool found = false;
+    for (const ArchiveWork& w : work) found = found || w.manifest == &m;
+    if (!found) return fail(pack_missing_archive(request.disc, m.name, manifest_path));
+  }
+
+  // Each archive of the manifest: the same as extracted? which pictures changed? rebuilt.
+  RunState state;
+  if (!allocate_buffers(state)) {
+    release_buffers(state);
+    return fail(cannot_read(request.disc, REASON_OUT_OF_MEMORY));
+  }
+  const auto release = std::unique_ptr<RunState, void (*)(RunState*)>(
+      &state, [](RunState* s) { release_buffers(*s); });
+  RunState other;
+  std::vector<std::uint8_t> other_pixels(PIXELS_SIZE);
+  std::vector<std::uint8_t> other_mask(MASK_SIZE);
+  other.pixels = other_pixels.data();
+  other.mask = other_mask.data();
+  for (ArchiveWork& w : work) {
+    if (w.manifest == nullptr) continue;
+    const ManifestArchive& m = *w.manifest;
+    if (static_cast<std::int64_t>(w.bytes.size()) != m.size ||
+        crc32_of(w.bytes.data(), w.bytes.size()) != m.crc32) {
+      return fail(pack_other_archive(w.path, manifest_path));
+    }
+    w.walked = walk_in_memory(*w.row, index, w.bytes);
+    if (!walk_matches(w.walked, m)) return fail(pack_other_archive(w.path, manifest_path));
+    report_unknown_files(request.pictures, m);
+    std::vector<PictureEdit> edits;
+    if (const std::string error = read_edits(request, w, edits); !error.empty()) {
+      return fail(error);
+    }
+    w.packed = pack_archive(*w.row, index, w.bytes, w.walked, edits,
+                            {.allow_resize = request.allow_resize}, state);
+    if (w.packed.failure) return fail(failure_text(*w.packed.failure));
+    // Without a whole index block only SSCG can be rebuilt: the tables of the others are cut.
+    if (!w.packed.changed.empty() && w.row->walker != WalkerKind::Directory &&
+        first_bin.size() < INDEX_BLOCK_OFFSET + INDEX_BLOCK_SIZE) {
+      return fail(cannot_read(index_path.empty() ? std::string(INDEX_NAME) : index_path,
+                              REASON_INDEX_TOO_SHORT));
+    }
+  }
+
+  // 1ST.BIN with the moved entries, and the check of every rebuilt archive against it.
+  std::vector<std::uint8_t> new_first_bin = first_bin;
+  for (const ArchiveWork& w : work) {
+    for (const TableWrite& t : w.packed.rebuilt.table) {
+      write_be16(new_first_bin.data() + INDEX_BLOCK_OFFSET + t.block_offset, t.sector);
+    }
+  }
+  IndexBlock new_index;
+  {
+    const std::span<const std::uint8_t> view(new_first_bin);
+    (void)load_index_block(memory_source(view), new_index);
+  }
+  std::int64_t pictures_changed = 0;
+  std::int64_t archives_rebuilt = 0;
+  std::string report;
+  for (const ArchiveWork& w : work) {
+    if (w.packed.changed.empty()) continue;
+    if (PackOutcome failure =
+            verify_archive(*w.row, {index, w.bytes}, w.walked, {new_index, w.packed.rebuilt.bytes},
+                           expected_changes(w.packed), state, other)) {
+      failure->subject = w.manifest->folder + "/" + failure->subject;
+      return fail(failure_text(*failure));
+    }
+    for (const ChangedPicture& c : w.packed.changed) {
+      const ManifestPicture& m = w.manifest->pictures[c.picture];
+      report += pack_picture_line(
+          w.manifest->folder + "/" + m.stem, static_cast<std::int64_t>(c.colours),
+          static_cast<std::int64_t>(c.size_before), static_cast<std::int64_t>(c.size_after),
+          c.placement.moved, c.placement.grown_sectors);
+    }
+    const std::int64_t longer = (static_cast<std::int64_t>(w.packed.rebuilt.bytes.size()) -
+                                 static_cast<std::int64_t>(w.bytes.size())) /
+                                static_cast<std::int64_t>(SECTOR_SIZE);
+    report += pack_archive_line(file_name_of(w.path),
+                                static_cast<std::int64_t>(w.packed.changed.size()), longer);
+    pictures_changed += static_cast<std::int64_t>(w.packed.changed.size());
+    ++archives_rebuilt;
+  }
+  write_text(TextStream::Output, report);
+
+  if (!request.dry_run) {
+    std::vector<StagedFile> files;
+    if (!index_path.empty()) {
+      files.push_back({join_path(request.output, file_name_of(index_path)), &new_first_bin});
+    }
+    for (const ArchiveWork& w : work) {
+      const std::vector<std::uint8_t>& bytes =
+          w.packed.changed.empty() ? w.bytes : w.packed.rebuilt.bytes;
+      files.push_back({join_path(request.output, file_name_of(w.path)), &bytes});
+    }
+    if (!make_folders(request.output, reason)) {
+      return fail(cannot_make_folder(request.output, reason));
+    }
+    std::string failed_path;
+    if (!write_all_or_none(files, failed_path, reason)) {
+      return fail(cannot_write(failed_path, reason));
+    }
+  }
+  write_text(TextStream::Output,
+             pack_done(pictures_changed, archives_rebuilt, request.output, request.dry_run));
+  return EXIT_DONE;
 }

@@ -1,0 +1,21 @@
+// Reading a file whole, and writing a set of files so that either all of them end up under
+// their final names or none does. Paths are UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+[[nodiscard]] bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes,
+                                   std::string& reason);
+
+struct StagedFile {
+  std::string path;                        // the final name
+  const std::vector<std::uint8_t>* bytes;  // what it holds
+};
+
+// Writes every file under a temporary name beside its final one; only when all are complete
+// are they renamed. On failure nothing is left under a temporary name, none of the files is
+// left under its final name, and `failed_path` and `reason` say what failed.
+[[nodiscard]] bool write_all_or_none(const std::vector<StagedFile>& files, std::string& failed_path,
+                                     std::string& reason);
