@@ -340,8 +340,6 @@ int run_pack(const std::vector<std::string>& arguments) {
     pictures_changed += static_cast<std::int64_t>(w.packed.changed.size());
     ++archives_rebuilt;
   }
-  write_text(TextStream::Output, report);
-
   if (!request.dry_run) {
     std::vector<StagedFile> files;
     if (!index_path.empty()) {
@@ -360,7 +358,8 @@ int run_pack(const std::vector<std::string>& arguments) {
       return fail(cannot_write(failed_path, reason));
     }
   }
-  write_text(TextStream::Output,
-             pack_done(pictures_changed, archives_rebuilt, request.output, request.dry_run));
+  // The report only once everything is written, so that a failed run prints nothing but why.
+  report += pack_done(pictures_changed, archives_rebuilt, request.output, request.dry_run);
+  write_text(TextStream::Output, report);
   return EXIT_DONE;
 }
