@@ -1,6 +1,9 @@
 // What the three rebuilds share: the choice among them, the moved sector table and the limit on
 // an archive's length.
+#include <algorithm>
+
 #include "base/big_endian.h"
+#include "base/run_state.h"
 #include "pack/rebuild.h"
 #include "pack/rebuild_parts.h"
 
@@ -20,6 +23,22 @@ RebuiltArchive rebuild_archive(const CatalogueRow& row, const IndexBlock& index,
 
 void apply_table_writes(IndexBlock& index, const std::vector<TableWrite>& writes) {
   for (const TableWrite& w : writes) write_be16(index.bytes + w.block_offset, w.sector);
+}
+
+PackOutcome record_length_failure(const NewRecord& record) {
+  const auto size = static_cast<std::int64_t>(record.bytes.size());
+  if (size <= static_cast<std::int64_t>(CHUNK_SIZE)) return std::nullopt;
+  return PackFailure{PackProblem::RecordTooLong, record.name, {size, 0, 0, 0}};
+}
+
+Splice record_splice(std::int64_t start, std::int64_t room, const std::vector<NewRecord>& records,
+                     std::size_t r) {
+  Splice splice{start, room, records[r].bytes, r};
+  const std::int64_t sectors = whole_sectors(static_cast<std::int64_t>(splice.bytes.size()));
+  splice.bytes.resize(
+      static_cast<std::size_t>(std::max(room, sectors * static_cast<std::int64_t>(SECTOR_SIZE))),
+      0);
+  return splice;
 }
 
 PackOutcome archive_length_failure(const std::vector<Splice>& splices,

@@ -23,23 +23,17 @@ RebuiltArchive rebuild_directory(std::span<const std::uint8_t> original,
       layout.directory.entries;
   std::vector<Splice> splices;
   for (std::size_t r = 0; r < records.size(); ++r) {
-    const NewRecord& record = records[r];
-    const auto size = static_cast<std::int64_t>(record.bytes.size());
-    if (size > static_cast<std::int64_t>(CHUNK_SIZE)) {
-      out.failure = PackFailure{PackProblem::RecordTooLong, record.name, {size, 0, 0, 0}};
-      return out;
-    }
-    const std::uint8_t* entry = entries[static_cast<std::size_t>(record.unit)].data();
+    if ((out.failure = record_length_failure(records[r]))) return out;
+    const std::uint8_t* entry = entries[static_cast<std::size_t>(records[r].unit)].data();
     const std::int64_t start = std::int64_t{read_be16(entry + 2)} * SECTOR;
+    // The sectors the old record took.
     const std::int64_t room =
         std::max<std::int64_t>(1, whole_sectors(read_be24(entry + 5))) * SECTOR;
     if (start < static_cast<std::int64_t>(DIRECTORY_SIZE)) {  // the record would overwrite it
-      out.failure = PackFailure{PackProblem::SharedBytes, record.name, {}};
+      out.failure = PackFailure{PackProblem::SharedBytes, records[r].name, {}};
       return out;
     }
-    Splice splice{start, room, record.bytes, r};
-    splice.bytes.resize(static_cast<std::size_t>(std::max(room, whole_sectors(size) * SECTOR)), 0);
-    splices.push_back(std::move(splice));
+    splices.push_back(record_splice(start, room, records, r));
   }
   if (!order_splices(splices)) {
     out.failure = PackFailure{PackProblem::SharedBytes, records[splices.front().record].name, {}};

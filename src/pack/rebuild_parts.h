@@ -13,6 +13,15 @@ struct UnitStart {
   std::int64_t padding;
 };
 
+// RecordTooLong when the record is longer than a chunk, which a sector range or an SSCG record
+// is read into.
+[[nodiscard]] PackOutcome record_length_failure(const NewRecord& record);
+
+// The splice that puts record `r` in place of the `room` bytes at `start`: the record, then zeros,
+// over `room` bytes or the whole sectors the record needs, whichever is more.
+[[nodiscard]] Splice record_splice(std::int64_t start, std::int64_t room,
+                                   const std::vector<NewRecord>& records, std::size_t r);
+
 // ArchiveTooLong when `position` lies past the last sector a table entry can name.
 [[nodiscard]] PackOutcome archive_length_failure(const std::vector<Splice>& splices,
                                                  const std::vector<NewRecord>& records,

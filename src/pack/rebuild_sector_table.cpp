@@ -12,23 +12,14 @@ RebuiltArchive rebuild_sector_table(const CatalogueRow& row, const IndexBlock& i
   RebuiltArchive out;
   std::vector<Splice> splices;
   for (std::size_t r = 0; r < records.size(); ++r) {
-    const NewRecord& record = records[r];
-    const auto size = static_cast<std::int64_t>(record.bytes.size());
-    if (size > static_cast<std::int64_t>(CHUNK_SIZE)) {
-      out.failure = PackFailure{PackProblem::RecordTooLong, record.name, {size, 0, 0, 0}};
+    if ((out.failure = record_length_failure(records[r]))) return out;
+    const RangeLayout& range = layout.ranges[static_cast<std::size_t>(records[r].unit)];
+    if (range.length <=
+        0) {  // a picture was found there, so this does not happen; but never trust it
+      out.failure = PackFailure{PackProblem::SharedBytes, records[r].name, {}};
       return out;
     }
-    const RangeLayout& range = layout.ranges[static_cast<std::size_t>(record.unit)];
-    const std::int64_t room = range.length;
-    if (room <= 0) {  // a picture was found there, so this does not happen; but never trust it
-      out.failure = PackFailure{PackProblem::SharedBytes, record.name, {}};
-      return out;
-    }
-    Splice splice{range.start, room, record.bytes, r};
-    const std::int64_t length =
-        std::max(room, whole_sectors(size) * static_cast<std::int64_t>(SECTOR_SIZE));
-    splice.bytes.resize(static_cast<std::size_t>(length), 0);
-    splices.push_back(std::move(splice));
+    splices.push_back(record_splice(range.start, range.length, records, r));
   }
   if (!order_splices(splices)) {
     out.failure = PackFailure{PackProblem::SharedBytes, records[splices.front().record].name, {}};

@@ -60,9 +60,8 @@ TEST(PackArchive, ARecordThatFitsItsSectorsStaysInPlace) {
   const Picture before = run.decoded(0, buffers);
   const Rgba edited = with_block(before, 10, 10, 40, 20);
   run.pack(sample, {{0, &edited}});
-  ASSERT_FALSE(run.packed.failure);
+  ASSERT_TRUE(run.succeeded());
   ASSERT_EQ(run.packed.changed.size(), 1u);
-  EXPECT_FALSE(run.verified);
   const ChangedPicture& changed = run.packed.changed[0];
   EXPECT_EQ(changed.placement.grown_sectors, 0);
   EXPECT_FALSE(changed.placement.moved);
@@ -84,8 +83,7 @@ TEST(PackArchive, ARecordThatOutgrowsItsRangeMovesEveryLaterRangeAsABlock) {
   PackRun run(sample, Category::BGCG);
   const Rgba edited = noise(320, 180, 7);
   run.pack(sample, {{2, &edited}});
-  ASSERT_FALSE(run.packed.failure);
-  ASSERT_FALSE(run.verified) << run.verified->subject;
+  ASSERT_TRUE(run.succeeded());
   const std::int32_t grown = run.packed.changed[0].placement.grown_sectors;
   ASSERT_GT(grown, 0);
   EXPECT_GT(run.packed.changed[0].size_after, run.packed.changed[0].size_before);
@@ -116,8 +114,7 @@ TEST(PackArchive, ABundleItemThatGrowsLaysItsBundleOutAgainKeepingWhatIsNotRead)
   PackRun run(sample, Category::TELOPCG);
   const Rgba edited = noise(640, 48, 3);
   run.pack(sample, {{0, &edited}});
-  ASSERT_FALSE(run.packed.failure);
-  ASSERT_FALSE(run.verified) << run.verified->subject;
+  ASSERT_TRUE(run.succeeded());
   const Placement placement = run.packed.changed[0].placement;
   EXPECT_TRUE(placement.moved);
   ASSERT_GT(placement.grown_sectors, 0);
@@ -155,8 +152,7 @@ TEST(PackArchive, ARecordShorterThanAPictureItemIsPaddedSoThatItStaysAPicture) {
     px[0] = static_cast<std::uint8_t>(px[0] ^ 0x80);
   }
   run.pack(sample, {{least, &edited}});
-  ASSERT_FALSE(run.packed.failure);
-  ASSERT_FALSE(run.verified) << run.verified->subject;
+  ASSERT_TRUE(run.succeeded());
   EXPECT_LT(run.packed.changed[0].size_after, 544u);
   EXPECT_EQ(run.packed.changed[0].placement.grown_sectors, 0);
   const WalkedArchive again = walk_in_memory(run.row, run.new_index, run.rebuilt());
@@ -172,8 +168,7 @@ TEST(PackArchive, ThePortBundleEndsAtASectorWhoseLowByteIs100AndStoresBothBytes)
   PackRun run(sample, Category::PORT);
   const Rgba edited = noise(300, 300, 11);  // about 100 kB, more than the bundle's 40 sectors
   run.pack(sample, {{0, &edited}}, {.allow_resize = true});
-  ASSERT_FALSE(run.packed.failure);
-  ASSERT_FALSE(run.verified) << run.verified->subject;
+  ASSERT_TRUE(run.succeeded());
   const std::int32_t closing = run.row.table_end;
   const std::uint32_t end = stored_sector(run.new_first_bin, closing);
   EXPECT_EQ(end & 0xFF, 100u);
@@ -214,8 +209,7 @@ TEST(PackArchive, AGrownSscgRecordMovesTheRecordsBehindItAndKeepsTheNames) {
   ASSERT_LT(first_record, run.walked.pictures.size());
   const Rgba edited = noise(640, 180, 5);
   run.pack(sample, {{first_record, &edited}});
-  ASSERT_FALSE(run.packed.failure);
-  ASSERT_FALSE(run.verified) << run.verified->subject;
+  ASSERT_TRUE(run.succeeded());
   const std::int32_t grown = run.packed.changed[0].placement.grown_sectors;
   ASSERT_GT(grown, 0);
   const auto& entries = run.walked.layout.directory.entries;
@@ -315,7 +309,7 @@ TEST(PackArchive, TheVerificationFindsAPictureThatNoLongerDecodesAsBefore) {
   PackRun run(sample, Category::BGCG);
   const Rgba edited = noise(320, 180, 9);
   run.pack(sample, {{2, &edited}});
-  ASSERT_FALSE(run.verified);
+  ASSERT_TRUE(run.succeeded());
   const auto verify = [&](const std::vector<std::uint8_t>& bytes) {
     return verify_archive(run.row, {sample.index, run.original}, run.walked, {run.new_index, bytes},
                           expected_changes(run.packed), a.state, b.state);

@@ -2,6 +2,8 @@
 // edits in, rebuilt archive and 1ST.BIN out, verified by a walk of the result.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <span>
@@ -132,4 +134,13 @@ struct PackRun {
                        expected_changes(packed), a.state, b.state);
   }
   const std::vector<std::uint8_t>& rebuilt() const { return packed.rebuilt.bytes; }
+
+  // Packed, rebuilt and verified, with a picture that changed.
+  ::testing::AssertionResult succeeded() const {
+    if (packed.failure)
+      return ::testing::AssertionFailure() << "failed: " << packed.failure->subject;
+    if (packed.changed.empty()) return ::testing::AssertionFailure() << "nothing changed";
+    if (verified) return ::testing::AssertionFailure() << "not verified: " << verified->subject;
+    return ::testing::AssertionSuccess();
+  }
 };
