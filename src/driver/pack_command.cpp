@@ -158,7 +158,8 @@ std::string read_edits(const PackRequest& request, ArchiveWork& work,
   work.pictures.reserve(manifest.pictures.size());
   for (std::size_t i = 0; i < manifest.pictures.size(); ++i) {
     const ManifestPicture& m = manifest.pictures[i];
-    if (m.status != "written" || !m.file) continue;
+    // A picture of no rows (written only as a bitmap) has nothing to edit.
+    if (m.status != "written" || !m.file || m.height == 0) continue;
     const std::string path = join_path(request.pictures, *m.file);
     if (!is_file(path)) continue;  // a missing file: the picture is unchanged
     std::vector<std::uint8_t> bytes;
@@ -254,13 +255,18 @@ int run_pack(const std::vector<std::string>& arguments) {
     w.row = a.row;
     w.path = a.archive_path;
     if (!read_whole_file(w.path, w.bytes, reason)) return fail(cannot_read(w.path, reason));
+    // An extract of several sources may list an archive more than once: the one of these bytes.
+    const std::uint32_t crc = crc32_of(w.bytes.data(), w.bytes.size());
+    bool matched = false;
     for (const ManifestArchive& m : manifest.archives) {
-      if (m.name == a.row->base_name) w.manifest = &m;
+      if (m.name != a.row->base_name || matched) continue;
+      matched = static_cast<std::int64_t>(w.bytes.size()) == m.size && crc == m.crc32;
+      if (matched || w.manifest == nullptr) w.manifest = &m;
     }
   }
   for (const ManifestArchive& m : manifest.archives) {
     bool found = false;
-    for (const ArchiveWork& w : work) found = found || w.manifest == &m;
+    for (const ArchiveWork& w : work) found = found || w.row->base_name == m.name;
     if (!found) return fail(pack_missing_archive(request.disc, m.name, manifest_path));
   }
 

@@ -213,6 +213,33 @@ def test_edited_pictures_come_back_and_everything_else_stays(tmp_path, extracted
     assert names(new_list) == names(old_list)
 
 
+def test_a_partial_extract_packs_its_archives_and_copies_the_others(tmp_path, sample):
+    """Only BGCG and TELOPCG were extracted: their edits come back, the other archives are
+    copied byte for byte."""
+    shutil.copytree(sample.disc, tmp_path / "disc")
+    done = run("extract", "-q", "--only", "bgcg,telopcg", "-o", "out", "disc", cwd=tmp_path)
+    assert done.status == 0, text(done.stderr)
+    out = tmp_path / "out"
+    path = file_of(out, "TELOP000")
+    grown = noise(*Image.open(path).size, 4)
+    grown.save(path)
+    path = file_of(out, "BGCG000")
+    image = Image.open(path).convert("RGB")
+    image.paste((248, 248, 0), (0, 0, 64, 16))
+    image.save(path)
+    result = pack(tmp_path)
+    assert result.status == 0, text(result.stderr)
+    assert text(result.stdout).endswith("2 pictures re-encoded, 2 archives rebuilt, written to new\n")
+    for name in DISC_FILES:
+        same = (tmp_path / "new" / name).read_bytes() == (tmp_path / "disc" / name).read_bytes()
+        assert same == (name in ("EVENTCG.PAK", "CHARCG.PAK", "PORT.PAK", "SSCG.PAK")), name
+    after = classic_bitmaps(tmp_path, tmp_path / "new", "classic-new")
+    assert list(Image.open(after / "TELOP000.BMP").convert("RGB").getdata()) == \
+        list(grown.point(lambda v: min((v + 4) // 8, 31) * 8).getdata())
+    assert list(Image.open(after / "BGCG000.BMP").convert("RGB").getdata()) == \
+        list(image.getdata())
+
+
 def test_a_dry_run_reports_and_writes_nothing(tmp_path, extracted):
     out = copy_extract(tmp_path, extracted)
     path = file_of(out, "TELOP000")
