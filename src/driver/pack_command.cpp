@@ -150,18 +150,34 @@ void report_unknown_files(const std::string& pictures, const ManifestArchive& ma
   for (const std::string& file : unknown) write_text(TextStream::Error, pack_unknown_file(file));
 }
 
-// Reads the picture files of one archive and keeps those that may have changed; the pack layer
-// decides which did.
-std::string read_edits(const PackRequest& request, ArchiveWork& work,
-                       std::vector<PictureEdit>& edits) {
-  const ManifestArchive& manifest = *work.manifest;
-  work.pictures.reserve(manifest.pictures.size());
+// The pictures of the archive whose files are there (a missing file: the picture is unchanged),
+// by their index in the manifest. A picture of no rows (written only as a bitmap) has nothing
+// to edit.
+std::vector<std::size_t> present_pictures(const PackRequest& request,
+                                          const ManifestArchive& manifest) {
+  std::vector<std::size_t> present;
   for (std::size_t i = 0; i < manifest.pictures.size(); ++i) {
     const ManifestPicture& m = manifest.pictures[i];
-    // A picture of no rows (written only as a bitmap) has nothing to edit.
     if (m.status != "written" || !m.file || m.height == 0) continue;
+    if (is_file(join_path(request.pictures, *m.file))) present.push_back(i);
+  }
+  return present;
+}
+
+// Reads the files of the present pictures; the pack layer decides which of them changed. Each
+// record must still be the one the file was extracted from.
+std::string read_edits(const PackRequest& request, const std::string& manifest_path,
+                       const std::vector<std::size_t>& present, ArchiveWork& work,
+                       std::vector<PictureEdit>& edits) {
+  const ManifestArchive& manifest = *work.manifest;
+  work.pictures.reserve(present.size());
+  for (const std::size_t i : present) {
+    const ManifestPicture& m = manifest.pictures[i];
+    const std::span<const std::uint8_t> record = record_of(work.bytes, work.walked.pictures[i]);
+    if (crc32_of(record.data(), record.size()) != m.crc32) {
+      return pack_other_archive(work.path, manifest_path);
+    }
     const std::string path = join_path(request.pictures, *m.file);
-    if (!is_file(path)) continue;  // a missing file: the picture is unchanged
     std::vector<std::uint8_t> bytes;
     std::string reason;
     if (!read_whole_file(path, bytes, reason)) return cannot_read(path, reason);
@@ -254,14 +270,13 @@ int run_pack(const std::vector<std::string>& arguments) {
     ArchiveWork& w = work.emplace_back();
     w.row = a.row;
     w.path = a.archive_path;
-    if (!read_whole_file(w.path, w.bytes, reason)) return fail(cannot_read(w.path, reason));
-    // An extract of several sources may list an archive more than once: the one of these bytes.
-    const std::uint32_t crc = crc32_of(w.bytes.data(), w.bytes.size());
-    bool matched = false;
+    std::error_code error;
+    const auto size = static_cast<std::int64_t>(std::filesystem::file_size(native(w.path), error));
+    if (error) return fail(cannot_read(w.path, error.message()));
+    // An extract of several sources may list an archive more than once: the one of this size.
     for (const ManifestArchive& m : manifest.archives) {
-      if (m.name != a.row->base_name || matched) continue;
-      matched = static_cast<std::int64_t>(w.bytes.size()) == m.size && crc == m.crc32;
-      if (matched || w.manifest == nullptr) w.manifest = &m;
+      if (m.name != a.row->base_name) continue;
+      if (w.manifest == nullptr || (w.manifest->size != size && m.size == size)) w.manifest = &m;
     }
   }
   for (const ManifestArchive& m : manifest.archives) {
@@ -286,15 +301,18 @@ int run_pack(const std::vector<std::string>& arguments) {
   for (ArchiveWork& w : work) {
     if (w.manifest == nullptr) continue;
     const ManifestArchive& m = *w.manifest;
-    if (static_cast<std::int64_t>(w.bytes.size()) != m.size ||
-        crc32_of(w.bytes.data(), w.bytes.size()) != m.crc32) {
+    report_unknown_files(request.pictures, m);
+    const std::vector<std::size_t> present = present_pictures(request, m);
+    if (present.empty()) continue;  // nothing can have changed: the archive is copied
+    if (!read_whole_file(w.path, w.bytes, reason)) return fail(cannot_read(w.path, reason));
+    if (static_cast<std::int64_t>(w.bytes.size()) != m.size) {
       return fail(pack_other_archive(w.path, manifest_path));
     }
     w.walked = walk_in_memory(*w.row, index, w.bytes);
     if (!walk_matches(w.walked, m)) return fail(pack_other_archive(w.path, manifest_path));
-    report_unknown_files(request.pictures, m);
     std::vector<PictureEdit> edits;
-    if (const std::string error = read_edits(request, w, edits); !error.empty()) {
+    if (const std::string error = read_edits(request, manifest_path, present, w, edits);
+        !error.empty()) {
       return fail(error);
     }
     w.packed = pack_archive(*w.row, index, w.bytes, w.walked, edits,
@@ -349,12 +367,15 @@ int run_pack(const std::vector<std::string>& arguments) {
   if (!request.dry_run) {
     std::vector<StagedFile> files;
     if (!index_path.empty()) {
-      files.push_back({join_path(request.output, file_name_of(index_path)), &new_first_bin});
+      files.push_back({join_path(request.output, file_name_of(index_path)), &new_first_bin, {}});
     }
     for (const ArchiveWork& w : work) {
-      const std::vector<std::uint8_t>& bytes =
-          w.packed.changed.empty() ? w.bytes : w.packed.rebuilt.bytes;
-      files.push_back({join_path(request.output, file_name_of(w.path)), &bytes});
+      const std::string path = join_path(request.output, file_name_of(w.path));
+      if (w.packed.changed.empty()) {
+        files.push_back({path, nullptr, w.path});  // copied as it is
+      } else {
+        files.push_back({path, &w.packed.rebuilt.bytes, {}});
+      }
     }
     if (!make_folders(request.output, reason)) {
       return fail(cannot_make_folder(request.output, reason));

@@ -42,6 +42,42 @@ bool write_one(const std::string& path, const std::vector<std::uint8_t>& bytes,
   return false;
 }
 
+// Copies in pieces of COPY_PIECE bytes.
+constexpr std::size_t COPY_PIECE = std::size_t{1} << 20;
+
+bool copy_one(const std::string& from, const std::string& to, std::string& reason) {
+  InputFile in;
+  InputFileError error;
+  if (!open_input_file(from, in, &error)) {
+    reason = error.reason;
+    return false;
+  }
+  std::FILE* out = std::fopen(to.c_str(), "wb");
+  if (out == nullptr) {
+    reason = lower_first(std::strerror(errno));
+    close_input_file(in);
+    return false;
+  }
+  std::vector<std::uint8_t> piece(COPY_PIECE);
+  std::int64_t done = 0;
+  bool written = true;
+  errno = 0;
+  while (written && done < in.size) {
+    const std::size_t got = read_input_file_at(in, done, piece.data(), piece.size());
+    if (got == 0) break;
+    written = std::fwrite(piece.data(), 1, got, out) == got;
+    done += static_cast<std::int64_t>(got);
+  }
+  written = written && std::fflush(out) == 0;
+  int failure = errno;
+  const bool closed = std::fclose(out) == 0;
+  if (failure == 0) failure = errno;
+  close_input_file(in);
+  if (written && closed && done == in.size) return true;
+  reason = failure != 0 ? lower_first(std::strerror(failure)) : std::string(REASON_SHORT_WRITE);
+  return false;
+}
+
 void remove_file(const std::string& path) {
   std::error_code ignored;
   std::filesystem::remove(native(path), ignored);
@@ -76,7 +112,10 @@ bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes,
 bool write_all_or_none(const std::vector<StagedFile>& files, std::string& failed_path,
                        std::string& reason) {
   for (std::size_t i = 0; i < files.size(); ++i) {
-    if (write_one(temporary_path(files[i].path), *files[i].bytes, reason)) continue;
+    const std::string temporary = temporary_path(files[i].path);
+    const bool written = files[i].bytes != nullptr ? write_one(temporary, *files[i].bytes, reason)
+                                                   : copy_one(files[i].copy_of, temporary, reason);
+    if (written) continue;
     failed_path = files[i].path;
     for (std::size_t k = 0; k <= i; ++k) remove_file(temporary_path(files[k].path));
     return false;

@@ -11,7 +11,8 @@
 
 struct StagedFile {
   std::string path;                        // the final name
-  const std::vector<std::uint8_t>* bytes;  // what it holds
+  const std::vector<std::uint8_t>* bytes;  // what it holds, or nullptr for:
+  std::string copy_of;                     // a file whose bytes it holds
 };
 
 // Writes every file under a temporary name beside its final one; only when all are complete
