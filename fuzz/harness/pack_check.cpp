@@ -160,7 +160,7 @@ std::string check_pack(const std::uint8_t* data, std::size_t size) {
                      {pictures[i].width, pictures[i].height, pictures[i].bytes}});
   }
   const PackedArchive packed =
-      pack_archive(row, s.index, original, walked, edits, {.allow_resize = true}, s.a);
+      pack_archive(row, s.index, original, walked, edits, {.allow_resize = true, .jobs = 1});
   if (packed.failure) {
     if (expected_refusal(packed.failure->problem)) return {};
     return "pack refused " + packed.failure->subject + " for no rule of the format (problem " +

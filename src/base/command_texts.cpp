@@ -220,6 +220,7 @@ extern const std::string_view OUT_OF_MEMORY_LINE = "pak2bmp: out of memory\n";
 //   -o, --output NEW_DISC  the new disc folder, made if missing; not DISC itself
 //   --dry-run              check and report everything, write nothing
 //   --allow-resize         take pictures of another width or height than the original's
+//   -j, --jobs N           worker threads (default: one per hardware thread)
 //
 // The classic form, pak2bmp ARCHIVE [x], still converts one archive into bitmaps beside the
 // program.
@@ -235,6 +236,7 @@ extern const std::string_view HELP_PACK =
     "  -o, --output NEW_DISC  the new disc folder, made if missing; not DISC itself\n"
     "  --dry-run              check and report everything, write nothing\n"
     "  --allow-resize         take pictures of another width or height than the original's\n"
+    "  -j, --jobs N           worker threads (default: one per hardware thread)\n"
     "\n"
     "The classic form, pak2bmp ARCHIVE [x], still converts one archive into bitmaps beside the\n"
     "program.\n";

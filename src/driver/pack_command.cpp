@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "base/big_endian.h"
@@ -27,6 +28,7 @@
 #include "driver/sources.h"
 #include "output/read_picture.h"
 #include "pack/pack_archive.h"
+#include "pack/parallel.h"
 #include "pack/verify.h"
 #include "platform/files.h"
 #include "platform/text_output.h"
@@ -46,6 +48,7 @@ struct PackRequest {
   std::string output;
   bool dry_run = false;
   bool allow_resize = false;
+  std::size_t jobs = 1;
 };
 
 int fail(const std::string& message) {
@@ -170,21 +173,34 @@ std::string read_edits(const PackRequest& request, const std::string& manifest_p
                        const std::vector<std::size_t>& present, ArchiveWork& work,
                        std::vector<PictureEdit>& edits) {
   const ManifestArchive& manifest = *work.manifest;
-  work.pictures.reserve(present.size());
-  for (const std::size_t i : present) {
-    const ManifestPicture& m = manifest.pictures[i];
-    const std::span<const std::uint8_t> record = record_of(work.bytes, work.walked.pictures[i]);
+  work.pictures.resize(present.size());
+  std::vector<std::string> errors(present.size());
+  for_each_index(present.size(), request.jobs, [&](std::size_t k, std::size_t) {
+    const ManifestPicture& m = manifest.pictures[present[k]];
+    const std::span<const std::uint8_t> record =
+        record_of(work.bytes, work.walked.pictures[present[k]]);
     if (crc32_of(record.data(), record.size()) != m.crc32) {
-      return pack_other_archive(work.path, manifest_path);
+      errors[k] = pack_other_archive(work.path, manifest_path);
+      return;
     }
     const std::string path = join_path(request.pictures, *m.file);
     std::vector<std::uint8_t> bytes;
     std::string reason;
-    if (!read_whole_file(path, bytes, reason)) return cannot_read(path, reason);
-    ReadPicture& picture = work.pictures.emplace_back(read_picture(bytes.data(), bytes.size()));
-    if (!picture.error.empty()) return cannot_read(path, picture.error);
-    edits.push_back(
-        {i, manifest.folder + "/" + m.stem, path, {picture.width, picture.height, picture.rgba}});
+    if (!read_whole_file(path, bytes, reason)) {
+      errors[k] = cannot_read(path, reason);
+      return;
+    }
+    work.pictures[k] = read_picture(bytes.data(), bytes.size());
+    if (!work.pictures[k].error.empty()) errors[k] = cannot_read(path, work.pictures[k].error);
+  });
+  for (std::size_t k = 0; k < present.size(); ++k) {
+    if (!errors[k].empty()) return errors[k];
+    const ManifestPicture& m = manifest.pictures[present[k]];
+    const ReadPicture& picture = work.pictures[k];
+    edits.push_back({present[k],
+                     manifest.folder + "/" + m.stem,
+                     join_path(request.pictures, *m.file),
+                     {picture.width, picture.height, picture.rgba}});
   }
   return {};
 }
@@ -197,6 +213,9 @@ int parse(const std::vector<std::string>& arguments, PackRequest& request) {
   app.add_option("-o,--output", request.output);
   app.add_flag("--dry-run", request.dry_run);
   app.add_flag("--allow-resize", request.allow_resize);
+  const unsigned threads = std::thread::hardware_concurrency();
+  request.jobs = threads == 0 ? 1 : threads;
+  app.add_option("-j,--jobs", request.jobs)->check(CLI::Range(1, 1024));
   std::vector<std::string> folders;
   app.add_option("DISC PICTURES", folders);
   std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());  // as CLI11 takes them
@@ -316,7 +335,7 @@ int run_pack(const std::vector<std::string>& arguments) {
       return fail(error);
     }
     w.packed = pack_archive(*w.row, index, w.bytes, w.walked, edits,
-                            {.allow_resize = request.allow_resize}, state);
+                            {.allow_resize = request.allow_resize, .jobs = request.jobs});
     if (w.packed.failure) return fail(failure_text(*w.packed.failure));
     // Without a whole index block only SSCG can be rebuilt: the tables of the others are cut.
     if (!w.packed.changed.empty() && w.row->walker != WalkerKind::Directory &&

@@ -1,5 +1,9 @@
 #include "pack/pack_archive.h"
 
+#include <algorithm>
+#include <memory>
+
+#include "pack/parallel.h"
 #include "pack/reencode.h"
 
 namespace {
@@ -14,61 +18,95 @@ bool too_many_pixels(const EditedColours& edited) {
 
 constexpr std::size_t MAX_COLOURS = 256;
 
+// What became of one edit: nothing (unchanged), a failure, or a new record.
+struct Examined {
+  PackOutcome failure;
+  bool changed = false;
+  ChangedPicture picture;
+  NewRecord record;
+};
+
+Examined examine(const PictureEdit& edit, std::span<const std::uint8_t> original,
+                 const WalkedArchive& walked, const PackOptions& options, RunState& state) {
+  Examined out;
+  const WalkedPicture& found = walked.pictures[edit.picture];
+  const std::span<const std::uint8_t> record = record_of(original, found);
+  Picture before;
+  // A picture that doesn't decode was never extracted; the caller passes none.
+  if (decode_to_picture(state, record, before) != DecodeError::None) return out;
+  EditedColours colours;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  if (!quantise_pixels(edit.pixels, colours, x, y)) {
+    out.failure = PackFailure{PackProblem::NotOpaque, edit.file, {x, y, 0, 0}};
+    return out;
+  }
+  if (shows_same_picture(before, colours)) return out;
+  if (!options.allow_resize && (colours.width != before.width || colours.height != before.height)) {
+    out.failure = PackFailure{PackProblem::SizeChanged,
+                              edit.file,
+                              {colours.width, colours.height, before.width, before.height}};
+    return out;
+  }
+  if (too_many_pixels(colours)) {
+    out.failure =
+        PackFailure{PackProblem::TooManyPixels, edit.file, {colours.width, colours.height, 0, 0}};
+    return out;
+  }
+  const std::size_t count = count_colours(colours);
+  if (count > MAX_COLOURS) {
+    out.failure = PackFailure{
+        PackProblem::TooManyColours, edit.file, {static_cast<std::int64_t>(count), 0, 0, 0}};
+    return out;
+  }
+  out.changed = true;
+  out.picture.picture = edit.picture;
+  out.picture.colours = count;
+  out.picture.size_before = record.size();
+  out.picture.edited = map_to_palette(before, colours);
+  out.record.unit = found.unit;
+  out.record.item = found.item;
+  out.record.name = edit.name;
+  out.failure = reencode(out.picture.edited, record, state, edit.name, out.record.bytes);
+  out.picture.size_after = out.record.bytes.size();
+  return out;
+}
+
+// The decoder's two buffers, one set for each worker.
+struct DecodeSpace {
+  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(PIXELS_SIZE);
+  std::vector<std::uint8_t> mask = std::vector<std::uint8_t>(MASK_SIZE);
+  RunState state;
+  DecodeSpace() {
+    state.pixels = pixels.data();
+    state.mask = mask.data();
+  }
+};
+
 }  // namespace
 
 PackedArchive pack_archive(const CatalogueRow& row, const IndexBlock& index,
                            std::span<const std::uint8_t> original, const WalkedArchive& walked,
-                           const std::vector<PictureEdit>& edits, const PackOptions& options,
-                           RunState& state) {
+                           const std::vector<PictureEdit>& edits, const PackOptions& options) {
+  const std::size_t jobs = std::max<std::size_t>(1, std::min(options.jobs, edits.size()));
+  std::vector<std::unique_ptr<DecodeSpace>> spaces;
+  for (std::size_t w = 0; w < jobs; ++w) spaces.push_back(std::make_unique<DecodeSpace>());
+  std::vector<Examined> examined(edits.size());
+  for_each_index(edits.size(), jobs, [&](std::size_t i, std::size_t worker) {
+    examined[i] = examine(edits[i], original, walked, options, spaces[worker]->state);
+  });
+
+  // In the order of the edits, so that the first failure is the same whatever the jobs.
   PackedArchive packed;
   std::vector<NewRecord> records;
-  Picture before;
-  EditedColours colours;
-  for (const PictureEdit& edit : edits) {
-    const WalkedPicture& found = walked.pictures[edit.picture];
-    const std::span<const std::uint8_t> record = record_of(original, found);
-    // A picture that doesn't decode was never extracted; the caller passes none.
-    if (decode_to_picture(state, record, before) != DecodeError::None) continue;
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    if (!quantise_pixels(edit.pixels, colours, x, y)) {
-      packed.failure = PackFailure{PackProblem::NotOpaque, edit.file, {x, y, 0, 0}};
+  for (Examined& e : examined) {
+    if (e.failure) {
+      packed.failure = std::move(e.failure);
       return packed;
     }
-    if (shows_same_picture(before, colours)) continue;
-    if (!options.allow_resize &&
-        (colours.width != before.width || colours.height != before.height)) {
-      packed.failure = PackFailure{PackProblem::SizeChanged,
-                                   edit.file,
-                                   {colours.width, colours.height, before.width, before.height}};
-      return packed;
-    }
-    if (too_many_pixels(colours)) {
-      packed.failure =
-          PackFailure{PackProblem::TooManyPixels, edit.file, {colours.width, colours.height, 0, 0}};
-      return packed;
-    }
-    const std::size_t count = count_colours(colours);
-    if (count > MAX_COLOURS) {
-      packed.failure = PackFailure{
-          PackProblem::TooManyColours, edit.file, {static_cast<std::int64_t>(count), 0, 0, 0}};
-      return packed;
-    }
-    ChangedPicture changed;
-    changed.picture = edit.picture;
-    changed.colours = count;
-    changed.size_before = record.size();
-    changed.edited = map_to_palette(before, colours);
-    NewRecord& made = records.emplace_back();
-    made.unit = found.unit;
-    made.item = found.item;
-    made.name = edit.name;
-    if (PackOutcome failure = reencode(changed.edited, record, state, edit.name, made.bytes)) {
-      packed.failure = failure;
-      return packed;
-    }
-    changed.size_after = made.bytes.size();
-    packed.changed.push_back(std::move(changed));
+    if (!e.changed) continue;
+    packed.changed.push_back(std::move(e.picture));
+    records.push_back(std::move(e.record));
   }
   if (records.empty()) return packed;
   packed.rebuilt = rebuild_archive(row, index, original, walked.layout, records);

@@ -26,6 +26,7 @@ struct PictureEdit {
 
 struct PackOptions {
   bool allow_resize = false;  // accept a width or height other than the original's
+  std::size_t jobs = 1;       // threads that examine and encode the pictures
 };
 
 struct ChangedPicture {
@@ -44,12 +45,13 @@ struct PackedArchive {
 };
 
 // A picture of the walk is unchanged when its edit has the original's size and shows, at every
-// pixel, the colour the original shows there (at 5 bits a channel). `state` has buffers.
+// pixel, the colour the original shows there (at 5 bits a channel). The result does not depend
+// on the number of jobs.
 [[nodiscard]] PackedArchive pack_archive(const CatalogueRow& row, const IndexBlock& index,
                                          std::span<const std::uint8_t> original,
                                          const WalkedArchive& walked,
                                          const std::vector<PictureEdit>& edits,
-                                         const PackOptions& options, RunState& state);
+                                         const PackOptions& options);
 
 // The pairs verify_archive takes: each changed picture with what it must decode to.
 [[nodiscard]] std::vector<std::pair<std::size_t, const Picture*>> expected_changes(

@@ -240,6 +240,19 @@ def test_a_partial_extract_packs_its_archives_and_copies_the_others(tmp_path, sa
         list(image.getdata())
 
 
+def test_the_new_disc_does_not_depend_on_the_number_of_jobs(tmp_path, extracted):
+    out = copy_extract(tmp_path, extracted)
+    for k, stem in enumerate(["BGCG003", "BGCG004", "BGCG005", "CHAR001", "TELOP001"]):
+        path = file_of(out, stem)
+        noise(*Image.open(path).size, 20 + k).save(path)
+    one = run("pack", "-j", "1", "disc", "out", "-o", "one", cwd=tmp_path)
+    eight = run("pack", "disc", "out", "--jobs", "8", "-o", "eight", cwd=tmp_path)
+    assert one.status == eight.status == 0
+    assert text(one.stdout).replace(" one\n", "\n") == text(eight.stdout).replace(" eight\n", "\n")
+    for name in DISC_FILES:
+        assert (tmp_path / "one" / name).read_bytes() == (tmp_path / "eight" / name).read_bytes()
+
+
 def test_a_dry_run_reports_and_writes_nothing(tmp_path, extracted):
     out = copy_extract(tmp_path, extracted)
     path = file_of(out, "TELOP000")

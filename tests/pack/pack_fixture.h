@@ -122,7 +122,7 @@ struct PackRun {
                       walked.pictures[picture].stem,
                       {rgba->width, rgba->height, rgba->bytes}});
     }
-    packed = pack_archive(row, sample.index, original, walked, list, options, a.state);
+    packed = pack_archive(row, sample.index, original, walked, list, options);
     new_first_bin = sample.first_bin;
     for (const TableWrite& w : packed.rebuilt.table) {
       write_be16(new_first_bin.data() + INDEX_BLOCK_OFFSET + w.block_offset, w.sector);
