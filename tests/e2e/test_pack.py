@@ -364,6 +364,16 @@ def test_usage_errors_end_with_status_2_and_a_hint(tmp_path, args):
     assert len(lines) == 2 and lines[0].startswith("pak2bmp: ") and lines[1] == HINT, lines
 
 
+@pytest.mark.parametrize("args", [["help", "pack"], ["pack", "--help"], ["pack", "-h"]],
+                         ids=lambda a: " ".join(a))
+def test_help_shows_the_pack_options_and_the_classic_form(tmp_path, args):
+    result = run(*args, cwd=tmp_path)
+    assert result.status == 0
+    out = text(result.stdout)
+    assert "pak2bmp pack [OPTIONS] DISC PICTURES -o NEW_DISC" in out
+    assert "--allow-resize" in out and "--dry-run" in out and "pak2bmp ARCHIVE [x]" in out
+
+
 def _mount(folder: Path, options: str) -> bool:
     folder.mkdir(parents=True, exist_ok=True)
     done = subprocess.run(["mount", "-t", "tmpfs", "-o", options, "tmpfs", str(folder)],
