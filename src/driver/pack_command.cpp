@@ -308,7 +308,8 @@ int run_pack(const std::vector<std::string>& arguments) {
   RunState state;
   if (!allocate_buffers(state)) {
     release_buffers(state);
-    return fail(cannot_read(request.disc, REASON_OUT_OF_MEMORY));
+    write_text(TextStream::Error, OUT_OF_MEMORY_LINE);
+    return EXIT_FAILED;
   }
   const auto release = std::unique_ptr<RunState, void (*)(RunState*)>(
       &state, [](RunState* s) { release_buffers(*s); });
