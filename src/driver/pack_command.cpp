@@ -29,6 +29,7 @@
 #include "output/read_picture.h"
 #include "pack/pack_archive.h"
 #include "pack/parallel.h"
+#include "pack/reencode.h"
 #include "pack/verify.h"
 #include "platform/files.h"
 #include "platform/text_output.h"
@@ -242,56 +243,50 @@ int parse(const std::vector<std::string>& arguments, PackRequest& request) {
   return -1;
 }
 
-}  // namespace
-
-int run_pack(const std::vector<std::string>& arguments) {
-  PackRequest request;
-  if (const int status = parse(arguments, request); status >= 0) return status;
-  if (same_folder(request.disc, request.output)) return fail(pack_output_is_disc(request.output));
-
-  // The manifest.
-  const std::string manifest_path = join_path(request.pictures, MANIFEST_NAME);
-  std::vector<std::uint8_t> manifest_bytes;
+// The manifest of PICTURES. Empty, or the message of why it can't be packed.
+std::string read_manifest(const PackRequest& request, const std::string& path, Manifest& manifest) {
+  std::vector<std::uint8_t> bytes;
   std::string reason;
-  if (!read_whole_file(manifest_path, manifest_bytes, reason)) {
-    return fail(cannot_read(manifest_path, reason));
+  if (!read_whole_file(path, bytes, reason)) return cannot_read(path, reason);
+  if (!manifest_from_json({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, manifest,
+                          reason)) {
+    return pack_bad_manifest(path, reason);
   }
-  Manifest manifest;
-  if (!manifest_from_json(
-          {reinterpret_cast<const char*>(manifest_bytes.data()), manifest_bytes.size()}, manifest,
-          reason)) {
-    return fail(pack_bad_manifest(manifest_path, reason));
-  }
-  if (manifest.options.half_width) return fail(pack_half_width(request.pictures));
+  if (manifest.options.half_width) return pack_half_width(request.pictures);
+  return {};
+}
 
-  // The disc.
-  ResolvedSources resolved;
-  if (const std::string error = resolve_sources({request.disc}, ALL_CATEGORIES, resolved);
-      !error.empty()) {
-    return fail(error);
-  }
-  std::string index_path;
-  for (const SourceArchive& a : resolved.archives) {
-    if (!a.index_path.empty() && is_file(a.index_path)) index_path = a.index_path;
-  }
+// The disc: 1ST.BIN and its index block, and every archive with its entry in the manifest.
+struct DiscWork {
+  std::string index_path;  // empty when DISC has no 1ST.BIN
   std::vector<std::uint8_t> first_bin;
-  if (!index_path.empty() && !read_whole_file(index_path, first_bin, reason)) {
-    return fail(cannot_read(index_path, reason));
-  }
-  IndexBlock index;
-  {
-    const std::span<const std::uint8_t> view(first_bin);
-    (void)load_index_block(memory_source(view), index);
-  }
+  IndexBlock index{};
+  std::vector<ArchiveWork> archives;
+};
 
-  std::vector<ArchiveWork> work;
+std::string read_disc(const PackRequest& request, const Manifest& manifest,
+                      const std::string& manifest_path, DiscWork& disc) {
+  ResolvedSources resolved;
+  if (std::string error = resolve_sources({request.disc}, ALL_CATEGORIES, resolved);
+      !error.empty()) {
+    return error;
+  }
+  const std::string folder = join_path(request.disc, "");
+  if (const std::string path = find_in_directory(folder, INDEX_NAME); is_file(path)) {
+    disc.index_path = path;
+    std::string reason;
+    if (!read_whole_file(path, disc.first_bin, reason)) return cannot_read(path, reason);
+  }
+  const std::span<const std::uint8_t> view(disc.first_bin);
+  (void)load_index_block(memory_source(view), disc.index);
+
   for (const SourceArchive& a : resolved.archives) {
-    ArchiveWork& w = work.emplace_back();
+    ArchiveWork& w = disc.archives.emplace_back();
     w.row = a.row;
     w.path = a.archive_path;
     std::error_code error;
     const auto size = static_cast<std::int64_t>(std::filesystem::file_size(native(w.path), error));
-    if (error) return fail(cannot_read(w.path, error.message()));
+    if (error) return cannot_read(w.path, error.message());
     // An extract of several sources may list an archive more than once: the one of this size.
     for (const ManifestArchive& m : manifest.archives) {
       if (m.name != a.row->base_name) continue;
@@ -300,113 +295,138 @@ int run_pack(const std::vector<std::string>& arguments) {
   }
   for (const ManifestArchive& m : manifest.archives) {
     bool found = false;
-    for (const ArchiveWork& w : work) found = found || w.row->base_name == m.name;
-    if (!found) return fail(pack_missing_archive(request.disc, m.name, manifest_path));
+    for (const ArchiveWork& w : disc.archives) found = found || w.row->base_name == m.name;
+    if (!found) return pack_missing_archive(request.disc, m.name, manifest_path);
   }
+  return {};
+}
 
-  // Each archive of the manifest: the same as extracted? which pictures changed? rebuilt.
-  RunState state;
-  if (!allocate_buffers(state)) {
-    release_buffers(state);
-    write_text(TextStream::Error, OUT_OF_MEMORY_LINE);
-    return EXIT_FAILED;
+// One archive of the manifest: is it the one extracted, which of its pictures changed, and the
+// archive rebuilt with them.
+std::string pack_one(const PackRequest& request, const std::string& manifest_path,
+                     const DiscWork& disc, ArchiveWork& w) {
+  const ManifestArchive& m = *w.manifest;
+  report_unknown_files(request.pictures, m);
+  const std::vector<std::size_t> present = present_pictures(request, m);
+  if (present.empty()) return {};  // nothing can have changed: the archive is copied
+  std::string reason;
+  if (!read_whole_file(w.path, w.bytes, reason)) return cannot_read(w.path, reason);
+  if (static_cast<std::int64_t>(w.bytes.size()) != m.size) {
+    return pack_other_archive(w.path, manifest_path);
   }
-  const auto release = std::unique_ptr<RunState, void (*)(RunState*)>(
-      &state, [](RunState* s) { release_buffers(*s); });
-  RunState other;
-  std::vector<std::uint8_t> other_pixels(PIXELS_SIZE);
-  std::vector<std::uint8_t> other_mask(MASK_SIZE);
-  other.pixels = other_pixels.data();
-  other.mask = other_mask.data();
-  for (ArchiveWork& w : work) {
-    if (w.manifest == nullptr) continue;
-    const ManifestArchive& m = *w.manifest;
-    report_unknown_files(request.pictures, m);
-    const std::vector<std::size_t> present = present_pictures(request, m);
-    if (present.empty()) continue;  // nothing can have changed: the archive is copied
-    if (!read_whole_file(w.path, w.bytes, reason)) return fail(cannot_read(w.path, reason));
-    if (static_cast<std::int64_t>(w.bytes.size()) != m.size) {
-      return fail(pack_other_archive(w.path, manifest_path));
-    }
-    w.walked = walk_in_memory(*w.row, index, w.bytes);
-    if (!walk_matches(w.walked, m)) return fail(pack_other_archive(w.path, manifest_path));
-    std::vector<PictureEdit> edits;
-    if (const std::string error = read_edits(request, manifest_path, present, w, edits);
-        !error.empty()) {
-      return fail(error);
-    }
-    w.packed = pack_archive(*w.row, index, w.bytes, w.walked, edits,
-                            {.allow_resize = request.allow_resize, .jobs = request.jobs});
-    if (w.packed.failure) return fail(failure_text(*w.packed.failure));
-    // Without a whole index block only SSCG can be rebuilt: the tables of the others are cut.
-    if (!w.packed.changed.empty() && w.row->walker != WalkerKind::Directory &&
-        first_bin.size() < INDEX_BLOCK_OFFSET + INDEX_BLOCK_SIZE) {
-      return fail(cannot_read(index_path.empty() ? std::string(INDEX_NAME) : index_path,
-                              REASON_INDEX_TOO_SHORT));
-    }
+  w.walked = walk_in_memory(*w.row, disc.index, w.bytes);
+  if (!walk_matches(w.walked, m)) return pack_other_archive(w.path, manifest_path);
+  std::vector<PictureEdit> edits;
+  if (std::string error = read_edits(request, manifest_path, present, w, edits); !error.empty()) {
+    return error;
   }
+  w.packed = pack_archive(*w.row, disc.index, w.bytes, w.walked, edits,
+                          {.allow_resize = request.allow_resize, .jobs = request.jobs});
+  if (w.packed.failure) return failure_text(*w.packed.failure);
+  // Without a whole index block only SSCG can be rebuilt: the tables of the others are cut.
+  if (!w.packed.changed.empty() && w.row->walker != WalkerKind::Directory &&
+      disc.first_bin.size() < INDEX_BLOCK_OFFSET + INDEX_BLOCK_SIZE) {
+    return cannot_read(disc.index_path.empty() ? std::string(INDEX_NAME) : disc.index_path,
+                       REASON_INDEX_TOO_SHORT);
+  }
+  return {};
+}
 
-  // 1ST.BIN with the moved entries, and the check of every rebuilt archive against it.
-  std::vector<std::uint8_t> new_first_bin = first_bin;
-  for (const ArchiveWork& w : work) {
-    for (const TableWrite& t : w.packed.rebuilt.table) {
-      write_be16(new_first_bin.data() + INDEX_BLOCK_OFFSET + t.block_offset, t.sector);
-    }
-  }
+// Checks every rebuilt archive against the new 1ST.BIN and says what changed.
+std::string verify_and_report(const DiscWork& disc, const std::vector<std::uint8_t>& new_first_bin,
+                              const PackRequest& request, std::string& report) {
   IndexBlock new_index;
-  {
-    const std::span<const std::uint8_t> view(new_first_bin);
-    (void)load_index_block(memory_source(view), new_index);
-  }
-  std::int64_t pictures_changed = 0;
-  std::int64_t archives_rebuilt = 0;
-  std::string report;
-  for (const ArchiveWork& w : work) {
+  const std::span<const std::uint8_t> view(new_first_bin);
+  (void)load_index_block(memory_source(view), new_index);
+  DecodeSpace a;
+  DecodeSpace b;
+  std::int64_t pictures = 0;
+  std::int64_t archives = 0;
+  for (const ArchiveWork& w : disc.archives) {
     if (w.packed.changed.empty()) continue;
-    if (PackOutcome failure =
-            verify_archive(*w.row, {index, w.bytes}, w.walked, {new_index, w.packed.rebuilt.bytes},
-                           expected_changes(w.packed), state, other)) {
-      failure->subject = w.manifest->folder + "/" + failure->subject;
-      return fail(failure_text(*failure));
+    if (PackOutcome failure = verify_archive(*w.row, {disc.index, w.bytes}, w.walked,
+                                             {new_index, w.packed.rebuilt.bytes},
+                                             expected_changes(w.packed), a.state, b.state)) {
+      return failure_text({failure->problem, w.manifest->folder + "/" + failure->subject, {}});
     }
     for (const ChangedPicture& c : w.packed.changed) {
-      const ManifestPicture& m = w.manifest->pictures[c.picture];
       report += pack_picture_line(
-          w.manifest->folder + "/" + m.stem, static_cast<std::int64_t>(c.colours),
-          static_cast<std::int64_t>(c.size_before), static_cast<std::int64_t>(c.size_after),
-          c.placement.moved, c.placement.grown_sectors);
+          w.manifest->folder + "/" + w.manifest->pictures[c.picture].stem,
+          static_cast<std::int64_t>(c.colours), static_cast<std::int64_t>(c.size_before),
+          static_cast<std::int64_t>(c.size_after), c.placement.moved, c.placement.grown_sectors);
     }
     const std::int64_t longer = (static_cast<std::int64_t>(w.packed.rebuilt.bytes.size()) -
                                  static_cast<std::int64_t>(w.bytes.size())) /
                                 static_cast<std::int64_t>(SECTOR_SIZE);
     report += pack_archive_line(file_name_of(w.path),
                                 static_cast<std::int64_t>(w.packed.changed.size()), longer);
-    pictures_changed += static_cast<std::int64_t>(w.packed.changed.size());
-    ++archives_rebuilt;
+    pictures += static_cast<std::int64_t>(w.packed.changed.size());
+    ++archives;
+  }
+  report += pack_done(pictures, archives, request.output, request.dry_run);
+  return {};
+}
+
+// NEW_DISC: 1ST.BIN and every archive, rebuilt or copied, all or none.
+std::string write_disc(const PackRequest& request, const DiscWork& disc,
+                       const std::vector<std::uint8_t>& new_first_bin) {
+  std::vector<StagedFile> files;
+  if (!disc.index_path.empty()) {
+    files.push_back({join_path(request.output, file_name_of(disc.index_path)), &new_first_bin, {}});
+  }
+  for (const ArchiveWork& w : disc.archives) {
+    const std::string path = join_path(request.output, file_name_of(w.path));
+    if (w.packed.changed.empty()) {
+      files.push_back({path, nullptr, w.path});  // copied as it is
+    } else {
+      files.push_back({path, &w.packed.rebuilt.bytes, {}});
+    }
+  }
+  std::string reason;
+  if (!make_folders(request.output, reason)) return cannot_make_folder(request.output, reason);
+  std::string failed_path;
+  if (!write_all_or_none(files, failed_path, reason)) return cannot_write(failed_path, reason);
+  return {};
+}
+
+}  // namespace
+
+int run_pack(const std::vector<std::string>& arguments) {
+  PackRequest request;
+  if (const int status = parse(arguments, request); status >= 0) return status;
+  if (same_folder(request.disc, request.output)) return fail(pack_output_is_disc(request.output));
+
+  const std::string manifest_path = join_path(request.pictures, MANIFEST_NAME);
+  Manifest manifest;
+  if (std::string error = read_manifest(request, manifest_path, manifest); !error.empty()) {
+    return fail(error);
+  }
+  DiscWork disc;
+  if (std::string error = read_disc(request, manifest, manifest_path, disc); !error.empty()) {
+    return fail(error);
+  }
+  for (ArchiveWork& w : disc.archives) {
+    if (w.manifest == nullptr) continue;  // not extracted: copied
+    if (std::string error = pack_one(request, manifest_path, disc, w); !error.empty()) {
+      return fail(error);
+    }
+  }
+  std::vector<std::uint8_t> new_first_bin = disc.first_bin;
+  for (const ArchiveWork& w : disc.archives) {
+    for (const TableWrite& t : w.packed.rebuilt.table) {
+      write_be16(new_first_bin.data() + INDEX_BLOCK_OFFSET + t.block_offset, t.sector);
+    }
+  }
+  std::string report;
+  if (std::string error = verify_and_report(disc, new_first_bin, request, report); !error.empty()) {
+    return fail(error);
   }
   if (!request.dry_run) {
-    std::vector<StagedFile> files;
-    if (!index_path.empty()) {
-      files.push_back({join_path(request.output, file_name_of(index_path)), &new_first_bin, {}});
-    }
-    for (const ArchiveWork& w : work) {
-      const std::string path = join_path(request.output, file_name_of(w.path));
-      if (w.packed.changed.empty()) {
-        files.push_back({path, nullptr, w.path});  // copied as it is
-      } else {
-        files.push_back({path, &w.packed.rebuilt.bytes, {}});
-      }
-    }
-    if (!make_folders(request.output, reason)) {
-      return fail(cannot_make_folder(request.output, reason));
-    }
-    std::string failed_path;
-    if (!write_all_or_none(files, failed_path, reason)) {
-      return fail(cannot_write(failed_path, reason));
+    if (std::string error = write_disc(request, disc, new_first_bin); !error.empty()) {
+      return fail(error);
     }
   }
   // The report only once everything is written, so that a failed run prints nothing but why.
-  report += pack_done(pictures_changed, archives_rebuilt, request.output, request.dry_run);
   write_text(TextStream::Output, report);
   return EXIT_DONE;
 }

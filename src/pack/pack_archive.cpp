@@ -72,17 +72,6 @@ Examined examine(const PictureEdit& edit, std::span<const std::uint8_t> original
   return out;
 }
 
-// The decoder's two buffers, one set for each worker.
-struct DecodeSpace {
-  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(PIXELS_SIZE);
-  std::vector<std::uint8_t> mask = std::vector<std::uint8_t>(MASK_SIZE);
-  RunState state;
-  DecodeSpace() {
-    state.pixels = pixels.data();
-    state.mask = mask.data();
-  }
-};
-
 }  // namespace
 
 PackedArchive pack_archive(const CatalogueRow& row, const IndexBlock& index,

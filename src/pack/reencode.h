@@ -12,6 +12,19 @@
 #include "codec/encoder.h"
 #include "pack/pack_failure.h"
 
+// The decoder's two buffers and a run state that points at them.
+struct DecodeSpace {
+  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(PIXELS_SIZE);
+  std::vector<std::uint8_t> mask = std::vector<std::uint8_t>(MASK_SIZE);
+  RunState state;
+  DecodeSpace() {
+    state.pixels = pixels.data();
+    state.mask = mask.data();
+  }
+  DecodeSpace(const DecodeSpace&) = delete;
+  DecodeSpace& operator=(const DecodeSpace&) = delete;
+};
+
 // Decodes `record` with the product's decoder, in the buffers of `state`.
 [[nodiscard]] DecodeError decode_to_picture(RunState& state, std::span<const std::uint8_t> record,
                                             Picture& out);
