@@ -85,6 +85,29 @@ void remove_file(const std::string& path) {
 
 }  // namespace
 
+bool is_file(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(native(path), error);
+}
+
+std::string file_name_of(const std::string& path) {
+  const std::u8string name = native(path).filename().u8string();
+  return {reinterpret_cast<const char*>(name.data()), name.size()};
+}
+
+bool same_folder(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(native(a), native(b), error);
+}
+
+std::int64_t file_size_of(const std::string& path, std::string& reason) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(native(path), error);
+  if (!error) return static_cast<std::int64_t>(size);
+  reason = lower_first(error.message());
+  return -1;
+}
+
 bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes,
                      std::string& reason) {
   InputFile file;

@@ -6,6 +6,14 @@
 #include <string>
 #include <vector>
 
+[[nodiscard]] bool is_file(const std::string& path);
+// The last component of a path.
+[[nodiscard]] std::string file_name_of(const std::string& path);
+// Whether two paths name one folder (false when either is missing).
+[[nodiscard]] bool same_folder(const std::string& a, const std::string& b);
+// The size of a file, or -1 with the reason.
+[[nodiscard]] std::int64_t file_size_of(const std::string& path, std::string& reason);
+
 [[nodiscard]] bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes,
                                    std::string& reason);
 
