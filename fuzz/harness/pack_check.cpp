@@ -16,6 +16,7 @@
 #include "pack/pack_archive.h"
 #include "pack/reencode.h"
 #include "pack/verify.h"
+#include "support/rgba_picture.h"
 
 namespace {
 
@@ -47,23 +48,6 @@ struct SampleDisc {
 SampleDisc& sample() {
   static SampleDisc* disc = new SampleDisc;
   return *disc;
-}
-
-struct Rgba {
-  std::int32_t width;
-  std::int32_t height;
-  std::vector<std::uint8_t> bytes;
-};
-
-Rgba rgba_of(const Picture& picture) {
-  Rgba out{picture.width, picture.height, {}};
-  for (const std::uint8_t index : picture.indices) {
-    const std::uint32_t word = palette_word(picture.palette, index);
-    out.bytes.insert(out.bytes.end(), {static_cast<std::uint8_t>((word & 31) * 8),
-                                       static_cast<std::uint8_t>(((word >> 5) & 31) * 8),
-                                       static_cast<std::uint8_t>(((word >> 10) & 31) * 8), 255});
-  }
-  return out;
 }
 
 // Applies one edit of EDIT_BYTES bytes to `rgba`.

@@ -18,28 +18,8 @@
 #include "pack/pack_archive.h"
 #include "pack/reencode.h"
 #include "pack/verify.h"
+#include "support/rgba_picture.h"
 #include "support/run_buffers.h"
-
-struct Rgba {
-  std::int32_t width = 0;
-  std::int32_t height = 0;
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t* at(std::int32_t x, std::int32_t y) {
-    return bytes.data() + 4 * (static_cast<std::size_t>(y) * width + x);
-  }
-};
-
-// The picture as extract writes it: each channel the 5-bit value times 8, fully opaque.
-inline Rgba rgba_of(const Picture& picture) {
-  Rgba out{picture.width, picture.height, {}};
-  for (const std::uint8_t index : picture.indices) {
-    const std::uint32_t word = palette_word(picture.palette, index);
-    out.bytes.insert(out.bytes.end(), {static_cast<std::uint8_t>((word & 31) * 8),
-                                       static_cast<std::uint8_t>(((word >> 5) & 31) * 8),
-                                       static_cast<std::uint8_t>(((word >> 10) & 31) * 8), 255});
-  }
-  return out;
-}
 
 // Pixels no encoder can shorten: every pixel a span of its own, colours from a small generator.
 inline Rgba noise(std::int32_t width, std::int32_t height, std::uint32_t seed,
