@@ -270,7 +270,8 @@ def test_a_file_the_manifest_does_not_know_is_reported_and_ignored(tmp_path, ext
     Image.new("RGB", (4, 4)).save(out / "BGCG" / "mine.png")
     result = pack(tmp_path)
     assert result.status == 0
-    assert text(result.stderr) == "pak2bmp: 'out/BGCG/mine.png' is not in the manifest; ignored\n"
+    assert re.fullmatch(r"pak2bmp: 'out[/\\]BGCG[/\\]mine\.png' is not in the manifest; ignored\n",
+                        text(result.stderr)), text(result.stderr)
     assert ((tmp_path / "new" / "BGCG.PAK").read_bytes() ==
             (tmp_path / "disc" / "BGCG.PAK").read_bytes())
 
@@ -292,19 +293,19 @@ def transparent(image):
 ERRORS = {
     "more than 256 colours": (
         replace_with("BGCG001", lambda im: noise(*im.size, 1, colours=300)), [],
-        r"pak2bmp: 'out[/\\]BGCG/BGCG001\.png': 300 colours, more than a picture can hold; "
+        r"pak2bmp: 'out[/\\]BGCG[/\\]BGCG001\.png': 300 colours, more than a picture can hold; "
         r"reduce it to at most 256 colours in an image editor"),
     "transparency": (
         replace_with("BGCG001", transparent), [],
-        r"pak2bmp: 'out[/\\]BGCG/BGCG001\.png': the pixel at 7, 3 is not fully opaque \(the "
+        r"pak2bmp: 'out[/\\]BGCG[/\\]BGCG001\.png': the pixel at 7, 3 is not fully opaque \(the "
         r"pictures have no transparency\)"),
     "a changed size": (
         replace_with("BGCG000", lambda im: im.resize((im.width + 1, im.height))), [],
-        r"pak2bmp: 'out[/\\]BGCG/BGCG000\.png': 641 × 240 pixels, but the original is 640 × 240 "
+        r"pak2bmp: 'out[/\\]BGCG[/\\]BGCG000\.png': 641 × 240 pixels, but the original is 640 × 240 "
         r"\(the game shows it at that size; --allow-resize takes it anyway\)"),
     "too many pixels": (
         replace_with("BGCG001", lambda im: noise(500, 312, 1)), ["--allow-resize"],
-        r"pak2bmp: 'out[/\\]BGCG/BGCG001\.png': 500 × 312 pixels; a picture has fewer than "
+        r"pak2bmp: 'out[/\\]BGCG[/\\]BGCG001\.png': 500 × 312 pixels; a picture has fewer than "
         r"155,648 pixels and at most 65,535 a side"),
     "an item over 114,688 bytes": (
         replace_with("TELOP000", lambda im: noise(400, 300, 1)), ["--allow-resize"],
@@ -312,7 +313,7 @@ ERRORS = {
         r"be \(114,688 bytes\)"),
     "a file that is not a picture": (
         lambda out: file_of(out, "BGCG003").write_bytes(b"not a picture at all"), [],
-        r"pak2bmp: cannot read 'out[/\\]BGCG/BGCG003\.png': not a PNG or BMP picture"),
+        r"pak2bmp: cannot read 'out[/\\]BGCG[/\\]BGCG003\.png': not a PNG or BMP picture"),
     "a damaged manifest": (
         lambda out: (out / "manifest.json").write_bytes((out / "manifest.json").read_bytes()[:200]),
         [], r"pak2bmp: 'out[/\\]manifest\.json' is not a manifest of extract: .+"),
