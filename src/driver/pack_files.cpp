@@ -1,13 +1,14 @@
 #include "driver/pack_files.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "base/command_texts.h"
 #include "platform/input_file.h"
+#include "platform/output_file.h"
+#include "platform/system_error.h"
 
 namespace {
 
@@ -22,60 +23,35 @@ std::string lower_first(std::string text) {
   return text;
 }
 
-std::string temporary_path(const std::string& path) { return path + ".pak2bmp-tmp"; }
-
-bool write_one(const std::string& path, const std::vector<std::uint8_t>& bytes,
-               std::string& reason) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    reason = lower_first(std::strerror(errno));
-    return false;
-  }
-  errno = 0;
-  const bool written =
-      std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
-  int error = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (error == 0) error = errno;
-  if (written && closed) return true;
-  reason = error != 0 ? lower_first(std::strerror(error)) : std::string(REASON_SHORT_WRITE);
-  return false;
-}
-
 // Copies in pieces of COPY_PIECE bytes.
 constexpr std::size_t COPY_PIECE = std::size_t{1} << 20;
 
-bool copy_one(const std::string& from, const std::string& to, std::string& reason) {
-  InputFile in;
-  InputFileError error;
-  if (!open_input_file(from, in, &error)) {
-    reason = error.reason;
+// Writes the file's bytes, or those of the file it copies, into `out`.
+bool write_contents(const StagedFile& file, OutputFile out, std::string& reason) {
+  if (file.bytes != nullptr) {
+    if (write_output_file(out, file.bytes->data(), file.bytes->size())) return true;
+    reason = last_system_error();
     return false;
   }
-  std::FILE* out = std::fopen(to.c_str(), "wb");
-  if (out == nullptr) {
-    reason = lower_first(std::strerror(errno));
-    close_input_file(in);
+  InputFile in;
+  InputFileError error;
+  if (!open_input_file(file.copy_of, in, &error)) {
+    reason = error.reason;
     return false;
   }
   std::vector<std::uint8_t> piece(COPY_PIECE);
   std::int64_t done = 0;
   bool written = true;
-  errno = 0;
   while (written && done < in.size) {
     const std::size_t got = read_input_file_at(in, done, piece.data(), piece.size());
     if (got == 0) break;
-    written = std::fwrite(piece.data(), 1, got, out) == got;
+    written = write_output_file(out, piece.data(), got);
+    if (!written) reason = last_system_error();
     done += static_cast<std::int64_t>(got);
   }
-  written = written && std::fflush(out) == 0;
-  int failure = errno;
-  const bool closed = std::fclose(out) == 0;
-  if (failure == 0) failure = errno;
   close_input_file(in);
-  if (written && closed && done == in.size) return true;
-  reason = failure != 0 ? lower_first(std::strerror(failure)) : std::string(REASON_SHORT_WRITE);
-  return false;
+  if (written && done != in.size) reason = "the file ended early: " + file.copy_of;
+  return written && done == in.size;
 }
 
 void remove_file(const std::string& path) {
@@ -134,23 +110,33 @@ bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes,
 
 bool write_all_or_none(const std::vector<StagedFile>& files, std::string& failed_path,
                        std::string& reason) {
+  std::vector<OutputFile> temporaries(files.size());
+  const auto discard_all = [&] {
+    for (OutputFile& t : temporaries) {
+      if (t.handle != -1) discard_output_file(t);
+    }
+  };
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::string temporary = temporary_path(files[i].path);
-    const bool written = files[i].bytes != nullptr ? write_one(temporary, *files[i].bytes, reason)
-                                                   : copy_one(files[i].copy_of, temporary, reason);
-    if (written) continue;
     failed_path = files[i].path;
-    for (std::size_t k = 0; k <= i; ++k) remove_file(temporary_path(files[k].path));
-    return false;
+    if (!create_temporary_file(files[i].path, temporaries[i])) {
+      reason = last_system_error();
+      discard_all();
+      return false;
+    }
+    if (!write_contents(files[i], temporaries[i], reason)) {
+      discard_all();
+      return false;
+    }
   }
+  // All are whole: now each takes its final name. One that can't leaves none of them there.
   for (std::size_t i = 0; i < files.size(); ++i) {
-    std::error_code error;
-    std::filesystem::rename(native(temporary_path(files[i].path)), native(files[i].path), error);
-    if (!error) continue;
+    const CommitResult result = commit_output_file(temporaries[i], files[i].path);
+    if (result == CommitResult::Committed) continue;
     failed_path = files[i].path;
-    reason = lower_first(error.message());
+    reason = result == CommitResult::NotReplaceable ? std::string(REASON_NOT_REPLACEABLE)
+                                                    : last_system_error();
     for (std::size_t k = 0; k < i; ++k) remove_file(files[k].path);
-    for (std::size_t k = i; k < files.size(); ++k) remove_file(temporary_path(files[k].path));
+    for (std::size_t k = i + 1; k < files.size(); ++k) discard_output_file(temporaries[k]);
     return false;
   }
   return true;

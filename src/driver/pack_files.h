@@ -23,8 +23,9 @@ struct StagedFile {
   std::string copy_of;                     // a file whose bytes it holds
 };
 
-// Writes every file under a temporary name beside its final one; only when all are complete
-// are they renamed. On failure nothing is left under a temporary name, none of the files is
-// left under its final name, and `failed_path` and `reason` say what failed.
+// Writes every file under a temporary name beside its final one (platform/output_file.h); only
+// when all are complete are they renamed. On failure nothing is left under a temporary name,
+// none of the files is left under its final name, and `failed_path` and `reason` say what
+// failed.
 [[nodiscard]] bool write_all_or_none(const std::vector<StagedFile>& files, std::string& failed_path,
                                      std::string& reason);
