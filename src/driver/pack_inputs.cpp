@@ -25,6 +25,14 @@ std::filesystem::path native(const std::string& utf8) {
       std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
 }
 
+// A file of the manifest ("BGCG/BGCG000.png", "/" between folders) in PICTURES, spelled with
+// the platform's separator.
+std::string picture_path(const std::string& pictures, const std::string& relative) {
+  std::string native_relative = relative;
+  std::replace(native_relative.begin(), native_relative.end(), '/', native_separator());
+  return join_path(pictures, native_relative);
+}
+
 // The walk of the archive must find the pictures the manifest lists, where it lists them.
 bool walk_matches(const WalkedArchive& walked, const ManifestArchive& manifest) {
   if (walked.pictures.size() != manifest.pictures.size()) return false;
@@ -53,7 +61,7 @@ void report_unknown_files(const std::string& pictures, const ManifestArchive& ma
     const std::string relative =
         manifest.folder + "/" +
         std::string(reinterpret_cast<const char*>(name.data()), name.size());
-    if (!known.contains(relative)) unknown.push_back(join_path(pictures, relative));
+    if (!known.contains(relative)) unknown.push_back(picture_path(pictures, relative));
   }
   std::sort(unknown.begin(), unknown.end());
   for (const std::string& file : unknown) write_text(TextStream::Error, pack_unknown_file(file));
@@ -68,7 +76,7 @@ std::vector<std::size_t> present_pictures(const PackRequest& request,
   for (std::size_t i = 0; i < manifest.pictures.size(); ++i) {
     const ManifestPicture& m = manifest.pictures[i];
     if (m.status != "written" || !m.file || m.height == 0) continue;
-    if (is_file(join_path(request.pictures, *m.file))) present.push_back(i);
+    if (is_file(picture_path(request.pictures, *m.file))) present.push_back(i);
   }
   return present;
 }
@@ -89,7 +97,7 @@ std::string read_edits(const PackRequest& request, const std::string& manifest_p
       errors[k] = pack_other_archive(work.path, manifest_path);
       return;
     }
-    const std::string path = join_path(request.pictures, *m.file);
+    const std::string path = picture_path(request.pictures, *m.file);
     std::vector<std::uint8_t> bytes;
     std::string reason;
     if (!read_whole_file(path, bytes, reason)) {
@@ -105,7 +113,7 @@ std::string read_edits(const PackRequest& request, const std::string& manifest_p
     const ReadPicture& picture = work.pictures[k];
     edits.push_back({present[k],
                      manifest.folder + "/" + m.stem,
-                     join_path(request.pictures, *m.file),
+                     picture_path(request.pictures, *m.file),
                      {picture.width, picture.height, picture.rgba}});
   }
   return {};
