@@ -343,6 +343,21 @@ def test_the_output_may_not_be_the_disc(tmp_path, extracted):
     assert {n: (tmp_path / "disc" / n).read_bytes() for n in DISC_FILES} == before
 
 
+def test_a_disc_other_than_the_one_extracted_is_refused(tmp_path, extracted):
+    out = copy_extract(tmp_path, extracted)
+    picture = next(p for p in manifest_of(out)["archives"][0]["pictures"] if p["stem"] == "BGCG005")
+    archive = tmp_path / "disc" / "BGCG.PAK"
+    data = bytearray(archive.read_bytes())
+    data[picture["offset"] + 600] ^= 0xFF  # inside the record of a picture whose file is there
+    archive.write_bytes(bytes(data))
+    result = pack(tmp_path)
+    assert result.status == 1
+    assert re.fullmatch(r"pak2bmp: 'disc[/\\]BGCG\.PAK' is not the archive that "
+                        r"'out[/\\]manifest\.json' was made from\n", text(result.stderr)), \
+        text(result.stderr)
+    nothing_written(tmp_path)
+
+
 def test_a_half_width_extract_cannot_be_packed(tmp_path, sample):
     shutil.copytree(sample.disc, tmp_path / "disc")
     extracted = run("extract", "-q", "-x", "--only", "sscg", "-o", "out", "disc", cwd=tmp_path)
