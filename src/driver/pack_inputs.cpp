@@ -1,10 +1,8 @@
 #include "driver/pack_inputs.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <set>
 #include <span>
-#include <system_error>
 
 #include "base/command_texts.h"
 #include "base/memory_source.h"
@@ -19,11 +17,6 @@
 namespace {
 
 constexpr std::string_view INDEX_NAME = "1ST.BIN";
-
-std::filesystem::path native(const std::string& utf8) {
-  return std::filesystem::path(
-      std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
 
 // A file of the manifest ("BGCG/BGCG000.png", "/" between folders) in PICTURES, spelled with
 // the platform's separator.
@@ -53,17 +46,13 @@ void report_unknown_files(const std::string& pictures, const ManifestArchive& ma
   for (const ManifestPicture& p : manifest.pictures) {
     if (p.file) known.insert(*p.file);
   }
-  const std::string folder = join_path(pictures, manifest.folder);
-  std::error_code error;
   std::vector<std::string> unknown;
-  for (const auto& entry : std::filesystem::directory_iterator(native(folder), error)) {
-    const std::u8string name = entry.path().filename().u8string();
-    const std::string relative =
-        manifest.folder + "/" +
-        std::string(reinterpret_cast<const char*>(name.data()), name.size());
-    if (!known.contains(relative)) unknown.push_back(picture_path(pictures, relative));
+  // In byte order already.
+  for (const std::string& name : list_directory(join_path(pictures, manifest.folder))) {
+    const std::string relative = manifest.folder + "/" + name;
+    const std::string path = picture_path(pictures, relative);
+    if (!known.contains(relative) && !is_directory(path)) unknown.push_back(path);
   }
-  std::sort(unknown.begin(), unknown.end());
   for (const std::string& file : unknown) write_text(TextStream::Error, pack_unknown_file(file));
 }
 
