@@ -157,6 +157,13 @@ def edit_pictures(out: Path) -> dict:
         image.save(path)
         edited[stem] = image
 
+    # The later of two SSCG pictures of one name, which extract wrote as "~2".
+    path = file_of(out, "Title~2")
+    image = Image.open(path).convert("RGB")
+    image.paste((0, 248, 248), (8, 8, 120, 40))
+    image.save(path)
+    edited["Title~2"] = image
+
     # An SSCG picture that grows: the record that lies first in the archive.
     path = file_of(out, "Ev_01")
     image = noise(*Image.open(path).size, 5)
