@@ -5,8 +5,8 @@
 //
 // The PORT table's closing entry is read with 100 as its low byte whatever 1ST.BIN stores (the
 // index fix-up), so when the PORT bundle's end moves it moves to a sector whose number ends in
-// 100, and both bytes of that number are stored. When the padding that takes would make the
-// range longer than a chunk, the bundle starts later instead, behind zero sectors.
+// 100, and both bytes of that number are stored. That is at least 256 sectors on, more than a
+// range can hold, so the bundle moves to the end of its range, behind zero sectors.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -22,7 +22,6 @@ namespace {
 // Smaller items are not pictures to the bundle walker: a record is padded to this.
 constexpr std::size_t MIN_PICTURE_ITEM = 544;
 constexpr std::int64_t SECTOR = static_cast<std::int64_t>(SECTOR_SIZE);
-constexpr std::int64_t CHUNK_SECTORS = static_cast<std::int64_t>(CHUNK_SIZE) / SECTOR;
 
 struct Item {
   std::size_t offset;
@@ -207,13 +206,15 @@ RebuiltArchive rebuild_bundles(const CatalogueRow& row, const IndexBlock& index,
     std::int64_t sectors = std::max(old_sectors, needed);
     std::int64_t padding = 0;
     if (closing_fixed && unit == last_bundle && sectors > old_sectors) {
+      // The end moves on to the next sector whose number ends in 100, 256 sectors on; a range
+      // that long would not fit a chunk, so the bundle starts later, behind zero sectors.
       const std::int64_t end = port_end_sector(start_sector + sectors);
-      sectors = end - start_sector;
-      if (sectors > CHUNK_SECTORS) padding = (sectors - needed) * SECTOR;
       if (end > MAX_SECTOR) {
         out.failure = PackFailure{PackProblem::ArchiveTooLong, name, {end, 0, 0, 0}};
         return out;
       }
+      padding = (end - start_sector - needed) * SECTOR;
+      sectors = end - start_sector;
     }
     std::vector<std::uint8_t> placed(static_cast<std::size_t>(sectors * SECTOR), 0);
     std::memcpy(placed.data() + padding, laid.data(), laid.size());
