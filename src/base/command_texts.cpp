@@ -14,7 +14,9 @@ std::string number_text(std::int64_t value) { return std::to_string(value); }
 //   pak2bmp extract [OPTIONS] SOURCE...   every picture of the sources into a folder
 //   pak2bmp list [--json] [--only LIST] SOURCE...
 //                                         what the sources hold, without converting
-//   pak2bmp help [extract|list]           this text, or the options of one command
+//   pak2bmp pack [OPTIONS] DISC PICTURES -o NEW_DISC
+//                                         edited pictures back into the archives
+//   pak2bmp help [extract|list|pack]      this text, or the options of one command
 //   pak2bmp --version                     the version
 //   pak2bmp ARCHIVE [x]                   the classic form: one archive into bitmaps beside
 //                                         the program (x: the half-width true-colour mode)
@@ -28,7 +30,9 @@ extern const std::string_view HELP_OVERVIEW =
     "  pak2bmp extract [OPTIONS] SOURCE...   every picture of the sources into a folder\n"
     "  pak2bmp list [--json] [--only LIST] SOURCE...\n"
     "                                        what the sources hold, without converting\n"
-    "  pak2bmp help [extract|list]           this text, or the options of one command\n"
+    "  pak2bmp pack [OPTIONS] DISC PICTURES -o NEW_DISC\n"
+    "                                        edited pictures back into the archives\n"
+    "  pak2bmp help [extract|list|pack]      this text, or the options of one command\n"
     "  pak2bmp --version                     the version\n"
     "  pak2bmp ARCHIVE [x]                   the classic form: one archive into bitmaps beside\n"
     "                                        the program (x: the half-width true-colour mode)\n"
@@ -214,5 +218,172 @@ extern const std::string_view GALLERY_ITEM = "item";
 // "pak2bmp: out of memory\n"
 extern const std::string_view OUT_OF_MEMORY_LINE = "pak2bmp: out of memory\n";
 
-// "pak2bmp: pack is not built yet\n"
-extern const std::string_view PACK_NOT_BUILT = "pak2bmp: pack is not built yet\n";
+// usage: pak2bmp pack [OPTIONS] DISC PICTURES -o NEW_DISC
+//
+// Puts the pictures of PICTURES, a folder that extract wrote from DISC and in which some
+// pictures were edited, back into the archives: NEW_DISC receives 1ST.BIN and every archive of
+// DISC, rebuilt where a picture changed and copied where none did. A missing picture file counts
+// as unchanged.
+//
+//   -o, --output NEW_DISC  the new disc folder, made if missing; not DISC itself
+//   --dry-run              check and report everything, write nothing
+//   --allow-resize         take pictures of another width or height than the original's
+//   -j, --jobs N           worker threads (default: one per hardware thread)
+//
+// The classic form, pak2bmp ARCHIVE [x], still converts one archive into bitmaps beside the
+// program.
+extern const std::string_view HELP_PACK =
+    "usage: pak2bmp pack [OPTIONS] DISC PICTURES -o NEW_DISC\n"
+    "\n"
+    "Puts the pictures of PICTURES, a folder that extract wrote from DISC and in which some\n"
+    "pictures were edited, back into the archives: NEW_DISC receives 1ST.BIN and every archive of\n"
+    "DISC, rebuilt where a picture changed and copied where none did. A missing picture file "
+    "counts\n"
+    "as unchanged.\n"
+    "\n"
+    "  -o, --output NEW_DISC  the new disc folder, made if missing; not DISC itself\n"
+    "  --dry-run              check and report everything, write nothing\n"
+    "  --allow-resize         take pictures of another width or height than the original's\n"
+    "  -j, --jobs N           worker threads (default: one per hardware thread)\n"
+    "\n"
+    "The classic form, pak2bmp ARCHIVE [x], still converts one archive into bitmaps beside the\n"
+    "program.\n";
+
+namespace {
+
+std::string counted(std::int64_t n, std::string_view one, std::string_view many) {
+  return number_text(n) + " " + std::string(n == 1 ? one : many);
+}
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+std::string pack_error(std::string_view subject, std::string_view why) {
+  return "pak2bmp: " + std::string(subject) + ": " + std::string(why) + "\n";
+}
+
+}  // namespace
+
+std::string pack_picture_line(std::string_view picture, std::int64_t colours, std::int64_t before,
+                              std::int64_t after, bool moved, std::int64_t grown_sectors) {
+  std::string where = "in place";
+  if (grown_sectors > 0) {
+    where = "grown by " + counted(grown_sectors, "sector", "sectors");
+  } else if (moved) {
+    where = "moved within its bundle";
+  }
+  return std::string(picture) + ": " + counted(colours, "colour", "colours") + ", record " +
+         number_text(before) + " -> " + number_text(after) + " bytes, " + where + "\n";
+}
+
+std::string pack_archive_line(std::string_view archive, std::int64_t pictures,
+                              std::int64_t sectors_longer) {
+  return std::string(archive) + ": rebuilt, " + counted(pictures, "picture", "pictures") +
+         " re-encoded, " + counted(sectors_longer, "sector", "sectors") + " longer\n";
+}
+
+std::string pack_done(std::int64_t pictures, std::int64_t archives, std::string_view folder,
+                      bool dry_run) {
+  const std::string counts = counted(pictures, "picture", "pictures") + " re-encoded, " +
+                             counted(archives, "archive", "archives") + " rebuilt, ";
+  if (dry_run)
+    return counts + "nothing written (dry run: would go to " + std::string(folder) + ")\n";
+  return counts + "written to " + std::string(folder) + "\n";
+}
+
+std::string pack_unknown_file(std::string_view file) {
+  return "pak2bmp: " + quoted(file) + " is not in the manifest; ignored\n";
+}
+
+std::string pack_output_is_disc(std::string_view folder) {
+  return "pak2bmp: the output folder " + quoted(folder) +
+         " is the disc folder itself; choose another with -o\n";
+}
+
+std::string pack_bad_manifest(std::string_view manifest, std::string_view reason) {
+  return "pak2bmp: " + quoted(manifest) + " is not a manifest of extract: " + std::string(reason) +
+         "\n";
+}
+
+std::string pack_half_width(std::string_view folder) {
+  return "pak2bmp: " + quoted(folder) +
+         " was extracted in the half-width mode, whose pictures lost half their columns; "
+         "extract it again without -x to pack it\n";
+}
+
+std::string pack_other_archive(std::string_view archive, std::string_view manifest) {
+  return "pak2bmp: " + quoted(archive) + " is not the archive that " + quoted(manifest) +
+         " was made from\n";
+}
+
+std::string pack_missing_archive(std::string_view disc, std::string_view name,
+                                 std::string_view manifest) {
+  return "pak2bmp: " + quoted(disc) + " holds no " + std::string(name) + " archive, which " +
+         quoted(manifest) + " lists\n";
+}
+
+std::string pack_not_opaque(std::string_view file, std::int64_t x, std::int64_t y) {
+  return pack_error(quoted(file), "the pixel at " + number_text(x) + ", " + number_text(y) +
+                                      " is not fully opaque (the pictures have no transparency)");
+}
+
+std::string pack_too_many_colours(std::string_view file, std::int64_t colours) {
+  return pack_error(quoted(file), number_text(colours) +
+                                      " colours, more than a picture can hold; reduce it to at "
+                                      "most 256 colours in an image editor");
+}
+
+std::string pack_size_changed(std::string_view file, std::int64_t width, std::int64_t height,
+                              std::int64_t original_width, std::int64_t original_height) {
+  return pack_error(quoted(file), number_text(width) + " \xC3\x97 " + number_text(height) +
+                                      " pixels, but the original is " +
+                                      number_text(original_width) + " \xC3\x97 " +
+                                      number_text(original_height) +
+                                      " (the game shows it at that size; --allow-resize takes "
+                                      "it anyway)");
+}
+
+std::string pack_too_many_pixels(std::string_view file, std::int64_t width, std::int64_t height) {
+  return pack_error(quoted(file), number_text(width) + " \xC3\x97 " + number_text(height) +
+                                      " pixels; a picture has fewer than 155,648 pixels and at "
+                                      "most 65,535 a side");
+}
+
+std::string pack_record_too_long(std::string_view picture, std::int64_t bytes) {
+  return pack_error(picture, "its record of " + number_text(bytes) +
+                                 " bytes is longer than a sector range can be (491,520 bytes)");
+}
+
+std::string pack_bundle_too_long(std::string_view picture, std::int64_t bytes) {
+  return pack_error(picture, "its bundle would be " + number_text(bytes) +
+                                 " bytes long, more than a bundle can be (491,520 bytes)");
+}
+
+std::string pack_item_too_long(std::string_view picture, std::int64_t bytes) {
+  return pack_error(picture, "its record of " + number_text(bytes) +
+                                 " bytes is longer than a bundle item can be (114,688 bytes)");
+}
+
+std::string pack_archive_too_long(std::string_view picture, std::int64_t sectors) {
+  return pack_error(picture, "the archive would need " + number_text(sectors) +
+                                 " sectors, more than an archive can have (65,535)");
+}
+
+std::string pack_bundle_damaged(std::string_view picture) {
+  return pack_error(picture, "its bundle is damaged, so it can't be laid out again");
+}
+
+std::string pack_shared_bytes(std::string_view picture) {
+  return pack_error(picture,
+                    "its record shares its sectors with another one, so it can't be "
+                    "rebuilt");
+}
+
+std::string pack_not_reencoded(std::string_view picture) {
+  return pack_error(picture, "the new record does not decode back to the picture");
+}
+
+std::string pack_not_verified(std::string_view picture) {
+  return pack_error(picture,
+                    "the rebuilt archive does not give this picture as it should; nothing was "
+                    "written");
+}

@@ -77,5 +77,65 @@ extern const std::string_view GALLERY_ITEM;          // "item"
 // "pak2bmp: out of memory\n": the run's buffers could not be had
 extern const std::string_view OUT_OF_MEMORY_LINE;
 
-// "pak2bmp: pack is not built yet\n"
-extern const std::string_view PACK_NOT_BUILT;
+// pack: the help text, the report on standard output and the errors on standard error.
+extern const std::string_view HELP_PACK;
+
+// "<picture>: <colours> colours, record <before> -> <after> bytes, <where>\n", where <where> is
+// "in place", "moved within its bundle" or "grown by <n> sectors"
+[[nodiscard]] std::string pack_picture_line(std::string_view picture, std::int64_t colours,
+                                            std::int64_t before, std::int64_t after, bool moved,
+                                            std::int64_t grown_sectors);
+// "<archive>: rebuilt, <n> pictures re-encoded, <s> sectors longer\n" ("1 picture")
+[[nodiscard]] std::string pack_archive_line(std::string_view archive, std::int64_t pictures,
+                                            std::int64_t sectors_longer);
+// "<n> pictures re-encoded, <m> archives rebuilt, written to <folder>\n" ("1 picture",
+// "1 archive"); with --dry-run "..., nothing written (dry run: would go to <folder>)\n"
+[[nodiscard]] std::string pack_done(std::int64_t pictures, std::int64_t archives,
+                                    std::string_view folder, bool dry_run);
+
+// "pak2bmp: '<file>' is not in the manifest; ignored\n"
+[[nodiscard]] std::string pack_unknown_file(std::string_view file);
+// "pak2bmp: the output folder '<folder>' is the disc folder itself; choose another with -o\n"
+[[nodiscard]] std::string pack_output_is_disc(std::string_view folder);
+// "pak2bmp: '<manifest>' is not a manifest of extract: <reason>\n"
+[[nodiscard]] std::string pack_bad_manifest(std::string_view manifest, std::string_view reason);
+// "pak2bmp: '<folder>' was extracted in the half-width mode, whose pictures lost half their
+// columns; extract it again without -x to pack it\n"
+[[nodiscard]] std::string pack_half_width(std::string_view folder);
+// "pak2bmp: '<archive>' is not the archive that '<manifest>' was made from\n"
+[[nodiscard]] std::string pack_other_archive(std::string_view archive, std::string_view manifest);
+// "pak2bmp: '<disc>' holds no <NAME> archive, which '<manifest>' lists\n"
+[[nodiscard]] std::string pack_missing_archive(std::string_view disc, std::string_view name,
+                                               std::string_view manifest);
+
+// Why a picture can't be put back, each "pak2bmp: <subject>: <why>\n", the subject a file
+// ('<file>', quoted) or a picture (BGCG/BGCG000):
+// "'<file>': the pixel at <x>, <y> is not fully opaque (the pictures have no transparency)"
+[[nodiscard]] std::string pack_not_opaque(std::string_view file, std::int64_t x, std::int64_t y);
+// "'<file>': <n> colours, more than a picture can hold; reduce it to at most 256 colours in an
+// image editor"
+[[nodiscard]] std::string pack_too_many_colours(std::string_view file, std::int64_t colours);
+// "'<file>': <w> × <h> pixels, but the original is <W> × <H> (the game shows it at that size;
+// --allow-resize takes it anyway)"
+[[nodiscard]] std::string pack_size_changed(std::string_view file, std::int64_t width,
+                                            std::int64_t height, std::int64_t original_width,
+                                            std::int64_t original_height);
+// "'<file>': <w> × <h> pixels; a picture has fewer than 155,648 pixels and at most 65,535 a side"
+[[nodiscard]] std::string pack_too_many_pixels(std::string_view file, std::int64_t width,
+                                               std::int64_t height);
+// "<picture>: its record of <n> bytes is longer than a sector range can be (491,520 bytes)"
+[[nodiscard]] std::string pack_record_too_long(std::string_view picture, std::int64_t bytes);
+// "<picture>: its bundle would be <n> bytes long, more than a bundle can be (491,520 bytes)"
+[[nodiscard]] std::string pack_bundle_too_long(std::string_view picture, std::int64_t bytes);
+// "<picture>: its record of <n> bytes is longer than a bundle item can be (114,688 bytes)"
+[[nodiscard]] std::string pack_item_too_long(std::string_view picture, std::int64_t bytes);
+// "<picture>: the archive would need <n> sectors, more than an archive can have (65,535)"
+[[nodiscard]] std::string pack_archive_too_long(std::string_view picture, std::int64_t sectors);
+// "<picture>: its bundle is damaged, so it can't be laid out again"
+[[nodiscard]] std::string pack_bundle_damaged(std::string_view picture);
+// "<picture>: its record shares its sectors with another one, so it can't be rebuilt"
+[[nodiscard]] std::string pack_shared_bytes(std::string_view picture);
+// "<picture>: the new record does not decode back to the picture"
+[[nodiscard]] std::string pack_not_reencoded(std::string_view picture);
+// "<picture>: the rebuilt archive does not give this picture as it should; nothing was written"
+[[nodiscard]] std::string pack_not_verified(std::string_view picture);

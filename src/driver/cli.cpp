@@ -34,7 +34,7 @@ int print_help(std::string_view topic) {
   } else if (topic == "list") {
     write_text(TextStream::Output, HELP_LIST);
   } else if (topic == "pack") {
-    write_text(TextStream::Output, HELP_OVERVIEW);
+    write_text(TextStream::Output, HELP_PACK);
   } else {
     return usage(unknown_help_topic(topic));
   }

@@ -1,9 +1,174 @@
+// `pak2bmp pack`: the pictures of an extract, some of them edited, back into the archives.
+//
+// Everything is read and checked first: the manifest, the disc's archives (they must be the ones
+// the manifest was made from), every picture file. Then each archive with a changed picture is
+// rebuilt in memory, 1ST.BIN takes the moved sector-table entries, and every rebuilt archive is
+// walked and decoded again against the new 1ST.BIN. Only then is anything written: every file
+// under a temporary name in NEW_DISC, and only when all of them are complete are they renamed.
 #include "driver/pack_command.h"
 
+#include <CLI/CLI.hpp>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/big_endian.h"
 #include "base/command_texts.h"
+#include "base/memory_source.h"
+#include "driver/extract_files.h"
+#include "driver/pack_files.h"
+#include "driver/pack_inputs.h"
+#include "driver/pack_request.h"
+#include "pack/reencode.h"
+#include "pack/verify.h"
 #include "platform/text_output.h"
 
-int run_pack(const std::vector<std::string>& /*arguments*/) {
-  write_text(TextStream::Error, PACK_NOT_BUILT);
-  return 1;
+namespace {
+
+constexpr int EXIT_DONE = 0;
+constexpr int EXIT_FAILED = 1;
+constexpr int EXIT_USAGE = 2;
+
+constexpr std::string_view MANIFEST_NAME = "manifest.json";
+
+int fail(const std::string& message) {
+  write_text(TextStream::Error, message);
+  return EXIT_FAILED;
+}
+
+int parse(const std::vector<std::string>& arguments, PackRequest& request) {
+  CLI::App app{"pak2bmp pack"};
+  app.set_help_flag();
+  bool help = false;
+  app.add_flag("-h,--help", help);
+  app.add_option("-o,--output", request.output);
+  app.add_flag("--dry-run", request.dry_run);
+  app.add_flag("--allow-resize", request.allow_resize);
+  const unsigned threads = std::thread::hardware_concurrency();
+  request.jobs = threads == 0 ? 1 : threads;
+  app.add_option("-j,--jobs", request.jobs)->check(CLI::Range(1, 1024));
+  std::vector<std::string> folders;
+  app.add_option("DISC PICTURES", folders);
+  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());  // as CLI11 takes them
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ParseError& error) {
+    write_text(TextStream::Error, usage_error(error.what()));
+    return EXIT_USAGE;
+  }
+  if (help) {
+    write_text(TextStream::Output, HELP_PACK);
+    return EXIT_DONE;
+  }
+  if (folders.size() != 2) {
+    write_text(TextStream::Error, usage_error("pack needs DISC and PICTURES"));
+    return EXIT_USAGE;
+  }
+  if (request.output.empty()) {
+    write_text(TextStream::Error, usage_error("pack needs -o NEW_DISC"));
+    return EXIT_USAGE;
+  }
+  request.disc = folders[0];
+  request.pictures = folders[1];
+  return -1;
+}
+
+// Checks every rebuilt archive against the new 1ST.BIN and says what changed.
+std::string verify_and_report(const DiscWork& disc, const std::vector<std::uint8_t>& new_first_bin,
+                              const PackRequest& request, std::string& report) {
+  IndexBlock new_index;
+  const std::span<const std::uint8_t> view(new_first_bin);
+  (void)load_index_block(memory_source(view), new_index);
+  DecodeSpace a;
+  DecodeSpace b;
+  std::int64_t pictures = 0;
+  std::int64_t archives = 0;
+  for (const ArchiveWork& w : disc.archives) {
+    if (w.packed.changed.empty()) continue;
+    if (PackOutcome failure = verify_archive(*w.row, {disc.index, w.bytes}, w.walked,
+                                             {new_index, w.packed.rebuilt.bytes},
+                                             expected_changes(w.packed), a.state, b.state)) {
+      return failure_text({failure->problem, w.manifest->folder + "/" + failure->subject, {}});
+    }
+    for (const ChangedPicture& c : w.packed.changed) {
+      report += pack_picture_line(
+          w.manifest->folder + "/" + w.manifest->pictures[c.picture].stem,
+          static_cast<std::int64_t>(c.colours), static_cast<std::int64_t>(c.size_before),
+          static_cast<std::int64_t>(c.size_after), c.placement.moved, c.placement.grown_sectors);
+    }
+    const std::int64_t longer = (static_cast<std::int64_t>(w.packed.rebuilt.bytes.size()) -
+                                 static_cast<std::int64_t>(w.bytes.size())) /
+                                static_cast<std::int64_t>(SECTOR_SIZE);
+    report += pack_archive_line(file_name_of(w.path),
+                                static_cast<std::int64_t>(w.packed.changed.size()), longer);
+    pictures += static_cast<std::int64_t>(w.packed.changed.size());
+    ++archives;
+  }
+  report += pack_done(pictures, archives, request.output, request.dry_run);
+  return {};
+}
+
+// NEW_DISC: 1ST.BIN and every archive, rebuilt or copied, all or none.
+std::string write_disc(const PackRequest& request, const DiscWork& disc,
+                       const std::vector<std::uint8_t>& new_first_bin) {
+  std::vector<StagedFile> files;
+  if (!disc.index_path.empty()) {
+    files.push_back({join_path(request.output, file_name_of(disc.index_path)), &new_first_bin, {}});
+  }
+  for (const ArchiveWork& w : disc.archives) {
+    const std::string path = join_path(request.output, file_name_of(w.path));
+    if (w.packed.changed.empty()) {
+      files.push_back({path, nullptr, w.path});  // copied as it is
+    } else {
+      files.push_back({path, &w.packed.rebuilt.bytes, {}});
+    }
+  }
+  std::string reason;
+  if (!make_folders(request.output, reason)) return cannot_make_folder(request.output, reason);
+  std::string failed_path;
+  if (!write_all_or_none(files, failed_path, reason)) return cannot_write(failed_path, reason);
+  return {};
+}
+
+}  // namespace
+
+int run_pack(const std::vector<std::string>& arguments) {
+  PackRequest request;
+  if (const int status = parse(arguments, request); status >= 0) return status;
+  if (same_folder(request.disc, request.output)) return fail(pack_output_is_disc(request.output));
+
+  const std::string manifest_path = join_path(request.pictures, MANIFEST_NAME);
+  Manifest manifest;
+  if (std::string error = read_manifest(request, manifest_path, manifest); !error.empty()) {
+    return fail(error);
+  }
+  DiscWork disc;
+  if (std::string error = read_disc(request, manifest, manifest_path, disc); !error.empty()) {
+    return fail(error);
+  }
+  for (ArchiveWork& w : disc.archives) {
+    if (w.manifest == nullptr) continue;  // not extracted: copied
+    if (std::string error = pack_one(request, manifest_path, disc, w); !error.empty()) {
+      return fail(error);
+    }
+  }
+  std::vector<std::uint8_t> new_first_bin = disc.first_bin;
+  for (const ArchiveWork& w : disc.archives) {
+    for (const TableWrite& t : w.packed.rebuilt.table) {
+      write_be16(new_first_bin.data() + INDEX_BLOCK_OFFSET + t.block_offset, t.sector);
+    }
+  }
+  std::string report;
+  if (std::string error = verify_and_report(disc, new_first_bin, request, report); !error.empty()) {
+    return fail(error);
+  }
+  if (!request.dry_run) {
+    if (std::string error = write_disc(request, disc, new_first_bin); !error.empty()) {
+      return fail(error);
+    }
+  }
+  // The report only once everything is written, so that a failed run prints nothing but why.
+  write_text(TextStream::Output, report);
+  return EXIT_DONE;
 }

@@ -27,6 +27,7 @@ max_len() {
   case "$1" in
     decode) echo 131072 ;;
     decode_differential | round_trip) echo 4096 ;;
+    pack) echo 64 ;;  # an archive and four edits
     *) echo 262144 ;;
   esac
 }

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# pack benchmark: putting pictures back into the full-size synthetic disc, timed with hyperfine
+# beside copying the disc folder (cp -r) in the same run:
+#   one file        PICTURES holds the manifest and one edited BGCG picture (the others are
+#                   missing, so unchanged)
+#   whole extract   the whole extract with that one picture edited: every file is read and
+#                   compared with its original
+#   all of BGCG     every BGCG picture edited (a block painted in a new colour); the figure to
+#                   read is pictures per second
+#
+# Usage: bench/pack_run.sh [BUILD_DIR [WORK_DIR]]
+#   BUILD_DIR  a build of the "bench" or the "default" preset (default build/bench)
+#   WORK_DIR   where the disc, the extract and the new discs go (default: a new temporary
+#              directory, removed at the end); needs about 0.2 GB. /dev/shm keeps the disc's
+#              write-back out of the figures.
+# Environment: RUNS (hyperfine runs per command, default 10).
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:-$root/build/bench}" && pwd)"
+if [[ -n "${2:-}" ]]; then
+  work="$2"
+  mkdir -p "$work"
+else
+  work="$(mktemp -d)"
+  trap 'rm -rf "$work"' EXIT
+fi
+work="$(cd "$work" && pwd)"
+runs="${RUNS:-10}"
+exe="$build/src/pak2bmp"
+for program in "$exe" "$build/tools/make_disc/make_disc"; do
+  [[ -x "$program" ]] || { echo "missing $program: build the bench preset first" >&2; exit 2; }
+done
+cd "$work"
+rm -rf disc whole one all new copy
+"$build/tools/make_disc/make_disc" --scale full disc >/dev/null
+"$exe" extract -q --no-gallery -o whole disc >/dev/null
+
+/usr/bin/python3 - <<'PY'
+import shutil
+from pathlib import Path
+from PIL import Image
+
+def paint(path):
+    image = Image.open(path).convert("RGB")
+    image.paste((248, 0, 248), (4, 4, min(image.width, 68), min(image.height, 36)))
+    image.save(path)
+
+whole = Path("whole")
+paint(whole / "BGCG" / "BGCG001.png")
+for folder in ("one", "all"):
+    (Path(folder) / "BGCG").mkdir(parents=True)
+    shutil.copy(whole / "manifest.json", Path(folder) / "manifest.json")
+shutil.copy(whole / "BGCG" / "BGCG001.png", Path("one") / "BGCG" / "BGCG001.png")
+for png in sorted((whole / "BGCG").glob("*.png")):
+    shutil.copy(png, Path("all") / "BGCG" / png.name)
+    paint(Path("all") / "BGCG" / png.name)
+PY
+bgcg=$(find all/BGCG -name '*.png' | wc -l)
+
+hyperfine --style basic --warmup 1 --runs "$runs" -N --prepare 'rm -rf new copy' \
+  -n "cp -r disc" "cp -r disc copy" \
+  -n "pack, one file" "$exe pack disc one -o new" \
+  -n "pack, whole extract" "$exe pack disc whole -o new" \
+  -n "pack, all of BGCG ($bgcg pictures)" "$exe pack disc all -o new" \
+  --export-json "$work/pack_run.json"
+
+/usr/bin/python3 - "$work/pack_run.json" "$bgcg" <<'PY'
+import json, sys
+results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+copy = results["cp -r disc"]["min"]
+for name, r in results.items():
+    print(f"{name:40s} fastest {r['min'] * 1000:8.1f} ms  {r['min'] / copy:5.1f} x cp -r")
+all_of_bgcg = [r for n, r in results.items() if n.startswith("pack, all")][0]
+print(f"all of BGCG: {int(sys.argv[2]) / all_of_bgcg['min']:.0f} pictures per second")
+PY

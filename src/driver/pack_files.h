@@ -1,0 +1,31 @@
+// Reading a file whole, and writing a set of files so that either all of them end up under
+// their final names or none does. Paths are UTF-8.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+[[nodiscard]] bool is_file(const std::string& path);
+// The last component of a path.
+[[nodiscard]] std::string file_name_of(const std::string& path);
+// Whether two paths name one folder (false when either is missing).
+[[nodiscard]] bool same_folder(const std::string& a, const std::string& b);
+// The size of a file, or -1 with the reason.
+[[nodiscard]] std::int64_t file_size_of(const std::string& path, std::string& reason);
+
+[[nodiscard]] bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes,
+                                   std::string& reason);
+
+struct StagedFile {
+  std::string path;                        // the final name
+  const std::vector<std::uint8_t>* bytes;  // what it holds, or nullptr for:
+  std::string copy_of;                     // a file whose bytes it holds
+};
+
+// Writes every file under a temporary name beside its final one (platform/output_file.h); only
+// when all are complete are they renamed. On failure nothing is left under a temporary name,
+// none of the files is left under its final name, and `failed_path` and `reason` say what
+// failed.
+[[nodiscard]] bool write_all_or_none(const std::vector<StagedFile>& files, std::string& failed_path,
+                                     std::string& reason);

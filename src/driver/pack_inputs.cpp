@@ -1,0 +1,223 @@
+#include "driver/pack_inputs.h"
+
+#include <algorithm>
+#include <set>
+#include <span>
+
+#include "base/command_texts.h"
+#include "base/memory_source.h"
+#include "driver/extract_files.h"
+#include "driver/extract_pictures.h"
+#include "driver/pack_files.h"
+#include "driver/sources.h"
+#include "pack/parallel.h"
+#include "platform/files.h"
+#include "platform/text_output.h"
+
+namespace {
+
+constexpr std::string_view INDEX_NAME = "1ST.BIN";
+
+// A file of the manifest ("BGCG/BGCG000.png", "/" between folders) in PICTURES, spelled with
+// the platform's separator.
+std::string picture_path(const std::string& pictures, const std::string& relative) {
+  std::string native_relative = relative;
+  std::replace(native_relative.begin(), native_relative.end(), '/', native_separator());
+  return join_path(pictures, native_relative);
+}
+
+// The walk of the archive must find the pictures the manifest lists, where it lists them.
+bool walk_matches(const WalkedArchive& walked, const ManifestArchive& manifest) {
+  if (walked.pictures.size() != manifest.pictures.size()) return false;
+  for (std::size_t i = 0; i < walked.pictures.size(); ++i) {
+    const WalkedPicture& w = walked.pictures[i];
+    const ManifestPicture& m = manifest.pictures[i];
+    if (w.unit != m.unit || w.item != m.item.value_or(-1) || w.offset != m.offset ||
+        static_cast<std::int64_t>(w.size) != m.length) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Reports the files in the archive's picture folder that the manifest doesn't know.
+void report_unknown_files(const std::string& pictures, const ManifestArchive& manifest) {
+  std::set<std::string> known;
+  for (const ManifestPicture& p : manifest.pictures) {
+    if (p.file) known.insert(*p.file);
+  }
+  std::vector<std::string> unknown;
+  // In byte order already.
+  for (const std::string& name : list_directory(join_path(pictures, manifest.folder))) {
+    const std::string relative = manifest.folder + "/" + name;
+    const std::string path = picture_path(pictures, relative);
+    if (!known.contains(relative) && !is_directory(path)) unknown.push_back(path);
+  }
+  for (const std::string& file : unknown) write_text(TextStream::Error, pack_unknown_file(file));
+}
+
+// The pictures of the archive whose files are there (a missing file: the picture is unchanged),
+// by their index in the manifest. A picture of no rows (written only as a bitmap) has nothing
+// to edit.
+std::vector<std::size_t> present_pictures(const PackRequest& request,
+                                          const ManifestArchive& manifest) {
+  std::vector<std::size_t> present;
+  for (std::size_t i = 0; i < manifest.pictures.size(); ++i) {
+    const ManifestPicture& m = manifest.pictures[i];
+    if (m.status != "written" || !m.file || m.height == 0) continue;
+    if (is_file(picture_path(request.pictures, *m.file))) present.push_back(i);
+  }
+  return present;
+}
+
+// Reads the files of the present pictures; the pack layer decides which of them changed. Each
+// record must still be the one the file was extracted from.
+std::string read_edits(const PackRequest& request, const std::string& manifest_path,
+                       const std::vector<std::size_t>& present, ArchiveWork& work,
+                       std::vector<PictureEdit>& edits) {
+  const ManifestArchive& manifest = *work.manifest;
+  work.pictures.resize(present.size());
+  std::vector<std::string> errors(present.size());
+  for_each_index(present.size(), request.jobs, [&](std::size_t k, std::size_t) {
+    const ManifestPicture& m = manifest.pictures[present[k]];
+    const std::span<const std::uint8_t> record =
+        record_of(work.bytes, work.walked.pictures[present[k]]);
+    if (crc32_of(record.data(), record.size()) != m.crc32) {
+      errors[k] = pack_other_archive(work.path, manifest_path);
+      return;
+    }
+    const std::string path = picture_path(request.pictures, *m.file);
+    std::vector<std::uint8_t> bytes;
+    std::string reason;
+    if (!read_whole_file(path, bytes, reason)) {
+      errors[k] = cannot_read(path, reason);
+      return;
+    }
+    work.pictures[k] = read_picture(bytes.data(), bytes.size());
+    if (!work.pictures[k].error.empty()) errors[k] = cannot_read(path, work.pictures[k].error);
+  });
+  for (std::size_t k = 0; k < present.size(); ++k) {
+    if (!errors[k].empty()) return errors[k];
+    const ManifestPicture& m = manifest.pictures[present[k]];
+    const ReadPicture& picture = work.pictures[k];
+    edits.push_back({present[k],
+                     manifest.folder + "/" + m.stem,
+                     picture_path(request.pictures, *m.file),
+                     {picture.width, picture.height, picture.rgba}});
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string failure_text(const PackFailure& f) {
+  const std::int64_t* v = f.values;
+  switch (f.problem) {
+    case PackProblem::NotOpaque:
+      return pack_not_opaque(f.subject, v[0], v[1]);
+    case PackProblem::TooManyColours:
+      return pack_too_many_colours(f.subject, v[0]);
+    case PackProblem::SizeChanged:
+      return pack_size_changed(f.subject, v[0], v[1], v[2], v[3]);
+    case PackProblem::TooManyPixels:
+      return pack_too_many_pixels(f.subject, v[0], v[1]);
+    case PackProblem::RecordTooLong:
+      return pack_record_too_long(f.subject, v[0]);
+    case PackProblem::BundleTooLong:
+      return pack_bundle_too_long(f.subject, v[0]);
+    case PackProblem::ItemTooLong:
+      return pack_item_too_long(f.subject, v[0]);
+    case PackProblem::ArchiveTooLong:
+      return pack_archive_too_long(f.subject, v[0]);
+    case PackProblem::BundleDamaged:
+      return pack_bundle_damaged(f.subject);
+    case PackProblem::SharedBytes:
+      return pack_shared_bytes(f.subject);
+    case PackProblem::NotReencoded:
+      return pack_not_reencoded(f.subject);
+    case PackProblem::NotVerified:
+      return pack_not_verified(f.subject);
+  }
+  return pack_not_verified(f.subject);
+}
+
+// The manifest of PICTURES. Empty, or the message of why it can't be packed.
+std::string read_manifest(const PackRequest& request, const std::string& path, Manifest& manifest) {
+  std::vector<std::uint8_t> bytes;
+  std::string reason;
+  if (!read_whole_file(path, bytes, reason)) return cannot_read(path, reason);
+  if (!manifest_from_json({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, manifest,
+                          reason)) {
+    return pack_bad_manifest(path, reason);
+  }
+  if (manifest.options.half_width) return pack_half_width(request.pictures);
+  return {};
+}
+
+std::string read_disc(const PackRequest& request, const Manifest& manifest,
+                      const std::string& manifest_path, DiscWork& disc) {
+  ResolvedSources resolved;
+  if (std::string error = resolve_sources({request.disc}, ALL_CATEGORIES, resolved);
+      !error.empty()) {
+    return error;
+  }
+  const std::string folder = join_path(request.disc, "");
+  if (const std::string path = find_in_directory(folder, INDEX_NAME); is_file(path)) {
+    disc.index_path = path;
+    std::string reason;
+    if (!read_whole_file(path, disc.first_bin, reason)) return cannot_read(path, reason);
+  }
+  const std::span<const std::uint8_t> view(disc.first_bin);
+  (void)load_index_block(memory_source(view), disc.index);
+
+  for (const SourceArchive& a : resolved.archives) {
+    ArchiveWork& w = disc.archives.emplace_back();
+    w.row = a.row;
+    w.path = a.archive_path;
+    std::string reason;
+    const std::int64_t size = file_size_of(w.path, reason);
+    if (size < 0) return cannot_read(w.path, reason);
+    // An extract of several sources may list an archive more than once: the one of this size.
+    for (const ManifestArchive& m : manifest.archives) {
+      if (m.name != a.row->base_name) continue;
+      if (w.manifest == nullptr || (w.manifest->size != size && m.size == size)) w.manifest = &m;
+    }
+  }
+  for (const ManifestArchive& m : manifest.archives) {
+    bool found = false;
+    for (const ArchiveWork& w : disc.archives) found = found || w.row->base_name == m.name;
+    if (!found) return pack_missing_archive(request.disc, m.name, manifest_path);
+  }
+  return {};
+}
+
+// One archive of the manifest: is it the one extracted, which of its pictures changed, and the
+// archive rebuilt with them.
+std::string pack_one(const PackRequest& request, const std::string& manifest_path,
+                     const DiscWork& disc, ArchiveWork& w) {
+  const ManifestArchive& m = *w.manifest;
+  report_unknown_files(request.pictures, m);
+  const std::vector<std::size_t> present = present_pictures(request, m);
+  if (present.empty()) return {};  // nothing can have changed: the archive is copied
+  std::string reason;
+  if (!read_whole_file(w.path, w.bytes, reason)) return cannot_read(w.path, reason);
+  if (static_cast<std::int64_t>(w.bytes.size()) != m.size) {
+    return pack_other_archive(w.path, manifest_path);
+  }
+  w.walked = walk_in_memory(*w.row, disc.index, w.bytes);
+  if (!walk_matches(w.walked, m)) return pack_other_archive(w.path, manifest_path);
+  std::vector<PictureEdit> edits;
+  if (std::string error = read_edits(request, manifest_path, present, w, edits); !error.empty()) {
+    return error;
+  }
+  w.packed = pack_archive(*w.row, disc.index, w.bytes, w.walked, edits,
+                          {.allow_resize = request.allow_resize, .jobs = request.jobs});
+  if (w.packed.failure) return failure_text(*w.packed.failure);
+  // Without a whole index block only SSCG can be rebuilt: the tables of the others are cut.
+  if (!w.packed.changed.empty() && w.row->walker != WalkerKind::Directory &&
+      disc.first_bin.size() < INDEX_BLOCK_OFFSET + INDEX_BLOCK_SIZE) {
+    return cannot_read(disc.index_path.empty() ? std::string(INDEX_NAME) : disc.index_path,
+                       REASON_INDEX_TOO_SHORT);
+  }
+  return {};
+}

@@ -1,0 +1,53 @@
+// What pack reads and decides before it writes anything: the manifest, the disc and, for each
+// archive that was extracted, which of its pictures changed and the archive rebuilt with them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/catalogue.h"
+#include "base/index_block.h"
+#include "driver/manifest.h"
+#include "driver/pack_request.h"
+#include "output/read_picture.h"
+#include "pack/archive_walk.h"
+#include "pack/pack_archive.h"
+#include "pack/pack_failure.h"
+
+// One archive of the disc and what becomes of it.
+struct ArchiveWork {
+  const CatalogueRow* row = nullptr;
+  std::string path;                           // in DISC
+  const ManifestArchive* manifest = nullptr;  // none: it was not extracted, and is copied
+  std::vector<std::uint8_t> bytes;            // read only when a picture of it may have changed
+  WalkedArchive walked;
+  std::vector<ReadPicture> pictures;  // the pixels the edits point into
+  PackedArchive packed;
+};
+
+// The disc: 1ST.BIN and its index block, and every archive with its entry in the manifest.
+struct DiscWork {
+  std::string index_path;  // empty when DISC has no 1ST.BIN
+  std::vector<std::uint8_t> first_bin;
+  IndexBlock index{};
+  std::vector<ArchiveWork> archives;
+};
+
+// Each returns the message of what failed, or an empty string.
+
+// The manifest of PICTURES, at `path`.
+[[nodiscard]] std::string read_manifest(const PackRequest& request, const std::string& path,
+                                        Manifest& manifest);
+
+// DISC's 1ST.BIN, its archives and their entries in the manifest.
+[[nodiscard]] std::string read_disc(const PackRequest& request, const Manifest& manifest,
+                                    const std::string& manifest_path, DiscWork& disc);
+
+// One archive that was extracted: is it the one the manifest describes, which of its pictures
+// changed, and the archive rebuilt with them (in `w.packed`).
+[[nodiscard]] std::string pack_one(const PackRequest& request, const std::string& manifest_path,
+                                   const DiscWork& disc, ArchiveWork& w);
+
+// The message of a failure from the pack layer.
+[[nodiscard]] std::string failure_text(const PackFailure& failure);

@@ -1,0 +1,14 @@
+// What `pak2bmp pack` was asked to do.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+struct PackRequest {
+  std::string disc;      // DISC, the original disc folder
+  std::string pictures;  // PICTURES, the folder extract wrote
+  std::string output;    // NEW_DISC
+  bool dry_run = false;
+  bool allow_resize = false;
+  std::size_t jobs = 1;
+};

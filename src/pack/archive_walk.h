@@ -1,0 +1,42 @@
+// One walk of an archive held in memory, remembered: every picture record found (its name,
+// position and bytes) and every skipped unit, with the structure a rebuild needs.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/catalogue.h"
+#include "base/index_block.h"
+#include "walkers/walk.h"
+
+struct WalkedPicture {
+  std::string stem;  // as picture_stem gives it
+  std::int32_t unit = 0;
+  std::int32_t item = -1;
+  std::int64_t offset = 0;  // the record's bytes in the archive, as the walk read them
+  std::size_t size = 0;
+};
+
+struct WalkedSkip {
+  std::string label;
+  std::string reason;
+  std::int32_t unit = 0;
+};
+
+struct WalkedArchive {
+  std::vector<WalkedPicture> pictures;
+  std::vector<WalkedSkip> skips;
+  ArchiveLayout layout;
+};
+
+// Walks `archive` as the archive of `row`.
+[[nodiscard]] WalkedArchive walk_in_memory(const CatalogueRow& row, const IndexBlock& index,
+                                           std::span<const std::uint8_t> archive);
+
+// The bytes of a picture's record (every walker reads them from the archive as they lie, only
+// clipped to what the archive holds).
+[[nodiscard]] std::span<const std::uint8_t> record_of(std::span<const std::uint8_t> archive,
+                                                      const WalkedPicture& picture);

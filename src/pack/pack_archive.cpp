@@ -1,0 +1,115 @@
+#include "pack/pack_archive.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "pack/parallel.h"
+#include "pack/reencode.h"
+
+namespace {
+
+// A record holds width and height in 16 bits, and the decoder's mask buffer one marker a pixel
+// and one more.
+bool too_many_pixels(const EditedColours& edited) {
+  return edited.width > 65535 || edited.height > 65535 ||
+         static_cast<std::size_t>(edited.width) * static_cast<std::size_t>(edited.height) >=
+             MASK_SIZE;
+}
+
+constexpr std::size_t MAX_COLOURS = 256;
+
+// What became of one edit: nothing (unchanged), a failure, or a new record.
+struct Examined {
+  PackOutcome failure;
+  bool changed = false;
+  ChangedPicture picture;
+  NewRecord record;
+};
+
+Examined examine(const PictureEdit& edit, std::span<const std::uint8_t> original,
+                 const WalkedArchive& walked, const PackOptions& options, RunState& state) {
+  Examined out;
+  const WalkedPicture& found = walked.pictures[edit.picture];
+  const std::span<const std::uint8_t> record = record_of(original, found);
+  Picture before;
+  // A picture that doesn't decode was never extracted; the caller passes none.
+  if (decode_to_picture(state, record, before) != DecodeError::None) return out;
+  EditedColours colours;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  if (!quantise_pixels(edit.pixels, colours, x, y)) {
+    out.failure = PackFailure{PackProblem::NotOpaque, edit.file, {x, y, 0, 0}};
+    return out;
+  }
+  if (shows_same_picture(before, colours)) return out;
+  if (!options.allow_resize && (colours.width != before.width || colours.height != before.height)) {
+    out.failure = PackFailure{PackProblem::SizeChanged,
+                              edit.file,
+                              {colours.width, colours.height, before.width, before.height}};
+    return out;
+  }
+  if (too_many_pixels(colours)) {
+    out.failure =
+        PackFailure{PackProblem::TooManyPixels, edit.file, {colours.width, colours.height, 0, 0}};
+    return out;
+  }
+  const std::size_t count = count_colours(colours);
+  if (count > MAX_COLOURS) {
+    out.failure = PackFailure{
+        PackProblem::TooManyColours, edit.file, {static_cast<std::int64_t>(count), 0, 0, 0}};
+    return out;
+  }
+  out.changed = true;
+  out.picture.picture = edit.picture;
+  out.picture.colours = count;
+  out.picture.size_before = record.size();
+  out.picture.edited = map_to_palette(before, colours);
+  out.record.unit = found.unit;
+  out.record.item = found.item;
+  out.record.name = edit.name;
+  out.failure = reencode(out.picture.edited, record, state, edit.name, out.record.bytes);
+  out.picture.size_after = out.record.bytes.size();
+  return out;
+}
+
+}  // namespace
+
+PackedArchive pack_archive(const CatalogueRow& row, const IndexBlock& index,
+                           std::span<const std::uint8_t> original, const WalkedArchive& walked,
+                           const std::vector<PictureEdit>& edits, const PackOptions& options) {
+  const std::size_t jobs = std::max<std::size_t>(1, std::min(options.jobs, edits.size()));
+  std::vector<std::unique_ptr<DecodeSpace>> spaces;
+  for (std::size_t w = 0; w < jobs; ++w) spaces.push_back(std::make_unique<DecodeSpace>());
+  std::vector<Examined> examined(edits.size());
+  for_each_index(edits.size(), jobs, [&](std::size_t i, std::size_t worker) {
+    examined[i] = examine(edits[i], original, walked, options, spaces[worker]->state);
+  });
+
+  // In the order of the edits, so that the first failure is the same whatever the jobs.
+  PackedArchive packed;
+  std::vector<NewRecord> records;
+  for (Examined& e : examined) {
+    if (e.failure) {
+      packed.failure = std::move(e.failure);
+      return packed;
+    }
+    if (!e.changed) continue;
+    packed.changed.push_back(std::move(e.picture));
+    records.push_back(std::move(e.record));
+  }
+  if (records.empty()) return packed;
+  packed.rebuilt = rebuild_archive(row, index, original, walked.layout, records);
+  packed.failure = packed.rebuilt.failure;
+  for (std::size_t i = 0; i < packed.changed.size(); ++i) {
+    if (i < packed.rebuilt.placements.size()) {
+      packed.changed[i].placement = packed.rebuilt.placements[i];
+    }
+  }
+  return packed;
+}
+
+std::vector<std::pair<std::size_t, const Picture*>> expected_changes(const PackedArchive& packed) {
+  std::vector<std::pair<std::size_t, const Picture*>> pairs;
+  for (const ChangedPicture& c : packed.changed) pairs.emplace_back(c.picture, &c.edited);
+  return pairs;
+}

@@ -1,0 +1,58 @@
+// Putting edited pictures back into one archive held in memory: which of them changed, their new
+// palettes and records, and the rebuilt archive.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/catalogue.h"
+#include "base/index_block.h"
+#include "base/run_state.h"
+#include "codec/encoder.h"
+#include "pack/archive_walk.h"
+#include "pack/pack_failure.h"
+#include "pack/palette_mapping.h"
+#include "pack/rebuild.h"
+
+// The pixels now held for one picture of the walk.
+struct PictureEdit {
+  std::size_t picture = 0;  // its index in the walk's pictures
+  std::string name;         // for messages about the picture ("BGCG/BGCG000")
+  std::string file;         // for messages about its file
+  RgbaPixels pixels;
+};
+
+struct PackOptions {
+  bool allow_resize = false;  // accept a width or height other than the original's
+  std::size_t jobs = 1;       // threads that examine and encode the pictures
+};
+
+struct ChangedPicture {
+  std::size_t picture = 0;
+  std::size_t colours = 0;
+  std::size_t size_before = 0;  // record bytes
+  std::size_t size_after = 0;
+  Placement placement;
+  Picture edited;  // what it decodes to now
+};
+
+struct PackedArchive {
+  std::vector<ChangedPicture> changed;  // none: the archive stays byte for byte as it is
+  RebuiltArchive rebuilt;               // when some changed
+  PackOutcome failure;
+};
+
+// A picture of the walk is unchanged when its edit has the original's size and shows, at every
+// pixel, the colour the original shows there (at 5 bits a channel). The result does not depend
+// on the number of jobs.
+[[nodiscard]] PackedArchive pack_archive(const CatalogueRow& row, const IndexBlock& index,
+                                         std::span<const std::uint8_t> original,
+                                         const WalkedArchive& walked,
+                                         const std::vector<PictureEdit>& edits,
+                                         const PackOptions& options);
+
+// The pairs verify_archive takes: each changed picture with what it must decode to.
+[[nodiscard]] std::vector<std::pair<std::size_t, const Picture*>> expected_changes(
+    const PackedArchive& packed);

@@ -1,0 +1,83 @@
+// What the three rebuilds share: the choice among them, the moved sector table and the limit on
+// an archive's length.
+#include <algorithm>
+
+#include "base/big_endian.h"
+#include "base/run_state.h"
+#include "pack/rebuild.h"
+#include "pack/rebuild_parts.h"
+
+RebuiltArchive rebuild_archive(const CatalogueRow& row, const IndexBlock& index,
+                               std::span<const std::uint8_t> original, const ArchiveLayout& layout,
+                               const std::vector<NewRecord>& records) {
+  switch (row.walker) {
+    case WalkerKind::SectorTable:
+      return rebuild_sector_table(row, index, original, layout, records);
+    case WalkerKind::Bundle:
+      return rebuild_bundles(row, index, original, layout, records);
+    case WalkerKind::Directory:
+      return rebuild_directory(original, layout, records);
+  }
+  return {};
+}
+
+void apply_table_writes(IndexBlock& index, const std::vector<TableWrite>& writes) {
+  for (const TableWrite& w : writes) write_be16(index.bytes + w.block_offset, w.sector);
+}
+
+PackOutcome record_length_failure(const NewRecord& record) {
+  const auto size = static_cast<std::int64_t>(record.bytes.size());
+  if (size <= static_cast<std::int64_t>(CHUNK_SIZE)) return std::nullopt;
+  return PackFailure{PackProblem::RecordTooLong, record.name, {size, 0, 0, 0}};
+}
+
+Splice record_splice(std::int64_t start, std::int64_t room, const std::vector<NewRecord>& records,
+                     std::size_t r) {
+  Splice splice{start, room, records[r].bytes, r};
+  const std::int64_t sectors = whole_sectors(static_cast<std::int64_t>(splice.bytes.size()));
+  splice.bytes.resize(
+      static_cast<std::size_t>(std::max(room, sectors * static_cast<std::int64_t>(SECTOR_SIZE))),
+      0);
+  return splice;
+}
+
+PackOutcome archive_length_failure(const std::vector<Splice>& splices,
+                                   const std::vector<NewRecord>& records, std::int64_t position) {
+  if (whole_sectors(position) <= MAX_SECTOR) return std::nullopt;
+  // Named after the last record that grew before that position.
+  std::string name;
+  for (const Splice& s : splices) {
+    if (s.start<position&& static_cast<std::int64_t>(s.bytes.size())> s.old_length) {
+      name = records[s.record].name;
+    }
+  }
+  return PackFailure{PackProblem::ArchiveTooLong, name, {whole_sectors(position), 0, 0, 0}};
+}
+
+PackOutcome moved_table(const CatalogueRow& row, const IndexBlock& index,
+                        const std::vector<Splice>& splices, const std::vector<NewRecord>& records,
+                        const std::vector<UnitStart>& starts, std::vector<TableWrite>& writes) {
+  for (std::int32_t p = row.table_first; p <= row.table_end; p += 2) {
+    const std::int64_t sector = read_be16(index.bytes + p);
+    std::int64_t moved = moved_position(splices, sector * static_cast<std::int64_t>(SECTOR_SIZE));
+    // A unit whose bytes begin behind padding of its own (the PORT bundle) starts there.
+    for (const UnitStart& start : starts) {
+      if (p < row.table_end && start.unit == (p - row.table_first) / 2) moved += start.padding;
+    }
+    if (PackOutcome failure = archive_length_failure(splices, records, moved)) return failure;
+    const std::int64_t moved_sector = moved / static_cast<std::int64_t>(SECTOR_SIZE);
+    if (moved_sector != sector) {
+      writes.push_back({p, static_cast<std::uint16_t>(moved_sector)});
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<Placement> placements_of(const std::vector<Splice>& splices, std::size_t records) {
+  std::vector<Placement> placements(records);
+  for (const Splice& s : splices) {
+    placements[s.record].grown_sectors = static_cast<std::int32_t>(
+        whole_sectors(static_cast<std::int64_t>(s.bytes.size()) - s.old_length));
+  }
+  return placements;
+}

@@ -1,0 +1,238 @@
+// CHARCG, PORT, TELOPCG: each range of the sector table is a bundle of items. New records that
+// fit their items take their places; when one doesn't, the bundle is laid out again: the header
+// as stored, the entries with new offsets and sizes (their unread bytes kept), then every item
+// in the order of its old offset. A bundle that outgrows its range grows it by whole sectors.
+//
+// The PORT table's closing entry is read with 100 as its low byte whatever 1ST.BIN stores (the
+// index fix-up), so when the PORT bundle's end moves it moves to a sector whose number ends in
+// 100, and both bytes of that number are stored. That is at least 256 sectors on, more than a
+// range can hold, so the bundle moves to the end of its range, behind zero sectors.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <utility>
+
+#include "base/big_endian.h"
+#include "base/run_state.h"
+#include "pack/rebuild.h"
+#include "pack/rebuild_parts.h"
+
+namespace {
+
+// Smaller items are not pictures to the bundle walker: a record is padded to this.
+constexpr std::size_t MIN_PICTURE_ITEM = 544;
+constexpr std::int64_t SECTOR = static_cast<std::int64_t>(SECTOR_SIZE);
+
+struct Item {
+  std::size_t offset;
+  std::size_t size;
+};
+
+Item item_of(const BundleLayout& bundle, std::int32_t item) {
+  const std::uint8_t* entry = bundle.entries[static_cast<std::size_t>(item)].data();
+  return {read_be24(entry + 1), read_be24(entry + 5)};
+}
+
+bool overlap(Item a, Item b) {
+  return a.size > 0 && b.size > 0 && a.offset < b.offset + b.size && b.offset < a.offset + a.size;
+}
+
+// The bundle's range as it was, zeros where the archive ends.
+std::vector<std::uint8_t> range_bytes(std::span<const std::uint8_t> original,
+                                      const RangeLayout& range) {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(range.length), 0);
+  const auto start = static_cast<std::size_t>(range.start);
+  if (start < original.size()) {
+    const std::size_t count = std::min(bytes.size(), original.size() - start);
+    std::memcpy(bytes.data(), original.data() + start, count);
+  }
+  return bytes;
+}
+
+void set_entry(std::uint8_t* bundle, std::int32_t item, std::size_t offset, std::size_t size) {
+  std::uint8_t* entry =
+      bundle + BUNDLE_HEADER_SIZE + BUNDLE_ENTRY_SIZE * static_cast<std::size_t>(item);
+  write_be24(entry + 1, static_cast<std::uint32_t>(offset));
+  write_be24(entry + 5, static_cast<std::uint32_t>(size));
+}
+
+// Whether every changed item fits where its old one was, touching no other item.
+bool fits_in_place(const BundleLayout& bundle, const RangeLayout& range,
+                   const std::vector<NewRecord>& records, const std::vector<std::size_t>& mine) {
+  for (const std::size_t r : mine) {
+    const Item old = item_of(bundle, records[r].item);
+    const std::size_t size = std::max(records[r].bytes.size(), MIN_PICTURE_ITEM);
+    if (size > old.size || old.offset + size > range.bytes_read) return false;
+    for (std::size_t k = 0; k < bundle.entries.size(); ++k) {
+      if (k != static_cast<std::size_t>(records[r].item) &&
+          overlap(old, item_of(bundle, static_cast<std::int32_t>(k)))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void write_in_place(std::vector<std::uint8_t>& bytes, const BundleLayout& bundle,
+                    const std::vector<NewRecord>& records, const std::vector<std::size_t>& mine) {
+  for (const std::size_t r : mine) {
+    const Item old = item_of(bundle, records[r].item);
+    const std::vector<std::uint8_t>& record = records[r].bytes;
+    std::memcpy(bytes.data() + old.offset, record.data(), record.size());
+    const std::size_t end = std::min(old.offset + old.size, bytes.size());
+    std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(old.offset + record.size()),
+              bytes.begin() + static_cast<std::ptrdiff_t>(end), std::uint8_t{0});
+    set_entry(bytes.data(), records[r].item, old.offset, std::max(record.size(), MIN_PICTURE_ITEM));
+  }
+}
+
+// A bundle can be laid out again when all of it was read: its header, every entry its count
+// gives, every item.
+bool readable_whole(const BundleLayout& bundle, const RangeLayout& range) {
+  if (!bundle.has_header || read_be16(bundle.header.data() + 2) != bundle.entries.size()) {
+    return false;
+  }
+  for (std::size_t k = 0; k < bundle.entries.size(); ++k) {
+    const Item item = item_of(bundle, static_cast<std::int32_t>(k));
+    if (item.offset + item.size > range.bytes_read) return false;
+  }
+  return true;
+}
+
+std::vector<std::uint8_t> lay_out_again(const std::vector<std::uint8_t>& current,
+                                        const BundleLayout& bundle,
+                                        const std::vector<NewRecord>& records,
+                                        const std::vector<std::size_t>& mine) {
+  const std::size_t n = bundle.entries.size();
+  std::vector<std::uint8_t> bytes(BUNDLE_HEADER_SIZE + BUNDLE_ENTRY_SIZE * n);
+  std::memcpy(bytes.data(), bundle.header.data(), BUNDLE_HEADER_SIZE);
+  for (std::size_t k = 0; k < n; ++k) {
+    std::memcpy(bytes.data() + BUNDLE_HEADER_SIZE + BUNDLE_ENTRY_SIZE * k, bundle.entries[k].data(),
+                BUNDLE_ENTRY_SIZE);
+  }
+  std::vector<const NewRecord*> changed(n, nullptr);
+  for (const std::size_t r : mine) changed[static_cast<std::size_t>(records[r].item)] = &records[r];
+
+  std::vector<std::size_t> order(n);
+  for (std::size_t k = 0; k < n; ++k) order[k] = k;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return item_of(bundle, static_cast<std::int32_t>(a)).offset <
+           item_of(bundle, static_cast<std::int32_t>(b)).offset;
+  });
+  // Unchanged entries that name the same bytes keep sharing one copy of them.
+  std::map<std::pair<std::size_t, std::size_t>, std::size_t> placed;
+  for (const std::size_t k : order) {
+    const auto item = static_cast<std::int32_t>(k);
+    const Item old = item_of(bundle, item);
+    if (changed[k] == nullptr) {
+      if (const auto it = placed.find({old.offset, old.size}); it != placed.end()) {
+        set_entry(bytes.data(), item, it->second, old.size);
+        continue;
+      }
+    }
+    const std::size_t at = (bytes.size() + 3) / 4 * 4;
+    bytes.resize(at, 0);
+    if (changed[k] != nullptr) {
+      const std::vector<std::uint8_t>& record = changed[k]->bytes;
+      bytes.insert(bytes.end(), record.begin(), record.end());
+      bytes.resize(std::max(bytes.size(), at + MIN_PICTURE_ITEM), 0);
+      set_entry(bytes.data(), item, at, bytes.size() - at);
+    } else {
+      const auto first = current.begin() + static_cast<std::ptrdiff_t>(old.offset);
+      bytes.insert(bytes.end(), first, first + static_cast<std::ptrdiff_t>(old.size));
+      set_entry(bytes.data(), item, at, old.size);
+      placed[{old.offset, old.size}] = at;
+    }
+  }
+  return bytes;
+}
+
+// The sector at which the PORT bundle ends when its end moves to `needed` or later.
+std::int64_t port_end_sector(std::int64_t needed) {
+  const std::int64_t low = INDEX_FIXUP_VALUE;
+  return needed <= low ? low : (needed - low + 255) / 256 * 256 + low;
+}
+
+}  // namespace
+
+RebuiltArchive rebuild_bundles(const CatalogueRow& row, const IndexBlock& index,
+                               std::span<const std::uint8_t> original, const ArchiveLayout& layout,
+                               const std::vector<NewRecord>& records) {
+  RebuiltArchive out;
+  out.placements.resize(records.size());
+  std::map<std::int32_t, std::vector<std::size_t>> by_bundle;
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    if (records[r].bytes.size() > ITEM_SIZE) {
+      out.failure = PackFailure{PackProblem::ItemTooLong,
+                                records[r].name,
+                                {static_cast<std::int64_t>(records[r].bytes.size()), 0, 0, 0}};
+      return out;
+    }
+    by_bundle[records[r].unit].push_back(r);
+  }
+  // The table whose closing entry holds the fixed-up byte: PORT's.
+  const bool closing_fixed = row.table_end + 1 == static_cast<std::int32_t>(INDEX_FIXUP_OFFSET);
+  const std::int32_t last_bundle = (row.table_end - row.table_first) / 2 - 1;
+
+  std::vector<Splice> splices;
+  std::vector<UnitStart> starts;
+  for (const auto& [unit, mine] : by_bundle) {
+    const RangeLayout& range = layout.ranges[static_cast<std::size_t>(unit)];
+    const BundleLayout& bundle = layout.bundles[static_cast<std::size_t>(unit)];
+    const std::string& name = records[mine.front()].name;
+    if (range.length <= 0) {
+      out.failure = PackFailure{PackProblem::SharedBytes, name, {}};
+      return out;
+    }
+    std::vector<std::uint8_t> bytes = range_bytes(original, range);
+    if (fits_in_place(bundle, range, records, mine)) {
+      write_in_place(bytes, bundle, records, mine);
+      splices.push_back({range.start, range.length, std::move(bytes), mine.front()});
+      continue;
+    }
+    if (!readable_whole(bundle, range)) {
+      out.failure = PackFailure{PackProblem::BundleDamaged, name, {}};
+      return out;
+    }
+    std::vector<std::uint8_t> laid = lay_out_again(bytes, bundle, records, mine);
+    if (laid.size() > CHUNK_SIZE) {
+      out.failure = PackFailure{
+          PackProblem::BundleTooLong, name, {static_cast<std::int64_t>(laid.size()), 0, 0, 0}};
+      return out;
+    }
+    const std::int64_t start_sector = range.start / SECTOR;
+    const std::int64_t old_sectors = range.length / SECTOR;
+    const std::int64_t needed = whole_sectors(static_cast<std::int64_t>(laid.size()));
+    std::int64_t sectors = std::max(old_sectors, needed);
+    std::int64_t padding = 0;
+    if (closing_fixed && unit == last_bundle && sectors > old_sectors) {
+      // The end moves on to the next sector whose number ends in 100, 256 sectors on; a range
+      // that long would not fit a chunk, so the bundle starts later, behind zero sectors.
+      const std::int64_t end = port_end_sector(start_sector + sectors);
+      if (end > MAX_SECTOR) {
+        out.failure = PackFailure{PackProblem::ArchiveTooLong, name, {end, 0, 0, 0}};
+        return out;
+      }
+      padding = (end - start_sector - needed) * SECTOR;
+      sectors = end - start_sector;
+    }
+    std::vector<std::uint8_t> placed(static_cast<std::size_t>(sectors * SECTOR), 0);
+    std::memcpy(placed.data() + padding, laid.data(), laid.size());
+    for (const std::size_t r : mine) {
+      out.placements[r] = {true, static_cast<std::int32_t>(sectors - old_sectors)};
+    }
+    if (padding > 0) starts.push_back({unit, padding});
+    splices.push_back({range.start, range.length, std::move(placed), mine.front()});
+  }
+  if (!order_splices(splices)) {
+    out.failure = PackFailure{PackProblem::SharedBytes, records[splices.front().record].name, {}};
+    return out;
+  }
+  out.bytes = apply_splices(original, splices);
+  out.failure = moved_table(row, index, splices, records, starts, out.table);
+  if (!out.failure) {
+    out.failure =
+        archive_length_failure(splices, records, static_cast<std::int64_t>(out.bytes.size()));
+  }
+  return out;
+}

@@ -1,0 +1,63 @@
+// SSCG: the archive's own directory gives each record's start sector and size. A new record that
+// fits the sectors its old one took stays there; a longer one grows them by whole sectors and
+// every record behind it moves by as many. The entries' start sectors and sizes are rewritten;
+// their names and unread bytes stay.
+#include <algorithm>
+
+#include "base/big_endian.h"
+#include "base/run_state.h"
+#include "pack/rebuild.h"
+#include "pack/rebuild_parts.h"
+
+namespace {
+
+constexpr std::int64_t SECTOR = static_cast<std::int64_t>(SECTOR_SIZE);
+
+}  // namespace
+
+RebuiltArchive rebuild_directory(std::span<const std::uint8_t> original,
+                                 const ArchiveLayout& layout,
+                                 const std::vector<NewRecord>& records) {
+  RebuiltArchive out;
+  const std::vector<std::array<std::uint8_t, DIRECTORY_ENTRY_SIZE>>& entries =
+      layout.directory.entries;
+  std::vector<Splice> splices;
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    if ((out.failure = record_length_failure(records[r]))) return out;
+    const std::uint8_t* entry = entries[static_cast<std::size_t>(records[r].unit)].data();
+    const std::int64_t start = std::int64_t{read_be16(entry + 2)} * SECTOR;
+    // The sectors the old record took.
+    const std::int64_t room =
+        std::max<std::int64_t>(1, whole_sectors(read_be24(entry + 5))) * SECTOR;
+    if (start < static_cast<std::int64_t>(DIRECTORY_SIZE)) {  // the record would overwrite it
+      out.failure = PackFailure{PackProblem::SharedBytes, records[r].name, {}};
+      return out;
+    }
+    splices.push_back(record_splice(start, room, records, r));
+  }
+  if (!order_splices(splices)) {
+    out.failure = PackFailure{PackProblem::SharedBytes, records[splices.front().record].name, {}};
+    return out;
+  }
+  out.bytes = apply_splices(original, splices);
+  out.placements = placements_of(splices, records.size());
+
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::uint8_t* entry = out.bytes.data() + DIRECTORY_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * i;
+    const std::int64_t start = std::int64_t{read_be16(entry + 2)} * SECTOR;
+    const std::int64_t moved = moved_position(splices, start);
+    if (PackOutcome failure = archive_length_failure(splices, records, moved)) {
+      out.failure = failure;
+      return out;
+    }
+    write_be16(entry + 2, static_cast<std::uint32_t>(moved / SECTOR));
+  }
+  for (const NewRecord& record : records) {
+    std::uint8_t* entry = out.bytes.data() + DIRECTORY_HEADER_SIZE +
+                          DIRECTORY_ENTRY_SIZE * static_cast<std::size_t>(record.unit);
+    write_be24(entry + 5, static_cast<std::uint32_t>(record.bytes.size()));
+  }
+  out.failure =
+      archive_length_failure(splices, records, static_cast<std::int64_t>(out.bytes.size()));
+  return out;
+}

@@ -1,0 +1,44 @@
+#include "pack/reencode.h"
+
+#include <cstring>
+
+#include "codec/decoder.h"
+
+namespace {
+
+// The header bytes that the decoder passes over.
+constexpr std::size_t UNREAD_BYTE_A = 4;
+constexpr std::size_t UNREAD_BYTE_B = 8;
+
+}  // namespace
+
+DecodeError decode_to_picture(RunState& state, std::span<const std::uint8_t> record, Picture& out) {
+  const DecodeError error = decode_image(state, record.data(), record.size());
+  if (error != DecodeError::None) return error;
+  out.width = state.width;
+  out.height = state.height;
+  std::memcpy(out.palette, state.palette, PALETTE_SIZE);
+  const std::size_t count = static_cast<std::size_t>(state.width) * state.height;
+  out.indices.assign(state.pixels, state.pixels + count);
+  return DecodeError::None;
+}
+
+bool same_picture(const Picture& a, const Picture& b) {
+  return a.width == b.width && a.height == b.height &&
+         std::memcmp(a.palette, b.palette, PALETTE_SIZE) == 0 && a.indices == b.indices;
+}
+
+PackOutcome reencode(const Picture& picture, std::span<const std::uint8_t> original,
+                     RunState& state, const std::string& name, std::vector<std::uint8_t>& record) {
+  EncodeOptions options;
+  if (original.size() > UNREAD_BYTE_B) {
+    options.header_byte4 = original[UNREAD_BYTE_A];
+    options.header_byte8 = original[UNREAD_BYTE_B];
+  }
+  record = encode_image(picture, options);
+  Picture back;
+  if (decode_to_picture(state, record, back) != DecodeError::None || !same_picture(back, picture)) {
+    return PackFailure{PackProblem::NotReencoded, name, {}};
+  }
+  return std::nullopt;
+}

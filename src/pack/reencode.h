@@ -1,0 +1,39 @@
+// Decoding a record into a Picture, and encoding a Picture into a record that is checked to
+// decode back to exactly it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/decode_error.h"
+#include "base/run_state.h"
+#include "codec/encoder.h"
+#include "pack/pack_failure.h"
+
+// The decoder's two buffers and a run state that points at them.
+struct DecodeSpace {
+  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(PIXELS_SIZE);
+  std::vector<std::uint8_t> mask = std::vector<std::uint8_t>(MASK_SIZE);
+  RunState state;
+  DecodeSpace() {
+    state.pixels = pixels.data();
+    state.mask = mask.data();
+  }
+  DecodeSpace(const DecodeSpace&) = delete;
+  DecodeSpace& operator=(const DecodeSpace&) = delete;
+};
+
+// Decodes `record` with the product's decoder, in the buffers of `state`.
+[[nodiscard]] DecodeError decode_to_picture(RunState& state, std::span<const std::uint8_t> record,
+                                            Picture& out);
+
+[[nodiscard]] bool same_picture(const Picture& a, const Picture& b);
+
+// The record of `picture`, with the two header bytes that the decoder doesn't read taken from
+// `original` (the record it replaces). NotReencoded, naming `name`, when it doesn't decode back
+// to exactly `picture`.
+[[nodiscard]] PackOutcome reencode(const Picture& picture, std::span<const std::uint8_t> original,
+                                   RunState& state, const std::string& name,
+                                   std::vector<std::uint8_t>& record);

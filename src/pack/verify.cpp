@@ -1,0 +1,59 @@
+#include "pack/verify.h"
+
+#include <algorithm>
+
+#include "pack/reencode.h"
+
+namespace {
+
+bool same_place(const WalkedPicture& a, const WalkedPicture& b) {
+  return a.stem == b.stem && a.unit == b.unit && a.item == b.item;
+}
+
+bool same_skip(const WalkedSkip& a, const WalkedSkip& b) {
+  return a.label == b.label && a.reason == b.reason && a.unit == b.unit;
+}
+
+PackFailure not_verified(const std::string& name) {
+  return PackFailure{PackProblem::NotVerified, name, {}};
+}
+
+}  // namespace
+
+PackOutcome verify_archive(const CatalogueRow& row, const ArchiveBytes& original,
+                           const WalkedArchive& walked, const ArchiveBytes& rebuilt,
+                           const std::vector<std::pair<std::size_t, const Picture*>>& changed,
+                           RunState& a, RunState& b) {
+  const WalkedArchive now = walk_in_memory(row, rebuilt.index, rebuilt.bytes);
+  if (now.pictures.size() != walked.pictures.size() || now.skips.size() != walked.skips.size()) {
+    return not_verified(std::string(row.base_name));
+  }
+  for (std::size_t i = 0; i < now.skips.size(); ++i) {
+    if (!same_skip(now.skips[i], walked.skips[i])) return not_verified(walked.skips[i].label);
+  }
+  std::vector<const Picture*> expected(walked.pictures.size(), nullptr);
+  for (const auto& [index, picture] : changed) expected[index] = picture;
+
+  Picture was;
+  Picture is;
+  for (std::size_t i = 0; i < now.pictures.size(); ++i) {
+    const WalkedPicture& before = walked.pictures[i];
+    if (!same_place(now.pictures[i], before)) return not_verified(before.stem);
+    const std::span<const std::uint8_t> record = record_of(rebuilt.bytes, now.pictures[i]);
+    const std::span<const std::uint8_t> record_before = record_of(original.bytes, before);
+    // The decoder reads nothing but the record's bytes: the same bytes decode the same.
+    if (expected[i] == nullptr && std::ranges::equal(record, record_before)) continue;
+    const DecodeError error = decode_to_picture(a, record, is);
+    if (expected[i] != nullptr) {
+      if (error != DecodeError::None || !same_picture(is, *expected[i])) {
+        return not_verified(before.stem);
+      }
+      continue;
+    }
+    const DecodeError error_before = decode_to_picture(b, record_before, was);
+    if (error != error_before || (error == DecodeError::None && !same_picture(is, was))) {
+      return not_verified(before.stem);
+    }
+  }
+  return std::nullopt;
+}

@@ -1,0 +1,29 @@
+// The check before anything is written: the rebuilt archive, walked with the product's own
+// walker and decoded with its decoder, must give every picture of the original, in the same
+// places of the walk, with the same skipped units; each changed picture exactly as edited and
+// every other one exactly as the original decodes.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "base/catalogue.h"
+#include "base/index_block.h"
+#include "base/run_state.h"
+#include "codec/encoder.h"
+#include "pack/archive_walk.h"
+#include "pack/pack_failure.h"
+
+struct ArchiveBytes {
+  const IndexBlock& index;  // as loaded from its 1ST.BIN (fixed up)
+  std::span<const std::uint8_t> bytes;
+};
+
+// `changed` pairs the index of a picture in `walked` (the walk of `original`) with what it must
+// decode to now. `a` and `b` are two run states with buffers, for decoding side by side.
+[[nodiscard]] PackOutcome verify_archive(
+    const CatalogueRow& row, const ArchiveBytes& original, const WalkedArchive& walked,
+    const ArchiveBytes& rebuilt, const std::vector<std::pair<std::size_t, const Picture*>>& changed,
+    RunState& a, RunState& b);
