@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Tries pak2bmp on a small synthetic sample disc (generated pictures, no game data): installs
-# what the build needs, builds the tool (Release), makes the disc in sample/disc, and converts
-# each of its six archives. pak2bmp writes its bitmaps next to itself, so a copy of it in
-# sample/out converts them there.
+# what the build needs, builds the tool (Release), makes the disc in sample/disc, takes every
+# picture off it with `pak2bmp extract` into sample/pictures (PNG, with manifest.json and the
+# gallery index.html), and converts each of its six archives with the classic command line.
+# That one writes its bitmaps next to itself, so a copy of it in sample/out converts them there.
 # Usage: tools/try-sample.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,6 +22,8 @@ fi
 
 rm -rf sample
 build/release/tools/make_disc/make_disc --scale small sample/disc
+echo "== pak2bmp extract -o sample/pictures sample/disc"
+build/release/src/pak2bmp extract -o sample/pictures sample/disc
 mkdir -p sample/out
 cp build/release/src/pak2bmp sample/out/
 
@@ -35,5 +38,6 @@ cd "$root"
 
 count=$(find sample/out -maxdepth 1 -iname '*.bmp' | wc -l)
 echo
-echo "${count} bitmaps are in ${root}/sample/out"
+echo "the pictures as PNG are in ${root}/sample/pictures (open index.html to look at them)"
+echo "${count} bitmaps of the classic command line are in ${root}/sample/out"
 echo "(the disc they came from is in ${root}/sample/disc)"

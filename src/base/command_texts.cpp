@@ -22,7 +22,8 @@ std::string number_text(std::int64_t value) { return std::to_string(value); }
 //                                         the program (x: the half-width true-colour mode)
 //
 // A SOURCE is a disc folder (1ST.BIN and any of BGCG, EVENTCG, CHARCG, PORT, TELOPCG, SSCG
-// .PAK, in any letter case) or one archive file with 1ST.BIN beside it (SSCG needs none).
+// .PAK, in any letter case), one archive file with 1ST.BIN beside it (SSCG needs none), or a
+// disc image: a .cue sheet, an .iso, or a raw .bin of 2,352-byte sectors.
 extern const std::string_view HELP_OVERVIEW =
     "pak2bmp converts the game's picture archives into pictures.\n"
     "\n"
@@ -38,7 +39,8 @@ extern const std::string_view HELP_OVERVIEW =
     "                                        the program (x: the half-width true-colour mode)\n"
     "\n"
     "A SOURCE is a disc folder (1ST.BIN and any of BGCG, EVENTCG, CHARCG, PORT, TELOPCG, SSCG\n"
-    ".PAK, in any letter case) or one archive file with 1ST.BIN beside it (SSCG needs none).\n";
+    ".PAK, in any letter case), one archive file with 1ST.BIN beside it (SSCG needs none), or a\n"
+    "disc image: a .cue sheet, an .iso, or a raw .bin of 2,352-byte sectors.\n";
 
 // usage: pak2bmp extract [OPTIONS] SOURCE...
 //
