@@ -18,15 +18,11 @@
 #include "harness/decode_check.h"
 #include "harness/oracle_decoder.h"
 #include "harness/round_trip_check.h"
+#include "support/file_bytes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::uint8_t> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<fs::path> kept_cases(const char* target) {
   std::vector<fs::path> files;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sector_check.h"
+#include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -22,10 +23,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-Bytes read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 std::string read_text(const std::string& path) {
   const Bytes bytes = read_file(path);
   return {bytes.begin(), bytes.end()};

@@ -17,6 +17,7 @@
 #include "base/big_endian.h"
 #include "base/run_state.h"
 #include "output/byte_sink.h"
+#include "support/file_bytes.h"
 #include "support/run_buffers.h"
 #include "support/temp_dir.h"
 
@@ -41,11 +42,6 @@ inline std::uint32_t le32_at(const Bytes& bytes, std::size_t offset) {
 }
 inline std::uint32_t le16_at(const Bytes& bytes, std::size_t offset) {
   return bytes[offset] | bytes[offset + 1] << 8;
-}
-
-inline Bytes read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The 8-bit channels (red, green, blue) of a colour word, written out from the bit layout:

@@ -19,6 +19,7 @@
 #include "base/memory_source.h"
 #include "base/run_state.h"
 #include "output/naming.h"
+#include "support/file_bytes.h"
 #include "walkers/walk.h"
 
 namespace fs = std::filesystem;
@@ -63,11 +64,6 @@ WalkConsumer recording_consumer(Recording& recording) {
         {std::string(unit.label), std::string(unit.reason), unit.unit});
   };
   return consumer;
-}
-
-std::vector<std::uint8_t> read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 std::string stem_of(const std::string& bmp_name) { return bmp_name.substr(0, bmp_name.size() - 4); }
