@@ -22,6 +22,7 @@
 #include "output/emit.h"
 #include "output/naming.h"
 #include "support/run_buffers.h"
+#include "walkers/sscg_name.h"
 #include "walkers/walk.h"
 
 namespace fs = std::filesystem;
@@ -230,12 +231,12 @@ std::vector<Expected> sector_table_expectations(const Case& c, const IndexBlock&
 
 // The output name of a directory entry when its name field holds a plain file name (letters,
 // digits, "_" and "-", then a "."), else nothing: what other names become is the walker's
-// choice.
+// choice. A plain name that Windows takes for a device gets its "_" in front.
 std::optional<std::string> plain_name(const std::uint8_t* field) {
   std::string name;
   for (std::size_t k = 0; k < NAME_FIELD_SIZE; ++k) {
     const char ch = static_cast<char>(field[k]);
-    if (ch == '.') return name;
+    if (ch == '.') return is_device_name(name) ? "_" + name : name;
     if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_' && ch != '-') break;
     name += ch;
   }
