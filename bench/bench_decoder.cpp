@@ -1,4 +1,4 @@
-// decode_image beside the reference decoder, on 640 x 240 pictures of the three kinds, and on
+// decode_picture beside the reference decoder, on 640 x 240 pictures of the three kinds, and on
 // photograph-like pictures of other sizes to show how the time grows with the size. Items are
 // pixels, bytes are record bytes; "span_time" is the time per span of the picture (a run of
 // one index in raster order), whether the raster scan or a chain colours it.
@@ -30,7 +30,7 @@ std::int64_t count_spans(const Picture& picture) {
 void decode_case(benchmark::State& bench, DecodeFunction decode, PictureKind kind,
                  std::int32_t width, std::int32_t height) {
   const Picture picture = make_picture(kind, width, height, 1);
-  const std::vector<std::uint8_t> record = encode_image(picture);
+  const std::vector<std::uint8_t> record = encode_picture(picture);
   RunBuffers buffers;
   RunState& state = buffers.state;
 
@@ -58,16 +58,16 @@ const bool registered = [] {
   for (const PictureKind kind : {PictureKind::Photo, PictureKind::Flat, PictureKind::Noise}) {
     const std::string name(picture_kind_name(kind));
     benchmark::RegisterBenchmark(("decode/reference/" + name).c_str(), decode_case,
-                                 &decode_image_reference, kind, BENCH_WIDTH, BENCH_HEIGHT);
-    benchmark::RegisterBenchmark(("decode/fast/" + name).c_str(), decode_case, &decode_image, kind,
-                                 BENCH_WIDTH, BENCH_HEIGHT);
+                                 &decode_picture_reference, kind, BENCH_WIDTH, BENCH_HEIGHT);
+    benchmark::RegisterBenchmark(("decode/fast/" + name).c_str(), decode_case, &decode_picture,
+                                 kind, BENCH_WIDTH, BENCH_HEIGHT);
   }
   // From a thumbnail to the most pixels the mask buffer allows.
   for (const auto& [width, height] : {std::pair{80, 60}, std::pair{160, 120}, std::pair{320, 240},
                                       std::pair{512, 303}, std::pair{491, 317}}) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     benchmark::RegisterBenchmark(("decode_size/fast/photo/" + size).c_str(), decode_case,
-                                 &decode_image, PictureKind::Photo, width, height);
+                                 &decode_picture, PictureKind::Photo, width, height);
   }
   return true;
 }();

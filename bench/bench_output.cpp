@@ -1,6 +1,6 @@
 // The bitmap writers and expand_and_halve on a 640 x 240 photograph-like picture. Items are
 // pixels of the picture as decoded, bytes are bytes of the bitmap file. The "file" cases write
-// one bitmap file into a temporary directory per iteration, as emit_image does; the "memory"
+// one bitmap file into a temporary directory per iteration, as write_bitmap_file does; the "memory"
 // case writes into a sink that drops the bytes, which leaves the writer's own work.
 #include <benchmark/benchmark.h>
 
@@ -42,7 +42,7 @@ void report(benchmark::State& bench, std::int64_t file_bytes) {
   bench.SetBytesProcessed(bench.iterations() * file_bytes);
 }
 
-// emit_image with the mode off: name, open, write_palette_bmp, close.
+// write_bitmap_file with the mode off: name, open, write_palette_bmp, close.
 void palette_file(benchmark::State& bench) {
   RunBuffers buffers;
   RunState& state = buffers.state;
@@ -50,7 +50,7 @@ void palette_file(benchmark::State& bench) {
   TempDir dir;
   state.output_dir = dir.path.string() + "/";
   for (auto _ : bench) {
-    if (emit_image(state, "BGCG", 4096).has_value()) {
+    if (write_bitmap_file(state, "BGCG", 4096).has_value()) {
       bench.SkipWithError("the bitmap could not be written");
       return;
     }
@@ -72,7 +72,7 @@ void palette_memory(benchmark::State& bench) {
   report(bench, bytes);
 }
 
-// The true-colour writer on a picture already halved, with the file handling of emit_image.
+// The true-colour writer on a picture already halved, with the file handling of write_bitmap_file.
 void truecolour_file(benchmark::State& bench) {
   RunBuffers buffers;
   RunState& state = buffers.state;

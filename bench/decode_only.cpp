@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "entry %d lies outside the archive\n", p);
         return 1;
       }
-      if (decode_image(buffers.state, archive.data() + range.start,
-                       static_cast<std::size_t>(range.length)) == DecodeError::None) {
+      if (decode_picture(buffers.state, archive.data() + range.start,
+                         static_cast<std::size_t>(range.length)) == DecodeError::None) {
         ++pictures;
         pixels += std::int64_t{buffers.state.width} * buffers.state.height;
         if (takes_truecolour_path(buffers.state)) expand_and_halve(buffers.state);

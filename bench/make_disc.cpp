@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     std::vector<std::uint32_t> sectors;
     for (std::int32_t p = row.table_first; p < row.table_end; p += 2) {
       const std::vector<std::uint8_t> record =
-          encode_image(make_picture(kind, width, height, seed++));
+          encode_picture(make_picture(kind, width, height, seed++));
       if (record.size() > CHUNK_SIZE) {
         std::fprintf(stderr, "a picture takes more than the chunk buffer\n");
         return 1;

@@ -43,7 +43,7 @@ Decoded decode_copy(const std::uint8_t* record, std::size_t size, bool restain, 
   state.pixels = buffers.pixels.data();
   state.mask = buffers.mask.data();
   Decoded out;
-  out.error = decode_image(state, copy.get(), size + trailer);
+  out.error = decode_picture(state, copy.get(), size + trailer);
   if (out.error != DecodeError::None) return out;
   out.width = state.width;
   out.height = state.height;

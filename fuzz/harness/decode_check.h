@@ -1,4 +1,4 @@
-// What must hold when decode_image meets arbitrary bytes. Shared by the fuzz targets and the
+// What must hold when decode_picture meets arbitrary bytes. Shared by the fuzz targets and the
 // regression tests, which run every case kept under fuzz/regressions through the same checks.
 #pragma once
 

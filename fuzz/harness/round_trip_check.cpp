@@ -94,7 +94,7 @@ RoundTripCase round_trip_case(const std::uint8_t* data, std::size_t size) {
 }
 
 std::string check_round_trip(const RoundTripCase& c) {
-  const std::vector<std::uint8_t> record = encode_image(c.picture, c.options);
+  const std::vector<std::uint8_t> record = encode_picture(c.picture, c.options);
   std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[record.size()]);
   std::memcpy(copy.get(), record.data(), record.size());
 
@@ -103,7 +103,7 @@ std::string check_round_trip(const RoundTripCase& c) {
   RunState state;
   state.pixels = pixels.get();
   state.mask = mask.get();
-  const DecodeError error = decode_image(state, copy.get(), record.size());
+  const DecodeError error = decode_picture(state, copy.get(), record.size());
   if (error != DecodeError::None) {
     return std::string("the decoder refused an encoded picture: ") + decode_error_text(error);
   }

@@ -191,7 +191,7 @@ std::uint32_t be(const std::uint8_t* p, int bytes) {
   return v;
 }
 
-// Whether decode_image accepts the `size` bytes at `record`, decoded on its own.
+// Whether decode_picture accepts the `size` bytes at `record`, decoded on its own.
 bool decodes(const std::uint8_t* record, std::size_t size) {
   static const std::unique_ptr<std::uint8_t[]> pixels(new std::uint8_t[PIXELS_SIZE]);
   static const std::unique_ptr<std::uint8_t[]> mask(new std::uint8_t[MASK_SIZE]);
@@ -199,7 +199,7 @@ bool decodes(const std::uint8_t* record, std::size_t size) {
   RunState state;
   state.pixels = pixels.get();
   state.mask = mask.get();
-  return decode_image(state, copy.data(), copy.size()) == DecodeError::None;
+  return decode_picture(state, copy.data(), copy.size()) == DecodeError::None;
 }
 
 // A picture whose archive bytes keep every limit of the walker: its file must exist exactly
@@ -384,7 +384,7 @@ std::string check_walk(WalkerKind kind, const std::uint8_t* data, std::size_t si
 
   ClassicConversion conversion{&state};
   const WalkInput input{c.row, *state.index, archive, {state.chunk, state.item}};
-  const Outcome failure = walk_archive(input, classic_consumer(conversion));
+  const MaybeFailure failure = walk_archive(input, classic_consumer(conversion));
   const std::int32_t skipped = conversion.skipped;
 
   std::string fault;

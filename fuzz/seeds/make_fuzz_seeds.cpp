@@ -225,7 +225,7 @@ int main(int argc, char** argv) {
   const std::vector<Shape> all = shapes();
   std::vector<Bytes> records;
   for (const Shape& s : all) {
-    records.push_back(encode_image(s.picture, s.options));
+    records.push_back(encode_picture(s.picture, s.options));
     write_seed(root / "decode", s.name, records.back());
   }
   write_seed(root / "decode", "worked_example", worked_example());

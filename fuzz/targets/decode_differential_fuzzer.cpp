@@ -1,4 +1,4 @@
-// decode_image against decode_image_reference on arbitrary bytes. Each decodes its own copy of
+// decode_picture against decode_picture_reference on arbitrary bytes. Each decodes its own copy of
 // exactly the input (a read past it is a read past a heap block) into pixel and mask buffers of
 // the run's sizes that hold the same stale bytes; they must refuse alike, or give the same
 // width, height, palette, pixels 0 to N - 1 and markers 0 to N.
@@ -20,7 +20,7 @@ namespace {
 constexpr std::uint8_t STALE = 0xA5;
 
 // Decodes with `decoder` from a copy of exactly the record, into buffers of stale bytes.
-DecodeError decode_with(decltype(&decode_image) decoder, RunBuffers& buffers,
+DecodeError decode_with(decltype(&decode_picture) decoder, RunBuffers& buffers,
                         const std::uint8_t* data, std::size_t size) {
   std::memset(buffers.pixels.data(), STALE, PIXELS_SIZE);
   std::memset(buffers.mask.data(), STALE, MASK_SIZE);
@@ -31,8 +31,8 @@ DecodeError decode_with(decltype(&decode_image) decoder, RunBuffers& buffers,
 std::string check_same_decoding(const std::uint8_t* data, std::size_t size) {
   static RunBuffers fast;
   static RunBuffers reference;
-  const DecodeError fast_error = decode_with(&decode_image, fast, data, size);
-  const DecodeError reference_error = decode_with(&decode_image_reference, reference, data, size);
+  const DecodeError fast_error = decode_with(&decode_picture, fast, data, size);
+  const DecodeError reference_error = decode_with(&decode_picture_reference, reference, data, size);
   if (fast_error != reference_error) {
     return std::string("the decoders disagree: \"") + decode_error_text(fast_error) +
            "\" against the reference's \"" + decode_error_text(reference_error) + "\"";

@@ -1,4 +1,4 @@
-// decode_image on arbitrary bytes.
+// decode_picture on arbitrary bytes.
 #include <cstddef>
 #include <cstdint>
 

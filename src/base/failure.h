@@ -23,4 +23,4 @@ struct Failure {
 };
 
 // No value: everything went well.
-using Outcome = std::optional<Failure>;
+using MaybeFailure = std::optional<Failure>;

@@ -398,7 +398,7 @@ DecodeError decode_record(RunState& state, const std::uint8_t* record, std::size
 
 }  // namespace
 
-DecodeError decode_image(RunState& state, const std::uint8_t* record, std::size_t record_size) {
+DecodeError decode_picture(RunState& state, const std::uint8_t* record, std::size_t record_size) {
   const DecodeError error = decode_record(state, record, record_size);
   if (error != DecodeError::None) {
     state.width = 0;  // a refused record leaves no picture

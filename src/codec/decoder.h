@@ -12,5 +12,5 @@ inline constexpr std::size_t RECORD_HEADER_SIZE = 524;  // size fields, offsets,
 
 // Decodes the record of `record_size` bytes that starts at `record`. It reads nothing outside
 // the record and writes nothing outside the pixel and mask buffers of `state`.
-[[nodiscard]] DecodeError decode_image(RunState& state, const std::uint8_t* record,
-                                       std::size_t record_size);
+[[nodiscard]] DecodeError decode_picture(RunState& state, const std::uint8_t* record,
+                                         std::size_t record_size);

@@ -147,7 +147,7 @@ void replay_fill_pass(FillReplay& r, bool chains) {
 
 // The picture's size is written as it is: a picture of width 0 and height above 0, or one too
 // large for the mask buffer, gives a record that the decoder refuses.
-std::vector<std::uint8_t> encode_image(const Picture& picture, const EncodeOptions& options) {
+std::vector<std::uint8_t> encode_picture(const Picture& picture, const EncodeOptions& options) {
   const std::int64_t pixel_count = std::int64_t{picture.width} * picture.height;
   assert(picture.width >= 0 && picture.width <= 0xFFFF);
   assert(picture.height >= 0 && picture.height <= 0xFFFF);

@@ -31,6 +31,6 @@ struct EncodeOptions {
                                 // pixels longer than the picture
 };
 
-// A record that decode_image turns back into exactly `picture`.
-[[nodiscard]] std::vector<std::uint8_t> encode_image(const Picture& picture,
-                                                     const EncodeOptions& options = {});
+// A record that decode_picture turns back into exactly `picture`.
+[[nodiscard]] std::vector<std::uint8_t> encode_picture(const Picture& picture,
+                                                       const EncodeOptions& options = {});

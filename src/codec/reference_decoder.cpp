@@ -177,8 +177,8 @@ DecodeError decode_record(Decoding& d) {
 
 }  // namespace
 
-DecodeError decode_image_reference(RunState& state, const std::uint8_t* record,
-                                   std::size_t record_size) {
+DecodeError decode_picture_reference(RunState& state, const std::uint8_t* record,
+                                     std::size_t record_size) {
   Decoding decoding{state, record, record_size, 0, {}};
   const DecodeError error = decode_record(decoding);
   if (error != DecodeError::None) {

@@ -1,5 +1,5 @@
 // The reference span-chain decoder: the straightforward reading of the algorithm, bit by bit and
-// marker by marker. decode_image must give exactly its results, refusals included; the tests,
+// marker by marker. decode_picture must give exactly its results, refusals included; the tests,
 // the fuzzer and the benchmarks compare the two.
 #pragma once
 
@@ -8,6 +8,6 @@
 
 #include "codec/decoder.h"
 
-// The same contract as decode_image.
-[[nodiscard]] DecodeError decode_image_reference(RunState& state, const std::uint8_t* record,
-                                                 std::size_t record_size);
+// The same contract as decode_picture.
+[[nodiscard]] DecodeError decode_picture_reference(RunState& state, const std::uint8_t* record,
+                                                   std::size_t record_size);

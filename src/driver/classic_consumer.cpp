@@ -11,16 +11,16 @@ void unit_begins(void* /*context*/, std::int32_t countdown) { print_countdown(co
 
 // A record that the decoder refuses gives no file: one line, "<file name>: skipped (<reason>)".
 // A failure to write ends the run.
-Outcome convert_picture(void* context, const FoundPicture& picture) {
+MaybeFailure convert_picture(void* context, const FoundPicture& picture) {
   auto& conversion = *static_cast<ClassicConversion*>(context);
   RunState& state = *conversion.state;
-  const DecodeError error = decode_image(state, picture.record, picture.size);
+  const DecodeError error = decode_picture(state, picture.record, picture.size);
   if (error != DecodeError::None) {
     print_skipped(make_output_name(picture.prefix, picture.number), decode_error_text(error));
     ++conversion.skipped;
     return std::nullopt;
   }
-  return emit_image(state, picture.prefix, picture.number);
+  return write_bitmap_file(state, picture.prefix, picture.number);
 }
 
 void unit_skipped(void* context, const SkippedUnit& unit) {

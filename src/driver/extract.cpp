@@ -60,7 +60,7 @@ struct ArchiveRun {
 
 void unit_begins(void* /*context*/, std::int32_t /*countdown*/) {}
 
-Outcome found_picture(void* context, const FoundPicture& picture) {
+MaybeFailure found_picture(void* context, const FoundPicture& picture) {
   auto& run = *static_cast<ArchiveRun*>(context);
   // A write failed: the run stops. The failure is the pool's to report; this only ends the walk.
   if (run.pool->failed.load()) return Failure{MessageId::WriteFailed, {}};

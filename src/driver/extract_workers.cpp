@@ -10,7 +10,7 @@
 
 namespace {
 
-// A worker's own buffers: what decode_image needs and the bytes of one file.
+// A worker's own buffers: what decode_picture needs and the bytes of one file.
 struct WorkerBuffers {
   std::unique_ptr<std::uint8_t[]> pixels;
   std::unique_ptr<std::uint8_t[]> mask;
@@ -21,7 +21,7 @@ struct WorkerBuffers {
 PictureResult work_on(WorkerPool& pool, WorkerBuffers& buffers, const RecordSlot& slot) {
   PictureResult result{slot.index, PictureFate::Written, ""};
   RunState& state = buffers.state;
-  const DecodeError error = decode_image(state, slot.record.data(), slot.record.size());
+  const DecodeError error = decode_picture(state, slot.record.data(), slot.record.size());
   if (error != DecodeError::None) {
     result.fate = PictureFate::Skipped;
     result.reason = decode_error_text(error);

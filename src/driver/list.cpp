@@ -24,7 +24,7 @@ struct Listing {
 
 void unit_begins(void* /*context*/, std::int32_t /*countdown*/) {}
 
-Outcome found_picture(void* context, const FoundPicture& picture) {
+MaybeFailure found_picture(void* context, const FoundPicture& picture) {
   auto& listing = *static_cast<Listing*>(context);
   ManifestPicture described = describe_picture(picture, listing.names);
   described.status = std::string(STATUS_LISTED);

@@ -26,8 +26,8 @@ constexpr std::string_view ARCHIVE_EXTENSION = ".PAK";
 
 // The checks after the category, in their order, and the walk. Whatever it allocated or opened
 // stays in `state` and `archive_file` for the caller to release.
-Outcome convert(RunState& state, ClassicConversion& conversion, InputFile& archive_file,
-                const ArchivePath& archive, BufferAllocator allocate) {
+MaybeFailure convert(RunState& state, ClassicConversion& conversion, InputFile& archive_file,
+                     const ArchivePath& archive, BufferAllocator allocate) {
   if (!allocate_buffers(state, allocate)) return Failure{MessageId::OutOfMemory, {}};
 
   const std::string directory = archive.directory();
@@ -83,7 +83,7 @@ int run(int argc, char** argv, BufferAllocator allocate) {
 
   ClassicConversion conversion{&state};
   InputFile archive_file;
-  const Outcome failure = convert(state, conversion, archive_file, archive, allocate);
+  const MaybeFailure failure = convert(state, conversion, archive_file, archive, allocate);
   release_buffers(state);
   if (!failure) print_completed(conversion.skipped);
   close_input_file(archive_file);

@@ -18,7 +18,7 @@ Failure cannot_create(bool truecolour, const std::string& path) {
 
 }  // namespace
 
-Outcome emit_image(RunState& state, std::string_view prefix, std::int32_t number) {
+MaybeFailure write_bitmap_file(RunState& state, std::string_view prefix, std::int32_t number) {
   // Kept from call to call: once it has grown to the run's longest path, naming a picture
   // allocates nothing.
   static std::string path;

@@ -14,4 +14,5 @@
 // temporary file can't be created or a folder stands under the bitmap's name, and with
 // WriteFailed when a write, the close or the rename fails; the temporary file is removed and
 // whatever stood under the name stays. The subject is the bitmap's full path.
-[[nodiscard]] Outcome emit_image(RunState& state, std::string_view prefix, std::int32_t number);
+[[nodiscard]] MaybeFailure write_bitmap_file(RunState& state, std::string_view prefix,
+                                             std::int32_t number);

@@ -12,7 +12,7 @@ WalkConsumer remembering(WalkedArchive& walked) {
   WalkConsumer consumer;
   consumer.context = &walked;
   consumer.unit_begins = [](void*, std::int32_t) {};
-  consumer.picture = [](void* context, const FoundPicture& p) -> Outcome {
+  consumer.picture = [](void* context, const FoundPicture& p) -> MaybeFailure {
     static_cast<WalkedArchive*>(context)->pictures.push_back(
         {picture_stem(p.prefix, p.number), p.unit, p.item, p.offset, p.size});
     return std::nullopt;

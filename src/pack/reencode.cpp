@@ -13,7 +13,7 @@ constexpr std::size_t UNREAD_BYTE_B = 8;
 }  // namespace
 
 DecodeError decode_to_picture(RunState& state, std::span<const std::uint8_t> record, Picture& out) {
-  const DecodeError error = decode_image(state, record.data(), record.size());
+  const DecodeError error = decode_picture(state, record.data(), record.size());
   if (error != DecodeError::None) return error;
   out.width = state.width;
   out.height = state.height;
@@ -35,7 +35,7 @@ PackOutcome reencode(const Picture& picture, std::span<const std::uint8_t> origi
     options.header_byte4 = original[UNREAD_BYTE_A];
     options.header_byte8 = original[UNREAD_BYTE_B];
   }
-  record = encode_image(picture, options);
+  record = encode_picture(picture, options);
   Picture back;
   if (decode_to_picture(state, record, back) != DecodeError::None || !same_picture(back, picture)) {
     return PackFailure{PackProblem::NotReencoded, name, {}};

@@ -39,7 +39,8 @@ void record_bundle(ArchiveLayout* layout, const std::uint8_t* chunk, std::size_t
 
 }  // namespace
 
-Outcome walk_bundles(const WalkInput& input, const WalkConsumer& consumer, ArchiveLayout* layout) {
+MaybeFailure walk_bundles(const WalkInput& input, const WalkConsumer& consumer,
+                          ArchiveLayout* layout) {
   const CatalogueRow& row = input.row;
   std::uint8_t* const chunk = input.buffers.chunk;
   // One count across all bundles; only picture items take a number.
@@ -77,7 +78,7 @@ Outcome walk_bundles(const WalkInput& input, const WalkConsumer& consumer, Archi
                                  std::int64_t{range.start} + static_cast<std::int64_t>(item.offset),
                                  position,
                                  static_cast<std::int32_t>(i)};
-      if (Outcome failure = consumer.picture(consumer.context, picture)) return failure;
+      if (MaybeFailure failure = consumer.picture(consumer.context, picture)) return failure;
       ++running_number;
     }
     if (count > entries_read) {

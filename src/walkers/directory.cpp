@@ -38,8 +38,8 @@ void record_directory(ArchiveLayout* layout, const std::uint8_t* directory,
 
 }  // namespace
 
-Outcome walk_directory(const WalkInput& input, const WalkConsumer& consumer,
-                       ArchiveLayout* layout) {
+MaybeFailure walk_directory(const WalkInput& input, const WalkConsumer& consumer,
+                            ArchiveLayout* layout) {
   // The directory stays in the item buffer for the whole walk; pictures go through the chunk
   // buffer.
   std::uint8_t* const directory = input.buffers.item;
@@ -64,7 +64,7 @@ Outcome walk_directory(const WalkInput& input, const WalkConsumer& consumer,
     const std::string name = file_name_from_sjis(sscg_output_name(entry + NAME_FIELD_OFFSET));
     const FoundPicture picture{
         name, -1, input.buffers.chunk, read, start, static_cast<std::int32_t>(i), -1};
-    if (Outcome failure = consumer.picture(consumer.context, picture)) return failure;
+    if (MaybeFailure failure = consumer.picture(consumer.context, picture)) return failure;
   }
   if (count > entries_read) {
     const bool beyond_directory =

@@ -1,6 +1,7 @@
 #include "walkers/walk.h"
 
-Outcome walk_archive(const WalkInput& input, const WalkConsumer& consumer, ArchiveLayout* layout) {
+MaybeFailure walk_archive(const WalkInput& input, const WalkConsumer& consumer,
+                          ArchiveLayout* layout) {
   if (layout != nullptr) layout->walker = input.row.walker;
   switch (input.row.walker) {
     case WalkerKind::SectorTable:

@@ -41,7 +41,7 @@ struct WalkConsumer {
   void* context = nullptr;
   // A unit begins; `countdown` is the number of units still to come after it.
   void (*unit_begins)(void* context, std::int32_t countdown) = nullptr;
-  Outcome (*picture)(void* context, const FoundPicture& picture) = nullptr;
+  MaybeFailure (*picture)(void* context, const FoundPicture& picture) = nullptr;
   void (*skipped)(void* context, const SkippedUnit& unit) = nullptr;
 };
 
@@ -91,16 +91,16 @@ struct WalkInput {
 
 // Walks the archive by its category's walker. Fills `layout` when one is given (the classic run
 // gives none, and then the walk allocates nothing). Returns the consumer's failure, if any.
-[[nodiscard]] Outcome walk_archive(const WalkInput& input, const WalkConsumer& consumer,
-                                   ArchiveLayout* layout = nullptr);
+[[nodiscard]] MaybeFailure walk_archive(const WalkInput& input, const WalkConsumer& consumer,
+                                        ArchiveLayout* layout = nullptr);
 
 // The three walkers, for the callers that know which they want.
 // BGCG, EVENTCG: each range of the sector table is one picture.
-[[nodiscard]] Outcome walk_sector_table(const WalkInput& input, const WalkConsumer& consumer,
-                                        ArchiveLayout* layout);
+[[nodiscard]] MaybeFailure walk_sector_table(const WalkInput& input, const WalkConsumer& consumer,
+                                             ArchiveLayout* layout);
 // CHARCG, PORT, TELOPCG: each range of the sector table is a bundle of pictures.
-[[nodiscard]] Outcome walk_bundles(const WalkInput& input, const WalkConsumer& consumer,
-                                   ArchiveLayout* layout);
+[[nodiscard]] MaybeFailure walk_bundles(const WalkInput& input, const WalkConsumer& consumer,
+                                        ArchiveLayout* layout);
 // SSCG: the archive starts with its own directory.
-[[nodiscard]] Outcome walk_directory(const WalkInput& input, const WalkConsumer& consumer,
-                                     ArchiveLayout* layout);
+[[nodiscard]] MaybeFailure walk_directory(const WalkInput& input, const WalkConsumer& consumer,
+                                          ArchiveLayout* layout);

@@ -29,9 +29,9 @@ DecodeError expect_same_decoding(const std::vector<std::uint8_t>& record) {
   // Each from a copy of exactly the record, so that a read past it is a read past a heap block.
   const std::vector<std::uint8_t> fast_copy(record);
   const std::vector<std::uint8_t> reference_copy(record);
-  const DecodeError fast_error = decode_image(fast.state, fast_copy.data(), fast_copy.size());
+  const DecodeError fast_error = decode_picture(fast.state, fast_copy.data(), fast_copy.size());
   const DecodeError reference_error =
-      decode_image_reference(reference.state, reference_copy.data(), reference_copy.size());
+      decode_picture_reference(reference.state, reference_copy.data(), reference_copy.size());
   EXPECT_EQ(fast_error, reference_error);
   EXPECT_EQ(fast.state.width, reference.state.width);
   EXPECT_EQ(fast.state.height, reference.state.height);
@@ -153,7 +153,7 @@ TEST(DecoderDifferential, EncodedPicturesDecodeAlike) {
   for (int picture_number = 0; picture_number < 400; ++picture_number) {
     SCOPED_TRACE("picture " + std::to_string(picture_number));
     const Picture picture = random_picture(random);
-    const std::vector<std::uint8_t> record = encode_image(picture, random_options(random));
+    const std::vector<std::uint8_t> record = encode_picture(picture, random_options(random));
     ASSERT_EQ(expect_same_decoding(record), DecodeError::None);
     if (HasFailure()) return;
   }
@@ -164,7 +164,7 @@ TEST(DecoderDifferential, DamagedRecordsDecodeOrAreRefusedAlike) {
   int outcomes[5] = {};
   for (int picture_number = 0; picture_number < 300; ++picture_number) {
     const Picture picture = random_picture(random);
-    const std::vector<std::uint8_t> record = encode_image(picture, random_options(random));
+    const std::vector<std::uint8_t> record = encode_picture(picture, random_options(random));
     for (int damage = 0; damage < 20; ++damage) {
       SCOPED_TRACE("picture " + std::to_string(picture_number) + " damage " +
                    std::to_string(damage));

@@ -68,7 +68,7 @@ TEST(EncoderFoundByFuzzing, LinksNoSpanThroughAStepBelowThePicture) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<std::uint8_t> record = encode_image(c.picture);
+    const std::vector<std::uint8_t> record = encode_picture(c.picture);
     const OraclePicture decoded = decode_with_oracle(record.data(), record.size());
     EXPECT_TRUE(decoded.within_limits) << decoded.broken_limit;
     EXPECT_EQ(decoded.pixels, c.picture.indices);

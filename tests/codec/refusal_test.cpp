@@ -138,7 +138,7 @@ TEST(DecodeImage, DamagedRecordsStayInsideThePicture) {
     picture.height = std::int32_t(random() % 24);
     picture.indices.resize(std::size_t(picture.width) * std::size_t(picture.height));
     for (auto& index : picture.indices) index = std::uint8_t(random() % 3);
-    std::vector<std::uint8_t> record = encode_image(picture);
+    std::vector<std::uint8_t> record = encode_picture(picture);
 
     const int damage = int(random() % 4);
     if (damage == 0 || record.size() <= RECORD_HEADER_SIZE) {

@@ -54,7 +54,7 @@ Picture random_picture(std::mt19937& random, std::int32_t width, std::int32_t he
 void expect_round_trip(const Picture& picture, const EncodeOptions& options,
                        const std::string& what) {
   SCOPED_TRACE(what);
-  const std::vector<std::uint8_t> record = encode_image(picture, options);
+  const std::vector<std::uint8_t> record = encode_picture(picture, options);
   RunBuffers buffers;
   ASSERT_EQ(buffers.decode(record), DecodeError::None);
   ASSERT_EQ(buffers.state.width, picture.width);
@@ -144,7 +144,7 @@ TEST(Encoder, WritesTheExampleRecord) {
   EncodeOptions options;
   options.gap_after_mask = 2;  // the mask stream takes 2 bytes, the chain stream 2
   options.gap_between = 2;
-  const std::vector<std::uint8_t> record = encode_image(picture, options);
+  const std::vector<std::uint8_t> record = encode_picture(picture, options);
 
   std::vector<std::uint8_t> expected = {0x00, 0x04, 0x00, 0x03, 0x00, 0x00,
                                         0x02, 0x10, 0x00, 0x00, 0x02, 0x14};
@@ -164,12 +164,12 @@ TEST(Encoder, ChainsFollowStripesDown) {
   }
   EncodeOptions options;
   options.order = StreamOrder::ChainThenColour;
-  const std::vector<std::uint8_t> record = encode_image(picture, options);
+  const std::vector<std::uint8_t> record = encode_picture(picture, options);
   const std::size_t colour_offset = read_be24(record.data() + 9);
   EXPECT_EQ(record.size() - colour_offset, 8u);
 
   options.chains = false;
-  const std::vector<std::uint8_t> unchained = encode_image(picture, options);
+  const std::vector<std::uint8_t> unchained = encode_picture(picture, options);
   EXPECT_EQ(unchained.size() - read_be24(unchained.data() + 9), 48u * 8u);
   expect_round_trip(picture, options, "stripes without chains");
 }
@@ -186,7 +186,7 @@ TEST(Encoder, OvershootingLastRun) {
   }
   EncodeOptions options;
   options.overshoot = 0xFFFFFFFF;
-  EXPECT_GT(encode_image(picture, options).size(), encode_image(picture).size());
+  EXPECT_GT(encode_picture(picture, options).size(), encode_picture(picture).size());
 }
 
 }  // namespace

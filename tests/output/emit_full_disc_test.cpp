@@ -56,14 +56,14 @@ TEST_P(FullDisc, RemovesThePartialFileAndKeepsTheEarlierOnes) {
   state.truecolour_mode = mode;
 
   set_picture(width, height, 1);
-  ASSERT_EQ(emit_image(state, "PORT", 0), std::nullopt);
+  ASSERT_EQ(write_bitmap_file(state, "PORT", 0), std::nullopt);
   const fs::path written = dir / "PORT00.BMP";
   const Bytes before = read_file(written);
 
   const fs::path full = dir / "PORT01.BMP";
   set_picture(width, height, 2);
   fill_disc();
-  const Outcome outcome = emit_image(state, "PORT", 1);
+  const MaybeFailure outcome = write_bitmap_file(state, "PORT", 1);
   empty_disc();
   ASSERT_TRUE(outcome.has_value());
   EXPECT_EQ(outcome->message, MessageId::WriteFailed);

@@ -55,7 +55,7 @@ TEST_F(Halving, HalvesTheWidthAndKeepsHeightAndPalette) {
 }
 
 // In place: every output pixel matches one worked out from an untouched copy of the indices.
-// (The largest sizes the pixel buffer has to take are checked through emit_image.)
+// (The largest sizes the pixel buffer has to take are checked through write_bitmap_file.)
 TEST_F(Halving, MatchesAnOutOfPlaceReference) {
   set_picture(512, 2, 7);
   const Bytes blue_green_red = expected_halved_bgr();

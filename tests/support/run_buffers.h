@@ -48,7 +48,7 @@ struct RunBuffers {
   }
   DecodeError decode_prefix(const std::vector<std::uint8_t>& record, std::size_t size) {
     const std::vector<std::uint8_t> copy(record.begin(), record.begin() + size);
-    return decode_image(state, copy.data(), copy.size());
+    return decode_picture(state, copy.data(), copy.size());
   }
 
   // The current picture's palette indices, and the first `count` markers.

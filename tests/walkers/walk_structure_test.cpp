@@ -52,7 +52,7 @@ WalkConsumer recording_consumer(Recording& recording) {
   consumer.unit_begins = [](void* context, std::int32_t countdown) {
     static_cast<Recording*>(context)->countdown.push_back(countdown);
   };
-  consumer.picture = [](void* context, const FoundPicture& p) -> Outcome {
+  consumer.picture = [](void* context, const FoundPicture& p) -> MaybeFailure {
     const std::size_t head = std::min<std::size_t>(p.size, 16);
     static_cast<Recording*>(context)->pictures.push_back(
         {picture_stem(p.prefix, p.number), p.offset, p.size, p.unit, p.item,
@@ -101,7 +101,7 @@ class WalkStructureTest : public ::testing::Test {
     const std::span<const std::uint8_t> view(bytes);
     const ByteSource source = memory_source(view);
     Recording recording;
-    const Outcome failure =
+    const MaybeFailure failure =
         walk_archive({catalogue_row(category), *index_, source, {chunk.data(), item.data()}},
                      recording_consumer(recording), layout);
     EXPECT_FALSE(failure);

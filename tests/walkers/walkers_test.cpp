@@ -120,9 +120,7 @@ class WalkerLimitsTest : public ::testing::TestWithParam<LimitCase> {
     ASSERT_TRUE(open_input_file(path.string(), archive_));
   }
 
-  void set_table(std::uint16_t end) {
-    write_be16(state_.index->bytes + 2, end);
-  }
+  void set_table(std::uint16_t end) { write_be16(state_.index->bytes + 2, end); }
 
   std::size_t bitmaps() const {
     std::size_t n = 0;
@@ -145,8 +143,8 @@ TEST_P(WalkerLimitsTest, StaysWithinWhatWasReadAndSaysWhatItSkipped) {
   ClassicConversion conversion{&state_};
 
   testing::internal::CaptureStdout();
-  const Outcome failure = walk_archive({*c.row, *state_.index, source, {state_.chunk, state_.item}},
-                                       classic_consumer(conversion));
+  const MaybeFailure failure = walk_archive(
+      {*c.row, *state_.index, source, {state_.chunk, state_.item}}, classic_consumer(conversion));
   const std::string out = testing::internal::GetCapturedStdout();
 
   EXPECT_FALSE(failure);

@@ -100,7 +100,7 @@ struct Builder {
       options.header_byte4 = static_cast<std::uint8_t>(rng.next());
       options.header_byte8 = static_cast<std::uint8_t>(rng.next());
       options.overshoot = static_cast<std::uint32_t>(k % 4);
-      std::vector<std::uint8_t> record = encode_image(picture, options);
+      std::vector<std::uint8_t> record = encode_picture(picture, options);
       if (record.size() <= limit) return {remember(picture), std::move(record)};
       if (plan.height < 8) fail("cannot fit picture " + plan.label);
       plan.height = plan.height * 9 / 10;
@@ -239,7 +239,7 @@ PlannedItem small_item(std::uint32_t size_field) {
   tiny.palette[0] = 0x7F;
   tiny.palette[1] = 0xFF;
   tiny.indices = {0};
-  std::vector<std::uint8_t> record = encode_image(tiny);
+  std::vector<std::uint8_t> record = encode_picture(tiny);
   record.resize(std::max<std::size_t>(record.size(), size_field), 0);
   return {std::move(record), size_field, std::nullopt};
 }
@@ -249,7 +249,7 @@ PlannedItem small_item(std::uint32_t size_field) {
 PlannedItem least_picture_item(Builder& b) {
   Rng paint_rng{b.rng.next()};
   const Picture picture = paint(Scene::Tile, 2, 2, "", paint_rng);
-  std::vector<std::uint8_t> record = encode_image(picture);
+  std::vector<std::uint8_t> record = encode_picture(picture);
   if (record.size() > MIN_PICTURE_ITEM) fail("the least picture item does not fit");
   record.resize(MIN_PICTURE_ITEM, 0);
   return {std::move(record), MIN_PICTURE_ITEM, b.remember(picture)};
