@@ -236,14 +236,19 @@ extern const std::string_view OUT_OF_MEMORY_LINE = "pak2bmp: out of memory\n";
 // program.
 extern const std::string_view HELP_PACK =
     "usage: pak2bmp pack [OPTIONS] DISC PICTURES -o NEW_DISC\n"
+    "       pak2bmp pack [OPTIONS] DISC_IMAGE PICTURES --image NEW_IMAGE [-o NEW_DISC]\n"
     "\n"
     "Puts the pictures of PICTURES, a folder that extract wrote from DISC and in which some\n"
     "pictures were edited, back into the archives: NEW_DISC receives 1ST.BIN and every archive of\n"
     "DISC, rebuilt where a picture changed and copied where none did. A missing picture file "
     "counts\n"
-    "as unchanged.\n"
+    "as unchanged. DISC may be a disc folder or a disc image (a cue sheet, an ISO or a raw "
+    "image).\n"
     "\n"
     "  -o, --output NEW_DISC  the new disc folder, made if missing; not DISC itself\n"
+    "  --image NEW_IMAGE      with a disc image as DISC: a copy of it with the rebuilt files in\n"
+    "                         place (and a new .cue beside it for a cue sheet); each file must\n"
+    "                         still fit in the sectors it had\n"
     "  --dry-run              check and report everything, write nothing\n"
     "  --allow-resize         take pictures of another width or height than the original's\n"
     "  -j, --jobs N           worker threads (default: one per hardware thread)\n"
@@ -388,4 +393,25 @@ std::string pack_not_verified(std::string_view picture) {
   return pack_error(picture,
                     "the rebuilt archive does not give this picture as it should; nothing was "
                     "written");
+}
+
+extern const std::string_view REASON_IMAGE_READ_FAILED = "the disc image could not be read there";
+
+std::string pack_cannot_write_image(std::string_view image, std::string_view reason) {
+  return "pak2bmp: cannot write the new image '" + std::string(image) +
+         "': " + std::string(reason) + "\n";
+}
+
+std::string pack_image_is_disc(std::string_view image) {
+  return "pak2bmp: the new image '" + std::string(image) +
+         "' is the disc image itself; choose another with --image\n";
+}
+
+std::string pack_image_needs_image(std::string_view disc) {
+  return usage_error("--image NEW_IMAGE needs a disc image as DISC; '" + std::string(disc) +
+                     "' is a folder (write the new disc folder with -o)");
+}
+
+std::string pack_both_targets(std::string_view folder, std::string_view image) {
+  return std::string(folder) + " and " + std::string(image);
 }

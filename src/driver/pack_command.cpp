@@ -5,6 +5,8 @@
 // rebuilt in memory, 1ST.BIN takes the moved sector-table entries, and every rebuilt archive is
 // walked and decoded again against the new 1ST.BIN. Only then is anything written: every file
 // under a temporary name in NEW_DISC, and only when all of them are complete are they renamed.
+// DISC may also be a disc image, whose files are read in place; then --image writes a copy of
+// the image with the rebuilt files over their old extents, and -o the loose files as for a folder.
 #include "driver/pack_command.h"
 
 #include <CLI/CLI.hpp>
@@ -16,12 +18,14 @@
 #include "base/big_endian.h"
 #include "base/command_texts.h"
 #include "base/memory_source.h"
+#include "disc/image_writer.h"
 #include "driver/extract_files.h"
 #include "driver/pack_files.h"
 #include "driver/pack_inputs.h"
 #include "driver/pack_request.h"
 #include "pack/reencode.h"
 #include "pack/verify.h"
+#include "platform/files.h"
 #include "platform/text_output.h"
 
 namespace {
@@ -43,6 +47,7 @@ int parse(const std::vector<std::string>& arguments, PackRequest& request) {
   bool help = false;
   app.add_flag("-h,--help", help);
   app.add_option("-o,--output", request.output);
+  app.add_option("--image", request.image);
   app.add_flag("--dry-run", request.dry_run);
   app.add_flag("--allow-resize", request.allow_resize);
   const unsigned threads = std::thread::hardware_concurrency();
@@ -65,12 +70,16 @@ int parse(const std::vector<std::string>& arguments, PackRequest& request) {
     write_text(TextStream::Error, usage_error("pack needs DISC and PICTURES"));
     return EXIT_USAGE;
   }
-  if (request.output.empty()) {
-    write_text(TextStream::Error, usage_error("pack needs -o NEW_DISC"));
+  if (request.output.empty() && request.image.empty()) {
+    write_text(TextStream::Error, usage_error("pack needs -o NEW_DISC or --image NEW_IMAGE"));
     return EXIT_USAGE;
   }
   request.disc = folders[0];
   request.pictures = folders[1];
+  if (!request.image.empty() && is_directory(request.disc)) {
+    write_text(TextStream::Error, pack_image_needs_image(request.disc));
+    return EXIT_USAGE;
+  }
   return -1;
 }
 
@@ -105,8 +114,17 @@ std::string verify_and_report(const DiscWork& disc, const std::vector<std::uint8
     pictures += static_cast<std::int64_t>(w.packed.changed.size());
     ++archives;
   }
-  report += pack_done(pictures, archives, request.output, request.dry_run);
+  std::string target = request.output.empty() ? request.image : request.output;
+  if (!request.output.empty() && !request.image.empty()) {
+    target = pack_both_targets(request.output, request.image);
+  }
+  report += pack_done(pictures, archives, target, request.dry_run);
   return {};
+}
+
+// The name a file of the disc takes in NEW_DISC: that of the file in DISC or in the image.
+std::string loose_name(const std::string& path, const DiscFile* image_file) {
+  return image_file != nullptr ? image_file->name : file_name_of(path);
 }
 
 // NEW_DISC: 1ST.BIN and every archive, rebuilt or copied, all or none.
@@ -114,14 +132,22 @@ std::string write_disc(const PackRequest& request, const DiscWork& disc,
                        const std::vector<std::uint8_t>& new_first_bin) {
   std::vector<StagedFile> files;
   if (!disc.index_path.empty()) {
-    files.push_back({join_path(request.output, file_name_of(disc.index_path)), &new_first_bin, {}});
+    files.push_back({join_path(request.output, loose_name(disc.index_path, disc.index_file)),
+                     &new_first_bin,
+                     {}});
   }
-  for (const ArchiveWork& w : disc.archives) {
-    const std::string path = join_path(request.output, file_name_of(w.path));
-    if (w.packed.changed.empty()) {
-      files.push_back({path, nullptr, w.path});  // copied as it is
-    } else {
+  // The extents of an image's unchanged archives, copied in pieces.
+  std::vector<ByteSource> sources(disc.archives.size());
+  for (std::size_t i = 0; i < disc.archives.size(); ++i) {
+    const ArchiveWork& w = disc.archives[i];
+    const std::string path = join_path(request.output, loose_name(w.path, w.image_file));
+    if (!w.packed.changed.empty()) {
       files.push_back({path, &w.packed.rebuilt.bytes, {}});
+    } else if (w.image_file != nullptr) {
+      sources[i] = disc_file_source(*disc.image, *w.image_file);
+      files.push_back({path, nullptr, {}, &sources[i]});
+    } else {
+      files.push_back({path, nullptr, w.path});  // copied as it is
     }
   }
   std::string reason;
@@ -131,12 +157,54 @@ std::string write_disc(const PackRequest& request, const DiscWork& disc,
   return {};
 }
 
+// The new cue sheet beside NEW_IMAGE, when the image came from one.
+std::string new_cue_path(const PackRequest& request, const DiscWork& disc) {
+  return disc.image->from_cue_sheet ? with_extension(request.image, ".cue") : std::string();
+}
+
+// NEW_IMAGE (and its cue sheet): the image with the rebuilt files, and 1ST.BIN when its table
+// changed, over their old extents.
+std::string write_image(const PackRequest& request, const DiscWork& disc,
+                        const std::vector<std::uint8_t>& new_first_bin) {
+  std::vector<FileReplacement> files;
+  if (disc.index_file != nullptr && new_first_bin != disc.first_bin) {
+    files.push_back({disc.index_file, new_first_bin});
+  }
+  for (const ArchiveWork& w : disc.archives) {
+    if (!w.packed.changed.empty()) files.push_back({w.image_file, w.packed.rebuilt.bytes});
+  }
+  std::string error;
+  if (!write_patched_image(*disc.image, files, request.image, new_cue_path(request, disc), error)) {
+    return pack_cannot_write_image(request.image, error);
+  }
+  return {};
+}
+
+// Everything asked for, or nothing: the image first (the writer checks that every file fits
+// before it writes), then the loose files; when those fail the new image goes again.
+std::string write_targets(const PackRequest& request, const DiscWork& disc,
+                          const std::vector<std::uint8_t>& new_first_bin) {
+  if (!request.image.empty()) {
+    if (std::string error = write_image(request, disc, new_first_bin); !error.empty()) {
+      return error;
+    }
+  }
+  if (request.output.empty()) return {};
+  std::string error = write_disc(request, disc, new_first_bin);
+  if (!error.empty() && !request.image.empty()) {
+    remove_file(request.image);
+    if (const std::string cue = new_cue_path(request, disc); !cue.empty()) remove_file(cue);
+  }
+  return error;
+}
+
 }  // namespace
 
 int run_pack(const std::vector<std::string>& arguments) {
   PackRequest request;
   if (const int status = parse(arguments, request); status >= 0) return status;
   if (same_folder(request.disc, request.output)) return fail(pack_output_is_disc(request.output));
+  if (same_folder(request.disc, request.image)) return fail(pack_image_is_disc(request.image));
 
   const std::string manifest_path = join_path(request.pictures, MANIFEST_NAME);
   Manifest manifest;
@@ -146,6 +214,13 @@ int run_pack(const std::vector<std::string>& arguments) {
   DiscWork disc;
   if (std::string error = read_disc(request, manifest, manifest_path, disc); !error.empty()) {
     return fail(error);
+  }
+  if (disc.image == nullptr && !request.image.empty()) {
+    write_text(TextStream::Error, pack_image_needs_image(request.disc));
+    return EXIT_USAGE;
+  }
+  if (disc.image != nullptr && same_folder(disc.image->data_path, request.image)) {
+    return fail(pack_image_is_disc(request.image));
   }
   for (ArchiveWork& w : disc.archives) {
     if (w.manifest == nullptr) continue;  // not extracted: copied
@@ -164,7 +239,7 @@ int run_pack(const std::vector<std::string>& arguments) {
     return fail(error);
   }
   if (!request.dry_run) {
-    if (std::string error = write_disc(request, disc, new_first_bin); !error.empty()) {
+    if (std::string error = write_targets(request, disc, new_first_bin); !error.empty()) {
       return fail(error);
     }
   }

@@ -33,6 +33,22 @@ bool write_contents(const StagedFile& file, OutputFile out, std::string& reason)
     reason = last_system_error();
     return false;
   }
+  if (file.source != nullptr) {
+    std::vector<std::uint8_t> piece(COPY_PIECE);
+    for (std::int64_t done = 0; done < file.source->size;) {
+      const std::size_t got = read_at(*file.source, done, piece.data(), piece.size());
+      if (got == 0) {
+        reason = "the source ended early";
+        return false;
+      }
+      if (!write_output_file(out, piece.data(), got)) {
+        reason = last_system_error();
+        return false;
+      }
+      done += static_cast<std::int64_t>(got);
+    }
+    return true;
+  }
   InputFile in;
   InputFileError error;
   if (!open_input_file(file.copy_of, in, &error)) {
@@ -54,12 +70,17 @@ bool write_contents(const StagedFile& file, OutputFile out, std::string& reason)
   return written && done == in.size;
 }
 
+}  // namespace
+
 void remove_file(const std::string& path) {
   std::error_code ignored;
   std::filesystem::remove(native(path), ignored);
 }
 
-}  // namespace
+std::string with_extension(const std::string& path, const std::string& extension) {
+  const std::u8string result = native(path).replace_extension(native(extension)).u8string();
+  return {reinterpret_cast<const char*>(result.data()), result.size()};
+}
 
 bool is_file(const std::string& path) {
   std::error_code error;
@@ -104,6 +125,18 @@ bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes,
   if (got != bytes.size()) {
     reason = "the file ended early";
     return false;
+  }
+  return true;
+}
+
+bool read_whole_source(const ByteSource& source, std::vector<std::uint8_t>& bytes) {
+  bytes.resize(static_cast<std::size_t>(source.size));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const std::size_t n =
+        read_at(source, static_cast<std::int64_t>(got), bytes.data() + got, bytes.size() - got);
+    if (n == 0) return false;
+    got += n;
   }
   return true;
 }

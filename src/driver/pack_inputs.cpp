@@ -154,12 +154,15 @@ std::string read_manifest(const PackRequest& request, const std::string& path, M
   return {};
 }
 
-std::string read_disc(const PackRequest& request, const Manifest& manifest,
-                      const std::string& manifest_path, DiscWork& disc) {
-  ResolvedSources resolved;
-  if (std::string error = resolve_sources({request.disc}, ALL_CATEGORIES, resolved);
-      !error.empty()) {
-    return error;
+// DISC's 1ST.BIN: in the folder, or in the image beside the archives.
+std::string read_first_bin(const PackRequest& request, DiscWork& disc) {
+  if (disc.image != nullptr) {
+    disc.index_file = find_disc_file(*disc.image, INDEX_NAME);
+    if (disc.index_file == nullptr) return {};
+    if (!read_whole_source(disc_file_source(*disc.image, *disc.index_file), disc.first_bin)) {
+      return cannot_read(disc.index_path, REASON_IMAGE_READ_FAILED);
+    }
+    return {};
   }
   const std::string folder = join_path(request.disc, "");
   if (const std::string path = find_in_directory(folder, INDEX_NAME); is_file(path)) {
@@ -167,6 +170,35 @@ std::string read_disc(const PackRequest& request, const Manifest& manifest,
     std::string reason;
     if (!read_whole_file(path, disc.first_bin, reason)) return cannot_read(path, reason);
   }
+  return {};
+}
+
+std::string read_archive(const DiscWork& disc, const ArchiveWork& w,
+                         std::vector<std::uint8_t>& bytes) {
+  if (w.image_file != nullptr) {
+    if (!read_whole_source(disc_file_source(*disc.image, *w.image_file), bytes)) {
+      return cannot_read(w.path, REASON_IMAGE_READ_FAILED);
+    }
+    return {};
+  }
+  std::string reason;
+  if (!read_whole_file(w.path, bytes, reason)) return cannot_read(w.path, reason);
+  return {};
+}
+
+std::string read_disc(const PackRequest& request, const Manifest& manifest,
+                      const std::string& manifest_path, DiscWork& disc) {
+  ResolvedSources resolved;
+  if (std::string error = resolve_sources({request.disc}, ALL_CATEGORIES, resolved);
+      !error.empty()) {
+    return error;
+  }
+  // The image stays open in `disc` for as long as its files are read.
+  if (!resolved.images.empty()) disc.image = std::move(resolved.images.front());
+  for (const SourceArchive& a : resolved.archives) {
+    if (disc.image != nullptr && disc.index_path.empty()) disc.index_path = a.index_path;
+  }
+  if (std::string error = read_first_bin(request, disc); !error.empty()) return error;
   const std::span<const std::uint8_t> view(disc.first_bin);
   (void)load_index_block(memory_source(view), disc.index);
 
@@ -174,8 +206,10 @@ std::string read_disc(const PackRequest& request, const Manifest& manifest,
     ArchiveWork& w = disc.archives.emplace_back();
     w.row = a.row;
     w.path = a.archive_path;
+    w.image_file = a.image_file;
     std::string reason;
-    const std::int64_t size = file_size_of(w.path, reason);
+    const std::int64_t size =
+        a.image_file != nullptr ? a.image_file->size : file_size_of(w.path, reason);
     if (size < 0) return cannot_read(w.path, reason);
     // An extract of several sources may list an archive more than once: the one of this size.
     for (const ManifestArchive& m : manifest.archives) {
@@ -199,8 +233,7 @@ std::string pack_one(const PackRequest& request, const std::string& manifest_pat
   report_unknown_files(request.pictures, m);
   const std::vector<std::size_t> present = present_pictures(request, m);
   if (present.empty()) return {};  // nothing can have changed: the archive is copied
-  std::string reason;
-  if (!read_whole_file(w.path, w.bytes, reason)) return cannot_read(w.path, reason);
+  if (std::string error = read_archive(disc, w, w.bytes); !error.empty()) return error;
   if (static_cast<std::int64_t>(w.bytes.size()) != m.size) {
     return pack_other_archive(w.path, manifest_path);
   }

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "base/catalogue.h"
 #include "base/index_block.h"
+#include "disc/disc_image.h"
 #include "driver/manifest.h"
 #include "driver/pack_request.h"
 #include "output/read_picture.h"
@@ -19,6 +21,7 @@
 struct ArchiveWork {
   const CatalogueRow* row = nullptr;
   std::string path;                           // in DISC
+  const DiscFile* image_file = nullptr;       // its file when DISC is a disc image
   const ManifestArchive* manifest = nullptr;  // none: it was not extracted, and is copied
   std::vector<std::uint8_t> bytes;            // read only when a picture of it may have changed
   WalkedArchive walked;
@@ -27,8 +30,11 @@ struct ArchiveWork {
 };
 
 // The disc: 1ST.BIN and its index block, and every archive with its entry in the manifest.
+// DISC is a folder, or a disc image whose files are read in place.
 struct DiscWork {
-  std::string index_path;  // empty when DISC has no 1ST.BIN
+  std::unique_ptr<DiscImage> image;      // open while the disc is read and written; or none
+  const DiscFile* index_file = nullptr;  // 1ST.BIN in the image
+  std::string index_path;                // empty when DISC has no 1ST.BIN
   std::vector<std::uint8_t> first_bin;
   IndexBlock index{};
   std::vector<ArchiveWork> archives;
@@ -43,6 +49,10 @@ struct DiscWork {
 // DISC's 1ST.BIN, its archives and their entries in the manifest.
 [[nodiscard]] std::string read_disc(const PackRequest& request, const Manifest& manifest,
                                     const std::string& manifest_path, DiscWork& disc);
+
+// The bytes of an archive of the disc, whole.
+[[nodiscard]] std::string read_archive(const DiscWork& disc, const ArchiveWork& w,
+                                       std::vector<std::uint8_t>& bytes);
 
 // One archive that was extracted: is it the one the manifest describes, which of its pictures
 // changed, and the archive rebuilt with them (in `w.packed`).

@@ -5,9 +5,10 @@
 #include <string>
 
 struct PackRequest {
-  std::string disc;      // DISC, the original disc folder
+  std::string disc;      // DISC, the original disc folder or disc image
   std::string pictures;  // PICTURES, the folder extract wrote
-  std::string output;    // NEW_DISC
+  std::string output;    // NEW_DISC, or empty when only a new image is written
+  std::string image;     // NEW_IMAGE (--image), or empty
   bool dry_run = false;
   bool allow_resize = false;
   std::size_t jobs = 1;
