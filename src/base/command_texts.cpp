@@ -409,7 +409,7 @@ std::string pack_image_is_disc(std::string_view image) {
 
 std::string pack_image_needs_image(std::string_view disc) {
   return usage_error("--image NEW_IMAGE needs a disc image as DISC; '" + std::string(disc) +
-                     "' is a folder (write the new disc folder with -o)");
+                     "' is not one (write a new disc folder with -o)");
 }
 
 std::string pack_both_targets(std::string_view folder, std::string_view image) {

@@ -147,8 +147,8 @@ extern const std::string_view REASON_IMAGE_READ_FAILED;
 [[nodiscard]] std::string pack_cannot_write_image(std::string_view image, std::string_view reason);
 // "pak2bmp: the new image '<image>' is the disc image itself; choose another with --image\n"
 [[nodiscard]] std::string pack_image_is_disc(std::string_view image);
-// "pak2bmp: --image NEW_IMAGE needs a disc image as DISC; '<disc>' is a folder (write the new
-// disc folder with -o)\nRun 'pak2bmp help' to see how to use it.\n", as usage_error puts it
+// "pak2bmp: --image NEW_IMAGE needs a disc image as DISC; '<disc>' is not one (write a new disc
+// folder with -o)\nRun 'pak2bmp help' to see how to use it.\n", as usage_error puts it
 [[nodiscard]] std::string pack_image_needs_image(std::string_view disc);
 // "<folder> and <image>": where the report says a run with both -o and --image wrote
 [[nodiscard]] std::string pack_both_targets(std::string_view folder, std::string_view image);

@@ -18,6 +18,7 @@
 #include "base/big_endian.h"
 #include "base/command_texts.h"
 #include "base/memory_source.h"
+#include "disc/disc_image.h"
 #include "disc/image_writer.h"
 #include "driver/extract_files.h"
 #include "driver/pack_files.h"
@@ -76,7 +77,10 @@ int parse(const std::vector<std::string>& arguments, PackRequest& request) {
   }
   request.disc = folders[0];
   request.pictures = folders[1];
-  if (!request.image.empty() && is_directory(request.disc)) {
+  // Told as resolve_sources tells them; a missing DISC gets its own message later.
+  const bool not_an_image =
+      is_directory(request.disc) || (is_file(request.disc) && !looks_like_disc_image(request.disc));
+  if (!request.image.empty() && not_an_image) {
     write_text(TextStream::Error, pack_image_needs_image(request.disc));
     return EXIT_USAGE;
   }
@@ -215,10 +219,7 @@ int run_pack(const std::vector<std::string>& arguments) {
   if (std::string error = read_disc(request, manifest, manifest_path, disc); !error.empty()) {
     return fail(error);
   }
-  if (disc.image == nullptr && !request.image.empty()) {
-    write_text(TextStream::Error, pack_image_needs_image(request.disc));
-    return EXIT_USAGE;
-  }
+  // A cue sheet's data file is the image too.
   if (disc.image != nullptr && same_folder(disc.image->data_path, request.image)) {
     return fail(pack_image_is_disc(request.image));
   }

@@ -186,8 +186,11 @@ def test_loose_files_from_an_image_equal_those_from_the_folder(tmp_path, images)
 
 @pytest.mark.parametrize("args, message", [
     (["disc", "out", "--image", "new.iso"],
-     "pak2bmp: --image NEW_IMAGE needs a disc image as DISC; 'disc' is a folder (write the new "
-     "disc folder with -o)\n"),
+     "pak2bmp: --image NEW_IMAGE needs a disc image as DISC; 'disc' is not one (write a new disc "
+     "folder with -o)\n"),
+    (["disc/BGCG.PAK", "out", "--image", "new.iso"],
+     "pak2bmp: --image NEW_IMAGE needs a disc image as DISC; 'disc/BGCG.PAK' is not one (write a "
+     "new disc folder with -o)\n"),
     (["disc.iso", "out"], "pak2bmp: pack needs -o NEW_DISC or --image NEW_IMAGE\n"),
 ])
 def test_usage_errors(tmp_path, images, args, message):
