@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 
 #include "platform/output_file.h"
 #include "support/temp_dir.h"
@@ -92,6 +93,8 @@ constexpr Interleaving INTERLEAVINGS[] = {
     {"CreatingOnTheHandlersThread", Step::Creating, Meanwhile::NeverGoesOn, 1},
     {"CreatedOnTheHandlersThread", Step::Created, Meanwhile::NeverGoesOn, 1},
 };
+
+void PrintTo(const Interleaving& c, std::ostream* out) { *out << c.name; }
 
 // The writer's state, shared with the sweep's callbacks in the child.
 int writer_slot = -1;
