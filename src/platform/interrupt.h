@@ -10,7 +10,8 @@
 //
 // With several writers at once the handler runs on one thread while the others go on. It first
 // stops every new claim, then waits a moment for the files being created to be created, and
-// removes them all: none outlasts the run, whichever thread creates it.
+// removes them all: none outlasts the run, whichever thread creates it, unless its create is
+// stalled for longer than the whole wait.
 #pragma once
 
 #include <cstddef>
