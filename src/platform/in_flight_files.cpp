@@ -1,6 +1,25 @@
 // The table of temporary files being written, shared by the writers and the interruption
-// handler. Each slot's state is a lock-free atomic, the one kind of shared data a signal
-// handler may touch.
+// handler. The flag and each slot's state are lock-free atomics, the one kind of shared data a
+// signal handler may touch.
+//
+// Why no temporary file outlasts an interruption, whichever thread the handler runs on:
+//
+// - The handler raises `interrupted` before it looks at any slot, and a writer looks at the flag
+//   after its claim has taken a slot. Both are sequentially consistent, so either the writer sees
+//   the flag (it frees the slot and creates nothing) or the handler sees the slot taken.
+// - A slot the handler sees CLAIMED or CREATING is waited for: its writer soon makes it LIVE
+//   (the file exists) or FREE (nothing was created). A LIVE slot is taken and its file removed.
+// - The wait is bounded, for the handler may run on the very thread that holds the slot, which
+//   will never go on. When the wait is over the handler takes the slot as it stands. A CLAIMED
+//   one has no complete path and no file: its writer, if it goes on, finds the slot taken and
+//   gives up. A CREATING one has its whole path: the handler removes the file there whether or
+//   not it exists yet. On the handler's own thread the create has either not begun (and never
+//   will) or has returned (the file is removed). On another thread that took longer than the
+//   whole wait, the writer finds the slot taken when it would make it LIVE and removes its file
+//   itself; only a writer stalled past the wait and then overtaken by the end of the process
+//   escapes, which the wait makes as unlikely as it can.
+// - A slot the handler took is never freed again, so no writer overwrites its path while the
+//   handler reads it.
 #include <atomic>
 
 #include "platform/interrupt.h"
@@ -10,50 +29,70 @@ namespace {
 enum SlotState : int {
   FREE,      // no file
   CLAIMED,   // a writer is filling in the path; no file yet
-  LIVE,      // the file may exist under the path
+  CREATING,  // the path is whole; the file is being created
+  LIVE,      // the file exists under the path
   REMOVING,  // the handler has taken it; it never becomes free again
 };
 
 static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 // The states together and constant-initialised, the paths apart: a run touches the one page of
 // states and only the paths it uses; the pages of the others are never brought in.
 constinit std::atomic<int> states[IN_FLIGHT_SLOTS] = {};
+constinit std::atomic<bool> interrupted = false;
 char paths[IN_FLIGHT_SLOTS][IN_FLIGHT_PATH_SIZE];
+
+bool move(int slot, int from, int to) {
+  return states[slot].compare_exchange_strong(from, to, std::memory_order_seq_cst);
+}
 
 }  // namespace
 
 int claim_in_flight_slot() {
   for (int i = 0; i < IN_FLIGHT_SLOTS; ++i) {
-    int expected = FREE;
-    if (states[i].compare_exchange_strong(expected, CLAIMED, std::memory_order_acquire)) {
-      return i;
+    if (!move(i, FREE, CLAIMED)) continue;
+    if (interrupted.load(std::memory_order_seq_cst)) {
+      move(i, CLAIMED, FREE);
+      return -1;
     }
+    return i;
   }
   return -1;
 }
 
 char* in_flight_path(int slot) { return paths[slot]; }
 
-// Release: the handler that sees LIVE also sees the whole path.
-void mark_in_flight_live(int slot) { states[slot].store(LIVE, std::memory_order_release); }
+bool mark_in_flight_creating(int slot) { return move(slot, CLAIMED, CREATING); }
+
+bool mark_in_flight_live(int slot) { return move(slot, CREATING, LIVE); }
 
 void release_in_flight_slot(int slot) {
-  int expected = LIVE;
-  if (states[slot].compare_exchange_strong(expected, FREE, std::memory_order_release)) {
-    return;
+  // Whichever state the writer left it in, unless the handler has it.
+  for (const int state : {LIVE, CREATING, CLAIMED}) {
+    if (move(slot, state, FREE)) return;
   }
-  // Never made live; or the handler has it, which it keeps, so that no writer overwrites the
-  // path while the handler reads it.
-  expected = CLAIMED;
-  states[slot].compare_exchange_strong(expected, FREE, std::memory_order_release);
 }
 
-void remove_in_flight_files(void (*remove)(const char* path)) {
+void remove_in_flight_files(void (*remove)(const char* path), bool (*wait)(int round)) {
+  interrupted.store(true, std::memory_order_seq_cst);
+  int round = 0;  // across the whole sweep: the wait is bounded once, not once a slot
   for (int i = 0; i < IN_FLIGHT_SLOTS; ++i) {
-    int expected = LIVE;
-    if (states[i].compare_exchange_strong(expected, REMOVING, std::memory_order_acquire)) {
-      remove(paths[i]);
+    for (;;) {
+      const int state = states[i].load(std::memory_order_seq_cst);
+      if (state == FREE || state == REMOVING) break;
+      if (state == LIVE) {
+        if (move(i, LIVE, REMOVING)) {
+          remove(paths[i]);
+          break;
+        }
+        continue;  // released meanwhile
+      }
+      if (wait(round++)) continue;
+      if (move(i, state, REMOVING)) {
+        if (state == CREATING) remove(paths[i]);
+        break;
+      }
     }
   }
 }

@@ -23,14 +23,20 @@ bool create_temporary_with(const std::string& final_path, PathStyle style,
       release_in_flight_slot(slot);
       return false;
     }
-    // Live before the file exists: an interruption during the create finds it either way.
-    mark_in_flight_live(slot);
+    // From here an interruption removes whatever stands at the path, created yet or not.
+    if (!mark_in_flight_creating(slot)) {
+      release_in_flight_slot(slot);
+      return false;
+    }
     std::intptr_t handle = -1;
     const NewFile created = create_new(path, handle);
     if (created == NewFile::Created) {
       file.handle = handle;
       file.slot = slot;
-      return true;
+      if (mark_in_flight_live(slot)) return true;
+      // An interruption took the slot while the file was being created, maybe before it existed.
+      discard_output_file(file);
+      return false;
     }
     release_in_flight_slot(slot);
     if (created == NewFile::Failed) return false;

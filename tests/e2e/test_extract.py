@@ -445,29 +445,31 @@ def test_japanese_names_in_the_output_folder(tmp_path, sample):
     assert "表紙" in html and "SSCG/%E8%A1%A8%E7%B4%99.png" in html
 
 
+# Interrupted again and again with many workers, each time once it has begun writing pictures:
+# whichever thread is creating a file when the signal comes, no temporary file is left.
+INTERRUPTED_RUNS = 15
+
+
 @pytest.mark.skipif(WINDOWS, reason="a POSIX signal; the console's events are Windows' own")
 def test_an_interrupted_extract_leaves_no_partial_file(tmp_path):
     subprocess.run([*generator(), "--scale", "full", str(tmp_path / "disc")], check=True,
                    capture_output=True, timeout=300)
-    process = subprocess.Popen([EXE, "extract", "-j", "2", "-o", "out", "disc"], cwd=tmp_path,
-                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    # Interrupted once it has begun writing pictures.
-    bgcg = tmp_path / "out" / "BGCG"
-    for _ in range(600):
-        if bgcg.exists() and any(bgcg.iterdir()):
-            break
-        time.sleep(0.01)
-    process.send_signal(signal.SIGINT)
-    _, err = process.communicate(timeout=60)
+    for run_number in range(INTERRUPTED_RUNS):
+        out = tmp_path / f"out{run_number}"
+        process = subprocess.Popen([EXE, "extract", "-j", "8", "-o", out.name, "disc"],
+                                   cwd=tmp_path, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        bgcg = out / "BGCG"
+        for _ in range(600):
+            if bgcg.exists() and any(bgcg.iterdir()):
+                break
+            time.sleep(0.01)
+        process.send_signal(signal.SIGINT)
+        _, err = process.communicate(timeout=60)
 
-    assert process.returncode == 130, err
-    assert not (tmp_path / "out" / "manifest.json").exists()
-    files = [p for p in (tmp_path / "out").rglob("*") if p.is_file()]
-    # Every file under a final name is whole. A worker may create its temporary file in the
-    # instant between the clean-up and the end of the process (platform/interrupt.h): at most
-    # one such file a worker can outlast the run, never under a final name.
-    temporary = [p for p in files if p.name.startswith(".") and p.name.endswith(".tmp")]
-    assert len(temporary) <= 2, temporary
-    for p in files:
-        if p not in temporary:
-            assert p.read_bytes().endswith(b"IEND\xaeB`\x82"), p
+        assert process.returncode == 130, (run_number, err)
+        assert not (out / "manifest.json").exists(), run_number
+        files = [p for p in out.rglob("*") if p.is_file()]
+        temporary = [p for p in files if p.name.startswith(".") and p.name.endswith(".tmp")]
+        assert temporary == [], (run_number, temporary)
+        for p in files:
+            assert p.read_bytes().endswith(b"IEND\xaeB`\x82"), (run_number, p)

@@ -1,17 +1,30 @@
 #include "platform/interrupt.h"
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 
+// How long the handler waits at most for the files being created: a create takes microseconds,
+// and the writer may be the handler's own thread, which never goes on.
+constexpr int WAIT_ROUNDS = 100;
+constexpr long WAIT_ROUND_NANOSECONDS = 100'000;
+
 void remove_file(const char* path) { ::unlink(path); }
 
-// Only async-signal-safe calls: unlink and _exit.
+bool wait_a_moment(int round) {
+  if (round >= WAIT_ROUNDS) return false;
+  const timespec pause = {0, WAIT_ROUND_NANOSECONDS};
+  ::nanosleep(&pause, nullptr);
+  return true;
+}
+
+// Only async-signal-safe calls: unlink, nanosleep and _exit.
 void on_interrupt(int signal) {
-  remove_in_flight_files(remove_file);
+  remove_in_flight_files(remove_file, wait_a_moment);
   ::_exit(128 + signal);
 }
 

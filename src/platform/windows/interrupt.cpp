@@ -13,10 +13,20 @@ constexpr UINT INTERRUPTED_STATUS = 130;
 // path may allocate.
 void remove_file(const char* path) { DeleteFileW(windows_path(path).c_str()); }
 
-// Runs on a thread of its own while the run goes on. The files were opened with
+// How long the handler waits at most for the files being created, in milliseconds' sleeps.
+constexpr int WAIT_ROUNDS = 20;
+
+bool wait_a_moment(int round) {
+  if (round >= WAIT_ROUNDS) return false;
+  Sleep(1);
+  return true;
+}
+
+// Runs on a thread of its own while the run goes on: the sweep stops every later create before
+// it removes the files, so none is made behind it. The files were opened with
 // FILE_SHARE_DELETE: a removed one goes when the process ends and its handles close.
 BOOL WINAPI on_control_event(DWORD) {
-  remove_in_flight_files(remove_file);
+  remove_in_flight_files(remove_file, wait_a_moment);
   ExitProcess(INTERRUPTED_STATUS);
 }
 
