@@ -19,7 +19,8 @@
 #              at the end); needs about 0.6 GB
 # Environment: RUNS (hyperfine runs per command, default 10), CATEGORIES (default: every
 # archive the disc has), DISC (a directory that already holds a disc; default: generate one),
-# PARTS (default "classic extract": which of the two parts to run).
+# PARTS (default "classic extract": which parts to run; "image" adds extract of BGCG from a raw
+# disc image beside extract from the folder, which needs xorriso).
 # Timings on this kind of shared machine vary by tens of percent from run to run: the figures
 # are the fastest of the runs, and a WORK_DIR in /dev/shm keeps the disc's write-back out of
 # them.
@@ -122,6 +123,40 @@ if [[ -n "$categories" ]]; then
   echo
   echo "fastest of the runs, in seconds; bound = 1.2 x decode + io; ratio = run / (decode + io)"
   cat "$summary"
+fi
+
+# --- extract from a disc image beside extract from the folder --------------------------------
+if [[ " $parts " == *" image "* ]]; then
+  # An ISO of 1ST.BIN and BGCG.PAK in a nested folder, wrapped into raw Mode 1 sectors behind
+  # a cue sheet, as a disc is most often kept.
+  for program in "$build/tools/make_image/make_image" xorriso; do
+    command -v "$program" >/dev/null || { echo "missing $program for the image part" >&2; exit 2; }
+  done
+  image_dir="$work/image"
+  rm -rf "$image_dir"
+  mkdir -p "$image_dir/tree/game/data"
+  cp "$disc/1ST.BIN" "$disc/BGCG.PAK" "$image_dir/tree/game/data/"
+  xorriso -as mkisofs -o "$image_dir/disc.iso" "$image_dir/tree" >/dev/null 2>&1
+  "$build/tools/make_image/make_image" --mode 1 --cue "$image_dir/disc.cue" \
+    "$image_dir/disc.iso" "$image_dir/disc.bin"
+  rm -rf "$image_dir/tree" "$image_dir/disc.iso"
+  target="$work/image-out"
+  from() {  # from SOURCE: extract of BGCG from SOURCE, quiet, into $target
+    echo "rm -rf '$target' && '$exe' extract -q --no-gallery --format bmp --only bgcg" \
+      "-o '$target' '$1' >/dev/null"
+  }
+  hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$results/extract-image.json" \
+    -n folder "$(from "$disc")" -n "raw image" "$(from "$image_dir/disc.cue")" \
+    >"$results/extract-image.txt"
+  echo
+  echo "extract of BGCG (BMP), fastest of the runs; ratio = time / from the folder (target: 1.15)"
+  /usr/bin/python3 - "$results/extract-image.json" <<'PY'
+import json, sys
+r = {x["command"]: x["min"] for x in json.load(open(sys.argv[1]))["results"]}
+for name, t in r.items():
+    print(f"  {name:<10} {t:8.3f} s  {t / r['folder']:6.2f}")
+PY
+  rm -rf "$target" "$image_dir"
 fi
 [[ " $parts " == *" extract "* ]] || exit 0
 

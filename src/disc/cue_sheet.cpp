@@ -143,12 +143,15 @@ bool parse_cue_sheet(std::string_view text, CueDataTrack& result, std::string& e
       }
       files.push_back({words[1], ascii_upper(words[2])});
     } else if (command == "TRACK") {
-      if (words.size() != 3 || files.empty() || tracks.size() >= MAX_TRACKS ||
+      // One or two digits; a quoted "" is an empty word, which is no number either.
+      if (words.size() != 3 || files.empty() || tracks.size() >= MAX_TRACKS || words[1].empty() ||
           words[1].size() > 2 || words[1].find_first_not_of("0123456789") != std::string::npos) {
         error = reason_cue_line(line_number);
         return false;
       }
-      tracks.push_back({std::stoi(words[1]), ascii_upper(words[2]), files.size() - 1, {}, {}});
+      std::int32_t number = 0;
+      for (const char digit : words[1]) number = number * 10 + (digit - '0');
+      tracks.push_back({number, ascii_upper(words[2]), files.size() - 1, {}, {}});
     } else if (command == "INDEX") {
       const auto frame = words.size() == 3 ? parse_time(words[2]) : std::nullopt;
       if (!frame || tracks.empty() || tracks.back().file != files.size() - 1) {

@@ -98,6 +98,8 @@ const RefuseCase REFUSE_CASES[] = {
      "line 3 of the cue sheet is damaged"},
     {"BadTrackNumber", "FILE a.bin BINARY\n TRACK 1x MODE1/2352\n",
      "line 2 of the cue sheet is damaged"},
+    {"EmptyTrackNumber", "FILE a.bin BINARY\n TRACK \"\" MODE1/2352\n",
+     "line 2 of the cue sheet is damaged"},
     {"DataTrackInWave", "FILE \"a.wav\" WAVE\n TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n",
      "the cue sheet's data track is in 'a.wav' of type WAVE, not BINARY"},
     {"Empty", "", "the cue sheet names no data track"},
