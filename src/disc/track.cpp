@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -12,6 +13,8 @@ namespace {
 
 constexpr std::int64_t VOLUME_SECTOR = 16;
 constexpr std::int64_t USER = static_cast<std::int64_t>(USER_DATA_SIZE);
+// Raw sectors read at once: 37,632 bytes on the stack of the reading thread.
+constexpr std::size_t RAW_BATCH = 16;
 
 std::size_t read_track(const void* context, std::int64_t offset, std::uint8_t* buffer,
                        std::size_t size) {
@@ -24,20 +27,30 @@ std::size_t read_track(const void* context, std::int64_t offset, std::uint8_t* b
   if (layout.sector_size == USER) {
     return read_at(reader.image, layout.first_byte + offset, buffer, left);
   }
-  // Raw sectors: one read of each sector's share of user data, straight into `buffer`.
+  // Raw sectors: up to RAW_BATCH whole sectors in one read, then each one's share of user data
+  // into `buffer`. A read per sector would cost a system call per 2,048 bytes.
   std::size_t done = 0;
+  std::uint8_t raw[RAW_BATCH * RAW_SECTOR_SIZE];
+  const auto sector_size = static_cast<std::size_t>(layout.sector_size);
+  const auto user_data_offset = static_cast<std::size_t>(layout.user_data_offset);
   while (left > 0) {
-    const std::int64_t sector = offset / USER;
-    const std::int64_t within = offset % USER;
-    const std::size_t piece = static_cast<std::size_t>(
-        std::min<std::int64_t>(static_cast<std::int64_t>(left), USER - within));
-    const std::int64_t at =
-        layout.first_byte + sector * layout.sector_size + layout.user_data_offset + within;
-    const std::size_t got = read_at(reader.image, at, buffer + done, piece);
-    done += got;
-    if (got < piece) break;
-    offset += static_cast<std::int64_t>(piece);
-    left -= piece;
+    const std::int64_t first_sector = offset / USER;
+    auto within = static_cast<std::size_t>(offset % USER);
+    const std::size_t sectors =
+        std::min<std::size_t>(RAW_BATCH, (within + left + USER_DATA_SIZE - 1) / USER_DATA_SIZE);
+    const std::size_t got =
+        read_at(reader.image, layout.first_byte + first_sector * layout.sector_size, raw,
+                sectors * sector_size);
+    for (std::size_t k = 0; k < sectors && left > 0; ++k, within = 0) {
+      const std::size_t from = k * sector_size + user_data_offset + within;
+      const std::size_t piece = std::min<std::size_t>(left, USER_DATA_SIZE - within);
+      const std::size_t present = got > from ? std::min(piece, got - from) : 0;
+      std::memcpy(buffer + done, raw + from, present);
+      done += present;
+      if (present < piece) return done;  // the data file ends early, or the read failed
+      offset += static_cast<std::int64_t>(piece);
+      left -= piece;
+    }
   }
   return done;
 }
