@@ -34,7 +34,22 @@ CHECK_EVERY_PICTURE = """
 })()
 """
 
-LOADED_BEFORE_SCROLLING = "[...document.images].filter(i => i.complete && i.naturalWidth).length"
+# The pictures loaded before any scrolling, once those in the first screen have had their turn:
+# the load event may come before the browser fetches the lazy pictures it can see, the more so on
+# a busy machine, so it waits (up to ten seconds) for the ones in view.
+LOADED_BEFORE_SCROLLING = """
+(async () => {
+  const inView = [...document.images].filter(img => {
+    const box = img.getBoundingClientRect();
+    return box.top < window.innerHeight && box.bottom > 0;
+  });
+  const deadline = Date.now() + 10000;
+  while (Date.now() < deadline && !inView.every(img => img.complete)) {
+    await new Promise(done => setTimeout(done, 50));
+  }
+  return [...document.images].filter(img => img.complete && img.naturalWidth).length;
+})()
+"""
 
 
 @pytest.mark.skipif(not os.path.exists(CHROMIUM), reason="chromium is not installed")
