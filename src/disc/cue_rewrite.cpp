@@ -1,6 +1,6 @@
 #include "disc/cue_rewrite.h"
 
-#include "disc/ascii.h"
+#include "platform/ascii.h"
 
 namespace {
 

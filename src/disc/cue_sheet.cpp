@@ -4,8 +4,8 @@
 #include <optional>
 #include <vector>
 
-#include "disc/ascii.h"
 #include "disc/reasons.h"
+#include "platform/ascii.h"
 
 namespace {
 

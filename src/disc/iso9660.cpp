@@ -6,8 +6,8 @@
 #include <set>
 
 #include "base/catalogue.h"
-#include "disc/ascii.h"
 #include "disc/reasons.h"
+#include "platform/ascii.h"
 
 namespace {
 

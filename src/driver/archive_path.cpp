@@ -1,5 +1,7 @@
 #include "driver/archive_path.h"
 
+#include "platform/ascii.h"
+
 namespace {
 
 bool is_separator(char byte, PathStyle style) {
@@ -17,8 +19,6 @@ std::size_t last_component_start(std::string_view path, PathStyle style) {
   }
   return start;
 }
-
-char to_upper_ascii(char byte) { return (byte >= 'a' && byte <= 'z') ? byte - ('a' - 'A') : byte; }
 
 // Upper-cases the ASCII letters of path[from, end).
 void upper_case(std::string& path, std::size_t from) {

@@ -3,20 +3,13 @@
 #include "base/command_texts.h"
 #include "base/file_source.h"
 #include "driver/extract_files.h"
+#include "platform/ascii.h"
 #include "platform/files.h"
 
 namespace {
 
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = upper_ascii(c);
-  return out;
-}
-
 const CatalogueRow* row_named(std::string_view base_name) {
-  const std::string wanted = upper(base_name);
+  const std::string wanted = ascii_upper(base_name);
   for (const CatalogueRow& row : CATALOGUE) {
     if (row.base_name == wanted) return &row;
   }
@@ -27,21 +20,13 @@ std::size_t row_index(const CatalogueRow& row) {
   return static_cast<std::size_t>(&row - CATALOGUE.data());
 }
 
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper_ascii(a[i]) != upper_ascii(b[i])) return false;
-  }
-  return true;
-}
-
 // The entry of `names` (in byte order) spelled `wanted`, or else the first that differs from it
 // only in ASCII letter case, as find_in_directory chooses; empty when there is none.
 std::string entry_named(const std::vector<std::string>& names, std::string_view wanted) {
   const std::string* first = nullptr;
   for (const std::string& name : names) {
     if (name == wanted) return name;
-    if (first == nullptr && equal_ignoring_case(name, wanted)) first = &name;
+    if (first == nullptr && equal_ignoring_ascii_case(name, wanted)) first = &name;
   }
   return first != nullptr ? *first : std::string();
 }

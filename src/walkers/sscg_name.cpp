@@ -1,5 +1,6 @@
 #include "walkers/sscg_name.h"
 
+#include "platform/ascii.h"
 #include "platform/shift_jis.h"
 
 namespace {
@@ -25,17 +26,12 @@ constexpr bool is_forbidden(std::uint8_t b) {
   }
 }
 
-char to_upper_ascii(char c) {
-  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 }  // namespace
 
 bool is_device_name(std::string_view name) {
   name = name.substr(0, name.find('.'));
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-  std::string upper(name);
-  for (char& c : upper) c = to_upper_ascii(c);
+  const std::string upper = ascii_upper(name);
   if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
   return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
          upper[3] >= '1' && upper[3] <= '9';

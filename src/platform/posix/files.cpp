@@ -9,17 +9,9 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/ascii.h"
+
 namespace {
-
-char to_lower_ascii(char byte) { return (byte >= 'A' && byte <= 'Z') ? byte + ('a' - 'A') : byte; }
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (to_lower_ascii(a[i]) != to_lower_ascii(b[i])) return false;
-  }
-  return true;
-}
 
 // A byte that can't stand in a POSIX file name, or that did not convert.
 constexpr char REPLACEMENT = '_';
