@@ -16,18 +16,7 @@
 # Environment: RUNS (hyperfine runs per command, default 10).
 set -euo pipefail
 
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(cd "${1:-$root/build/bench}" && pwd)"
-if [[ -n "${2:-}" ]]; then
-  work="$2"
-  mkdir -p "$work"
-else
-  work="$(mktemp -d)"
-  trap 'rm -rf "$work"' EXIT
-fi
-work="$(cd "$work" && pwd)"
-runs="${RUNS:-10}"
-exe="$build/src/pak2bmp"
+source "$(dirname "$0")/run_folders.sh"
 for program in "$exe" "$build/tools/make_disc/make_disc"; do
   [[ -x "$program" ]] || { echo "missing $program: build the bench preset first" >&2; exit 2; }
 done

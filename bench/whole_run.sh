@@ -26,18 +26,7 @@
 # them.
 set -euo pipefail
 
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$(cd "${1:-$root/build/bench}" && pwd)"
-if [[ -n "${2:-}" ]]; then
-  work="$2"
-  mkdir -p "$work"
-else
-  work="$(mktemp -d)"
-  trap 'rm -rf "$work"' EXIT
-fi
-work="$(cd "$work" && pwd)"
-runs="${RUNS:-10}"
-exe="$build/src/pak2bmp"
+source "$(dirname "$0")/run_folders.sh"
 decode_only="$build/bench/pak2bmp_decode_only"
 io_floor="$build/bench/pak2bmp_io_floor"
 for program in "$exe" "$decode_only" "$io_floor" "$build/tools/make_disc/make_disc"; do
