@@ -15,6 +15,16 @@
                                      std::int64_t length, std::uint8_t* buffer,
                                      std::size_t capacity);
 
+// The number of bytes read_range would read from a source that gives every byte it holds.
+[[nodiscard]] std::size_t range_extent(const ByteSource& archive, std::int64_t start,
+                                       std::int64_t length, std::size_t capacity);
+
+// Reads the range as read_range does when `read` is true; otherwise reads nothing and returns
+// its extent.
+[[nodiscard]] std::size_t read_or_measure_range(bool read, const ByteSource& archive,
+                                                std::int64_t start, std::int64_t length,
+                                                std::uint8_t* buffer, std::size_t capacity);
+
 // The bytes of an item that can be used: the part of [offset, offset + size) that lies within
 // the `available` bytes read, at most `capacity` long. An item that begins at or past the end
 // of what was read has size 0.

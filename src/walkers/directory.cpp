@@ -60,10 +60,12 @@ MaybeFailure walk_directory(const WalkInput& input, const WalkConsumer& consumer
     const std::uint8_t* entry = directory + DIRECTORY_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * i;
     const std::int64_t start = std::int64_t{read_be16(entry + 2)} * SECTOR_SIZE;
     const std::size_t read =
-        read_range(input.archive, start, read_be24(entry + 5), input.buffers.chunk, CHUNK_SIZE);
+        read_or_measure_range(input.read_records, input.archive, start, read_be24(entry + 5),
+                              input.buffers.chunk, CHUNK_SIZE);
     const std::string name = file_name_from_sjis(sscg_output_name(entry + NAME_FIELD_OFFSET));
-    const FoundPicture picture{
-        name, -1, input.buffers.chunk, read, start, static_cast<std::int32_t>(i), -1};
+    const FoundPicture picture{name, -1,    input.read_records ? input.buffers.chunk : nullptr,
+                               read, start, static_cast<std::int32_t>(i),
+                               -1};
     if (MaybeFailure failure = consumer.picture(consumer.context, picture)) return failure;
   }
   if (count > entries_read) {

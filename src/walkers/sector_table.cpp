@@ -11,12 +11,12 @@ MaybeFailure walk_sector_table(const WalkInput& input, const WalkConsumer& consu
   for (std::int32_t p = row.table_first; p < row.table_end; p += 2, ++running_number) {
     consumer.unit_begins(consumer.context, (row.table_end - p) / 2 - 1);
     const SectorRange range = sector_range(input.index, p);
-    const std::size_t bytes =
-        read_range(input.archive, range.start, range.length, input.buffers.chunk, CHUNK_SIZE);
+    const std::size_t bytes = read_or_measure_range(input.read_records, input.archive, range.start,
+                                                    range.length, input.buffers.chunk, CHUNK_SIZE);
     if (layout != nullptr) layout->ranges.push_back({p, range.start, range.length, bytes});
     const FoundPicture picture{row.prefix,
                                running_number + row.numbering_base,
-                               input.buffers.chunk,
+                               input.read_records ? input.buffers.chunk : nullptr,
                                bytes,
                                range.start,
                                running_number,

@@ -22,7 +22,7 @@ struct FoundPicture {
   // SSCG entry `prefix` is the name from the directory and `number` is -1.
   std::string_view prefix;
   std::int32_t number;
-  const std::uint8_t* record;  // its bytes as read; valid only during the call
+  const std::uint8_t* record;  // its bytes as read; valid only during the call (see read_records)
   std::size_t size;
   std::int64_t offset;  // where those bytes begin in the archive
   std::int32_t unit;    // the range index (sector table), the bundle index or the entry index
@@ -87,6 +87,11 @@ struct WalkInput {
   const IndexBlock& index;
   const ByteSource& archive;
   WalkBuffers buffers;
+  // False for a walk that wants only where the records lie: the walkers that need none of a
+  // record's bytes to go on (sector table, directory) then read none, and report `record` null
+  // with the size a read would give from a source that reads whole. The bundle walker reads its
+  // bundles as always.
+  bool read_records = true;
 };
 
 // Walks the archive by its category's walker. Fills `layout` when one is given (the classic run

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/big_endian.h"
@@ -34,6 +35,7 @@ struct Found {
   std::int32_t unit;
   std::int32_t item;
   std::vector<std::uint8_t> head;  // the record's first bytes, to check they are its own
+  bool unread = false;             // reported with no bytes
 };
 struct Skip {
   std::string label;
@@ -53,10 +55,10 @@ WalkConsumer recording_consumer(Recording& recording) {
     static_cast<Recording*>(context)->countdown.push_back(countdown);
   };
   consumer.picture = [](void* context, const FoundPicture& p) -> MaybeFailure {
-    const std::size_t head = std::min<std::size_t>(p.size, 16);
+    const std::size_t head = p.record == nullptr ? 0 : std::min<std::size_t>(p.size, 16);
     static_cast<Recording*>(context)->pictures.push_back(
         {picture_stem(p.prefix, p.number), p.offset, p.size, p.unit, p.item,
-         std::vector<std::uint8_t>(p.record, p.record + head)});
+         std::vector<std::uint8_t>(p.record, p.record + head), p.record == nullptr});
     return std::nullopt;
   };
   consumer.skipped = [](void* context, const SkippedUnit& unit) {
@@ -96,14 +98,14 @@ class WalkStructureTest : public ::testing::Test {
 
   // Walks `bytes` as the archive of `category`.
   static Recording walk(Category category, const std::vector<std::uint8_t>& bytes,
-                        ArchiveLayout* layout) {
+                        ArchiveLayout* layout, bool read_records = true) {
     std::vector<std::uint8_t> chunk(CHUNK_SIZE), item(ITEM_SIZE);
     const std::span<const std::uint8_t> view(bytes);
     const ByteSource source = memory_source(view);
     Recording recording;
-    const MaybeFailure failure =
-        walk_archive({catalogue_row(category), *index_, source, {chunk.data(), item.data()}},
-                     recording_consumer(recording), layout);
+    const MaybeFailure failure = walk_archive(
+        {catalogue_row(category), *index_, source, {chunk.data(), item.data()}, read_records},
+        recording_consumer(recording), layout);
     EXPECT_FALSE(failure);
     return recording;
   }
@@ -237,3 +239,55 @@ TEST_F(WalkStructureTest, DamagedArchivesReportTheirSkippedUnitsAndCutRecords) {
 }
 
 }  // namespace
+
+// A walk for where the records lie only (pack's) must find exactly what a reading walk finds,
+// also where the archive ends early; only the bundle walker, which reads its bundles to go on,
+// still hands over bytes.
+TEST_F(WalkStructureTest, AWalkThatReadsNoRecordsFindsTheSameRecords) {
+  const struct {
+    const char* file;
+    Category category;
+    bool bytes_handed_over;
+  } archives[] = {
+      {"BGCG.PAK", Category::BGCG, false},      {"EVENTCG.PAK", Category::EVENTCG, false},
+      {"CHARCG.PAK", Category::CHARCG, true},   {"PORT.PAK", Category::PORT, true},
+      {"TELOPCG.PAK", Category::TELOPCG, true}, {"SSCG.PAK", Category::SSCG, false}};
+  for (const auto& a : archives) {
+    const std::vector<std::uint8_t> whole = archive_bytes(a.file);
+    // Whole, cut inside a record of the middle, and cut a little after the start.
+    for (const std::size_t size : {whole.size(), whole.size() / 2 + 1000, std::size_t{3000}}) {
+      const std::vector<std::uint8_t> bytes(whole.begin(), whole.begin() + size);
+      ArchiveLayout read_layout;
+      ArchiveLayout unread_layout;
+      const Recording read = walk(a.category, bytes, &read_layout, true);
+      const Recording unread = walk(a.category, bytes, &unread_layout, false);
+      SCOPED_TRACE(std::string(a.file) + " of " + std::to_string(size) + " bytes");
+      ASSERT_FALSE(read.pictures.empty() && size == whole.size());
+      ASSERT_EQ(unread.pictures.size(), read.pictures.size());
+      for (std::size_t i = 0; i < read.pictures.size(); ++i) {
+        const Found& r = read.pictures[i];
+        const Found& u = unread.pictures[i];
+        EXPECT_EQ(std::tie(u.stem, u.offset, u.size, u.unit, u.item),
+                  std::tie(r.stem, r.offset, r.size, r.unit, r.item))
+            << i;
+        EXPECT_FALSE(r.unread);
+        EXPECT_EQ(u.unread, !a.bytes_handed_over) << i;
+        if (a.bytes_handed_over) {
+          EXPECT_EQ(u.head, r.head) << i;
+        }
+      }
+      EXPECT_EQ(unread.countdown, read.countdown);
+      ASSERT_EQ(unread.skips.size(), read.skips.size());
+      for (std::size_t i = 0; i < read.skips.size(); ++i) {
+        EXPECT_EQ(std::tie(unread.skips[i].label, unread.skips[i].reason, unread.skips[i].unit),
+                  std::tie(read.skips[i].label, read.skips[i].reason, read.skips[i].unit));
+      }
+      ASSERT_EQ(unread_layout.ranges.size(), read_layout.ranges.size());
+      for (std::size_t i = 0; i < read_layout.ranges.size(); ++i) {
+        EXPECT_EQ(unread_layout.ranges[i].bytes_read, read_layout.ranges[i].bytes_read) << i;
+        EXPECT_EQ(unread_layout.ranges[i].start, read_layout.ranges[i].start) << i;
+      }
+      EXPECT_EQ(unread_layout.directory.entries, read_layout.directory.entries);
+    }
+  }
+}
