@@ -42,31 +42,27 @@ void put_run_length(BitWriter& writer, std::uint64_t length) {
   put_bits(writer, coded, digits);
 }
 
-struct Run {
-  bool span_starts;
-  std::uint64_t length;
-};
-
 // The mask stream's runs: span starts and continuation pixels, alternating, starting with span
-// starts. A span of one pixel followed by another span lies in a run of span starts.
-std::vector<Run> mask_runs(const Picture& picture, std::int64_t pixel_count) {
-  std::vector<Run> runs;
-  for (std::int64_t p = 0; p < pixel_count; ++p) {
-    const bool starts = p == 0 || picture.indices[p] != picture.indices[p - 1];
-    if (runs.empty() || runs.back().span_starts != starts) runs.push_back({starts, 0});
-    ++runs.back().length;
-  }
-  return runs;
-}
-
+// starts. A span of one pixel followed by another span lies in a run of span starts. Each run
+// is written as soon as the next begins; only the last one may take the overshoot.
 BitWriter mask_stream(const Picture& picture, std::int64_t pixel_count,
                       const EncodeOptions& options) {
-  std::vector<Run> runs = mask_runs(picture, pixel_count);
-  if (!runs.empty() && runs.back().span_starts) {
-    runs.back().length = std::min(runs.back().length + options.overshoot, MAX_RUN_LENGTH);
-  }
   BitWriter writer;
-  for (const Run& run : runs) put_run_length(writer, run.length);
+  bool run_starts = true;
+  std::uint64_t run_length = 0;
+  for (std::int64_t p = 0; p < pixel_count; ++p) {
+    const bool starts = p == 0 || picture.indices[p] != picture.indices[p - 1];
+    if (starts != run_starts) {
+      put_run_length(writer, run_length);
+      run_starts = starts;
+      run_length = 0;
+    }
+    ++run_length;
+  }
+  if (run_length > 0) {
+    if (run_starts) run_length = std::min(run_length + options.overshoot, MAX_RUN_LENGTH);
+    put_run_length(writer, run_length);
+  }
   return writer;
 }
 
@@ -74,8 +70,9 @@ BitWriter mask_stream(const Picture& picture, std::int64_t pixel_count,
 struct FillReplay {
   const Picture& picture;
   std::int64_t pixel_count;
-  std::vector<std::uint8_t> mask;      // the markers as the decoder will hold them
-  std::vector<std::int64_t> span_end;  // at each span start, where the picture's span ends
+  std::vector<std::uint8_t> mask;  // the markers as the decoder will hold them
+  // At each span start, where the picture's span ends: at most width x height, below 2^32.
+  std::vector<std::uint32_t> span_end;
   BitWriter chains;
   std::vector<std::uint8_t> colours;
 };
@@ -92,7 +89,7 @@ std::int64_t span_length(const FillReplay& r, std::int64_t index) {
 bool can_link(const FillReplay& r, std::int64_t target, std::int64_t raster, std::uint8_t colour) {
   return target >= raster && target < r.pixel_count && r.mask[target] == SPAN_START &&
          r.picture.indices[target] == colour &&
-         span_length(r, target) == r.span_end[target] - target;
+         span_length(r, target) == std::int64_t{r.span_end[target]} - target;
 }
 
 // The chain of the span at `start`, after the raster position has moved on to `raster`.
@@ -162,7 +159,7 @@ std::vector<std::uint8_t> encode_picture(const Picture& picture, const EncodeOpt
   for (std::int64_t p = pixel_count - 1, end = pixel_count; p >= 0; --p) {
     if (p == 0 || picture.indices[p] != picture.indices[p - 1]) {
       replay.mask[p] = SPAN_START;
-      replay.span_end[p] = end;
+      replay.span_end[p] = static_cast<std::uint32_t>(end);
       end = p;
     }
   }
