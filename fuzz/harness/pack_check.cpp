@@ -116,7 +116,9 @@ std::string check_pack(const std::uint8_t* data, std::size_t size) {
   const std::size_t archive = 1 + data[0] % CATALOGUE.size();
   const CatalogueRow& row = CATALOGUE[archive - 1];
   const std::vector<std::uint8_t>& original = s.disc.files[archive].bytes;
-  const WalkedArchive walked = walk_in_memory(row, s.index, original);
+  const std::span<const std::uint8_t> original_view(original);
+  const ByteSource original_source = memory_source(original_view);
+  const WalkedArchive walked = walk_source(row, s.index, original_source);
   if (walked.pictures.empty()) return {};
 
   std::vector<Rgba> pictures;
@@ -144,7 +146,7 @@ std::string check_pack(const std::uint8_t* data, std::size_t size) {
                      {pictures[i].width, pictures[i].height, pictures[i].bytes}});
   }
   const PackedArchive packed =
-      pack_archive(row, s.index, original, walked, edits, {.allow_resize = true, .jobs = 1});
+      pack_archive(row, s.index, original_source, walked, edits, {.allow_resize = true, .jobs = 1});
   if (packed.failure) {
     if (expected_refusal(packed.failure->problem)) return {};
     return "pack refused " + packed.failure->subject + " for no rule of the format (problem " +
@@ -187,10 +189,24 @@ std::string check_pack(const std::uint8_t* data, std::size_t size) {
   IndexBlock index;
   const std::span<const std::uint8_t> view(first_bin);
   (void)load_index_block(memory_source(view), index);
+  // Whole, every record read and compared; and as pack verifies it, through the splicing.
+  std::vector<std::uint8_t> rebuilt;
+  if (!read_spliced(original_source, packed.rebuilt.spliced, rebuilt)) {
+    return "the rebuilt archive can't be read whole";
+  }
+  const std::span<const std::uint8_t> rebuilt_view(rebuilt);
+  const ByteSource rebuilt_bytes = memory_source(rebuilt_view);
   if (PackOutcome failure =
-          verify_archive(row, {s.index, original}, walked, {index, packed.rebuilt.bytes},
+          verify_archive(row, {s.index, original_source}, walked, {index, rebuilt_bytes}, nullptr,
                          expected_changes(packed), s.a, s.b)) {
     return "the rebuilt archive does not read back: " + failure->subject;
+  }
+  const SplicedView spliced = spliced_view(original_source, packed.rebuilt.spliced);
+  const ByteSource spliced_bytes = spliced_source(spliced);
+  if (PackOutcome failure =
+          verify_archive(row, {s.index, original_source}, walked, {index, spliced_bytes}, &spliced,
+                         expected_changes(packed), s.a, s.b)) {
+    return "the rebuilt archive does not verify through its splicing: " + failure->subject;
   }
   return {};
 }

@@ -395,7 +395,12 @@ std::string pack_not_verified(std::string_view picture) {
                     "written");
 }
 
+std::string pack_not_read(std::string_view picture) {
+  return pack_error(picture, "its bytes could not be read from the archive");
+}
+
 extern const std::string_view REASON_IMAGE_READ_FAILED = "the disc image could not be read there";
+extern const std::string_view REASON_FILE_READ_FAILED = "the file could not be read there";
 
 std::string pack_cannot_write_image(std::string_view image, std::string_view reason) {
   return "pak2bmp: cannot write the new image '" + std::string(image) +

@@ -139,10 +139,14 @@ extern const std::string_view HELP_PACK;
 [[nodiscard]] std::string pack_not_reencoded(std::string_view picture);
 // "<picture>: the rebuilt archive does not give this picture as it should; nothing was written"
 [[nodiscard]] std::string pack_not_verified(std::string_view picture);
+// "<picture>: its bytes could not be read from the archive"
+[[nodiscard]] std::string pack_not_read(std::string_view picture);
 
 // pack with a disc image as DISC, and --image.
 // "the disc image could not be read there"
 extern const std::string_view REASON_IMAGE_READ_FAILED;
+// "the file could not be read there"
+extern const std::string_view REASON_FILE_READ_FAILED;
 // "pak2bmp: cannot write the new image '<image>': <reason>\n"
 [[nodiscard]] std::string pack_cannot_write_image(std::string_view image, std::string_view reason);
 // "pak2bmp: the new image '<image>' is the disc image itself; choose another with --image\n"

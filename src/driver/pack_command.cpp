@@ -2,9 +2,11 @@
 //
 // Everything is read and checked first: the manifest, the disc's archives (they must be the ones
 // the manifest was made from), every picture file. Then each archive with a changed picture is
-// rebuilt in memory, 1ST.BIN takes the moved sector-table entries, and every rebuilt archive is
-// walked and decoded again against the new 1ST.BIN. Only then is anything written: every file
-// under a temporary name in NEW_DISC, and only when all of them are complete are they renamed.
+// rebuilt: its new records and tables spliced into the original, which is never read whole;
+// 1ST.BIN takes the moved sector-table entries, and every rebuilt archive is walked and decoded
+// again against the new 1ST.BIN. Only then is anything written: every file under a temporary
+// name in NEW_DISC, the unchanged stretches copied from DISC by the system where it can, and
+// only when all of them are complete are they renamed.
 // DISC may also be a disc image, whose files are read in place; then --image writes a copy of
 // the image with the rebuilt files over their old extents, and -o the loose files as for a folder.
 #include "driver/pack_command.h"
@@ -99,9 +101,11 @@ std::string verify_and_report(const DiscWork& disc, const std::vector<std::uint8
   std::int64_t archives = 0;
   for (const ArchiveWork& w : disc.archives) {
     if (w.packed.changed.empty()) continue;
-    if (PackOutcome failure = verify_archive(*w.row, {disc.index, w.bytes}, w.walked,
-                                             {new_index, w.packed.rebuilt.bytes},
-                                             expected_changes(w.packed), a.state, b.state)) {
+    const SplicedView view = spliced_view(w.source, w.packed.rebuilt.spliced);
+    const ByteSource rebuilt = spliced_source(view);
+    if (PackOutcome failure =
+            verify_archive(*w.row, {disc.index, w.source}, w.walked, {new_index, rebuilt}, &view,
+                           expected_changes(w.packed), a.state, b.state)) {
       return failure_text({failure->problem, w.manifest->folder + "/" + failure->subject, {}});
     }
     for (const ChangedPicture& c : w.packed.changed) {
@@ -110,8 +114,7 @@ std::string verify_and_report(const DiscWork& disc, const std::vector<std::uint8
           static_cast<std::int64_t>(c.colours), static_cast<std::int64_t>(c.size_before),
           static_cast<std::int64_t>(c.size_after), c.placement.moved, c.placement.grown_sectors);
     }
-    const std::int64_t longer = (static_cast<std::int64_t>(w.packed.rebuilt.bytes.size()) -
-                                 static_cast<std::int64_t>(w.bytes.size())) /
+    const std::int64_t longer = (spliced_size(w.packed.rebuilt.spliced) - w.source.size) /
                                 static_cast<std::int64_t>(SECTOR_SIZE);
     report += pack_archive_line(file_name_of(w.path),
                                 static_cast<std::int64_t>(w.packed.changed.size()), longer);
@@ -136,28 +139,36 @@ std::string write_disc(const PackRequest& request, const DiscWork& disc,
                        const std::vector<std::uint8_t>& new_first_bin) {
   std::vector<StagedFile> files;
   if (!disc.index_path.empty()) {
-    files.push_back({join_path(request.output, loose_name(disc.index_path, disc.index_file)),
-                     &new_first_bin,
-                     {}});
+    StagedFile& file = files.emplace_back();
+    file.path = join_path(request.output, loose_name(disc.index_path, disc.index_file));
+    file.bytes = &new_first_bin;
   }
-  // The extents of an image's unchanged archives, copied in pieces.
+  // The extents of an image's unchanged archives, copied in pieces; a rebuilt archive in its
+  // stretches, the unchanged ones copied from DISC.
   std::vector<ByteSource> sources(disc.archives.size());
+  std::vector<std::vector<Stretch>> stretches(disc.archives.size());
   for (std::size_t i = 0; i < disc.archives.size(); ++i) {
     const ArchiveWork& w = disc.archives[i];
-    const std::string path = join_path(request.output, loose_name(w.path, w.image_file));
+    StagedFile& file = files.emplace_back();
+    file.path = join_path(request.output, loose_name(w.path, w.image_file));
+    file.copy_of = w.path;
     if (!w.packed.changed.empty()) {
-      files.push_back({path, &w.packed.rebuilt.bytes, {}});
+      stretches[i] = stretches_of(w.packed.rebuilt.spliced);
+      file.stretches = &stretches[i];
+    }
+    if (w.file) {
+      file.open_file = w.file.get();
     } else if (w.image_file != nullptr) {
       sources[i] = disc_file_source(*disc.image, *w.image_file);
-      files.push_back({path, nullptr, {}, &sources[i]});
-    } else {
-      files.push_back({path, nullptr, w.path});  // copied as it is
-    }
+      file.source = &sources[i];
+    }  // else copied as it is, from its path
   }
   std::string reason;
   if (!make_folders(request.output, reason)) return cannot_make_folder(request.output, reason);
   std::string failed_path;
-  if (!write_all_or_none(files, failed_path, reason)) return cannot_write(failed_path, reason);
+  if (!write_all_or_none(files, request.jobs, failed_path, reason)) {
+    return cannot_write(failed_path, reason);
+  }
   return {};
 }
 
@@ -175,7 +186,11 @@ std::string write_image(const PackRequest& request, const DiscWork& disc,
     files.push_back({disc.index_file, new_first_bin});
   }
   for (const ArchiveWork& w : disc.archives) {
-    if (!w.packed.changed.empty()) files.push_back({w.image_file, w.packed.rebuilt.bytes});
+    if (w.packed.changed.empty()) continue;
+    FileReplacement& file = files.emplace_back(FileReplacement{w.image_file, {}});
+    if (!read_spliced(w.source, w.packed.rebuilt.spliced, file.bytes)) {
+      return cannot_read(w.path, REASON_IMAGE_READ_FAILED);
+    }
   }
   std::string error;
   if (!write_patched_image(*disc.image, files, request.image, new_cue_path(request, disc), error)) {

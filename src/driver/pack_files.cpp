@@ -1,11 +1,15 @@
 #include "driver/pack_files.h"
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "base/command_texts.h"
+#include "pack/parallel.h"
+#include "platform/file_copy.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
 #include "platform/system_error.h"
@@ -23,51 +27,101 @@ std::string lower_first(std::string text) {
   return text;
 }
 
-// Copies in pieces of COPY_PIECE bytes.
+// Copies in pieces of COPY_PIECE bytes where the bytes come through a source.
 constexpr std::size_t COPY_PIECE = std::size_t{1} << 20;
 
-// Writes the file's bytes, or those of the file it copies, into `out`.
-bool write_contents(const StagedFile& file, OutputFile out, std::string& reason) {
-  if (file.bytes != nullptr) {
-    if (write_output_file(out, file.bytes->data(), file.bytes->size())) return true;
+constexpr std::string_view SOURCE_ENDED = "the source ended early";
+constexpr std::string_view FILE_ENDED = "the file ended early: ";
+
+bool write_bytes(OutputFile out, const std::uint8_t* data, std::size_t size, std::string& reason) {
+  if (write_output_file(out, data, size)) return true;
+  reason = last_system_error();
+  return false;
+}
+
+bool write_zeros(OutputFile out, std::int64_t length, std::string& reason) {
+  static constexpr std::array<std::uint8_t, SECTOR_SIZE> zeros{};
+  for (std::int64_t left = length; left > 0;) {
+    const auto count = static_cast<std::size_t>(std::min<std::int64_t>(left, SECTOR_SIZE));
+    if (!write_bytes(out, zeros.data(), count, reason)) return false;
+    left -= static_cast<std::int64_t>(count);
+  }
+  return true;
+}
+
+// `length` bytes of an open file from `from`, by the system's copy where it has one.
+bool copy_part(const InputFile& in, const std::string& name, std::int64_t from, std::int64_t length,
+               OutputFile out, std::string& reason) {
+  const CopyResult result = copy_file_part(in, from, length, out);
+  if (result.write_failed) {
     reason = last_system_error();
     return false;
   }
-  if (file.source != nullptr) {
-    std::vector<std::uint8_t> piece(COPY_PIECE);
-    for (std::int64_t done = 0; done < file.source->size;) {
-      const std::size_t got = read_at(*file.source, done, piece.data(), piece.size());
-      if (got == 0) {
-        reason = "the source ended early";
-        return false;
-      }
-      if (!write_output_file(out, piece.data(), got)) {
-        reason = last_system_error();
-        return false;
-      }
-      done += static_cast<std::int64_t>(got);
+  if (result.copied == length) return true;
+  reason = std::string(FILE_ENDED) + name;
+  return false;
+}
+
+// `length` bytes of a source from `from`, through a buffer.
+bool copy_source_part(const ByteSource& source, std::int64_t from, std::int64_t length,
+                      OutputFile out, std::string& reason) {
+  std::vector<std::uint8_t> piece(
+      std::min<std::size_t>(COPY_PIECE, static_cast<std::size_t>(length)));
+  for (std::int64_t done = 0; done < length;) {
+    const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(length - done, COPY_PIECE));
+    const std::size_t got = read_at(source, from + done, piece.data(), wanted);
+    if (got == 0) {
+      reason = SOURCE_ENDED;
+      return false;
     }
-    return true;
-  }
-  InputFile in;
-  InputFileError error;
-  if (!open_input_file(file.copy_of, in, &error)) {
-    reason = error.reason;
-    return false;
-  }
-  std::vector<std::uint8_t> piece(COPY_PIECE);
-  std::int64_t done = 0;
-  bool written = true;
-  while (written && done < in.size) {
-    const std::size_t got = read_input_file_at(in, done, piece.data(), piece.size());
-    if (got == 0) break;
-    written = write_output_file(out, piece.data(), got);
-    if (!written) reason = last_system_error();
+    if (!write_bytes(out, piece.data(), got, reason)) return false;
     done += static_cast<std::int64_t>(got);
   }
-  close_input_file(in);
-  if (written && done != in.size) reason = "the file ended early: " + file.copy_of;
-  return written && done == in.size;
+  return true;
+}
+
+// `length` bytes of the file's original (its open file or source) from `from`: those it holds,
+// then zeros.
+bool write_original(const StagedFile& file, std::int64_t from, std::int64_t length, OutputFile out,
+                    std::string& reason) {
+  const std::int64_t size = file.open_file != nullptr ? file.open_file->size : file.source->size;
+  const std::int64_t held = std::clamp<std::int64_t>(size - from, 0, length);
+  if (held > 0) {
+    const bool copied = file.open_file != nullptr
+                            ? copy_part(*file.open_file, file.copy_of, from, held, out, reason)
+                            : copy_source_part(*file.source, from, held, out, reason);
+    if (!copied) return false;
+  }
+  return write_zeros(out, length - held, reason);
+}
+
+// Writes the file's bytes, or those it takes from another file or a source, into `out`.
+bool write_contents(const StagedFile& file, OutputFile out, std::string& reason) {
+  if (file.bytes != nullptr) {
+    return write_bytes(out, file.bytes->data(), file.bytes->size(), reason);
+  }
+  if (file.open_file == nullptr && file.source == nullptr) {
+    InputFile in;
+    InputFileError error;
+    if (!open_input_file(file.copy_of, in, &error)) {
+      reason = error.reason;
+      return false;
+    }
+    const bool copied = copy_part(in, file.copy_of, 0, in.size, out, reason);
+    close_input_file(in);
+    return copied;
+  }
+  if (file.stretches == nullptr) {
+    const std::int64_t size = file.open_file != nullptr ? file.open_file->size : file.source->size;
+    return write_original(file, 0, size, out, reason);
+  }
+  for (const Stretch& s : *file.stretches) {
+    const bool written = s.bytes != nullptr
+                             ? write_bytes(out, s.bytes->data(), s.bytes->size(), reason)
+                             : write_original(file, s.from, s.length, out, reason);
+    if (!written) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -141,25 +195,29 @@ bool read_whole_source(const ByteSource& source, std::vector<std::uint8_t>& byte
   return true;
 }
 
-bool write_all_or_none(const std::vector<StagedFile>& files, std::string& failed_path,
-                       std::string& reason) {
+bool write_all_or_none(const std::vector<StagedFile>& files, std::size_t jobs,
+                       std::string& failed_path, std::string& reason) {
   std::vector<OutputFile> temporaries(files.size());
-  const auto discard_all = [&] {
+  std::vector<std::string> reasons(files.size());
+  std::vector<char> written(files.size(), 0);
+  // Each file on a thread of its own: the system copies one file's bytes while it writes
+  // another's.
+  for_each_index(files.size(), std::max<std::size_t>(1, std::min(jobs, files.size())),
+                 [&](std::size_t i, std::size_t) {
+                   if (!create_temporary_file(files[i].path, temporaries[i])) {
+                     reasons[i] = last_system_error();
+                     return;
+                   }
+                   written[i] = write_contents(files[i], temporaries[i], reasons[i]) ? 1 : 0;
+                 });
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (written[i] != 0) continue;
+    failed_path = files[i].path;
+    reason = reasons[i];
     for (OutputFile& t : temporaries) {
       if (t.handle != -1) discard_output_file(t);
     }
-  };
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    failed_path = files[i].path;
-    if (!create_temporary_file(files[i].path, temporaries[i])) {
-      reason = last_system_error();
-      discard_all();
-      return false;
-    }
-    if (!write_contents(files[i], temporaries[i], reason)) {
-      discard_all();
-      return false;
-    }
+    return false;
   }
   // All are whole: now each takes its final name. One that can't leaves none of them there.
   for (std::size_t i = 0; i < files.size(); ++i) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/byte_source.h"
+#include "pack/splice.h"
+#include "platform/input_file.h"
 
 [[nodiscard]] bool is_file(const std::string& path);
 // The last component of a path.
@@ -25,16 +27,19 @@ void remove_file(const std::string& path);
 // All the bytes of a source (a file's extent in a disc image); false when it ends early.
 [[nodiscard]] bool read_whole_source(const ByteSource& source, std::vector<std::uint8_t>& bytes);
 
+// A file to write, and where its bytes come from.
 struct StagedFile {
-  std::string path;                        // the final name
-  const std::vector<std::uint8_t>* bytes;  // what it holds, or nullptr for:
-  std::string copy_of;                     // a file whose bytes it holds, or else
-  const ByteSource* source = nullptr;      // a source whose bytes it holds
+  std::string path;                                  // the final name
+  const std::vector<std::uint8_t>* bytes = nullptr;  // what it holds, or else:
+  std::string copy_of;                               // a file whose bytes it holds, whole; or else
+  const InputFile* open_file = nullptr;              // that file, open, whose bytes it takes, or
+  const ByteSource* source = nullptr;                // a source whose bytes it takes:
+  const std::vector<Stretch>* stretches = nullptr;   // in these stretches; whole without them
 };
 
-// Writes every file under a temporary name beside its final one (platform/output_file.h); only
-// when all are complete are they renamed. On failure nothing is left under a temporary name,
-// none of the files is left under its final name, and `failed_path` and `reason` say what
-// failed.
-[[nodiscard]] bool write_all_or_none(const std::vector<StagedFile>& files, std::string& failed_path,
-                                     std::string& reason);
+// Writes every file under a temporary name beside its final one (platform/output_file.h), up to
+// `jobs` of them at once; only when all are complete are they renamed. On failure nothing is
+// left under a temporary name, none of the files is left under its final name, and
+// `failed_path` and `reason` say what failed (the first such file in the list).
+[[nodiscard]] bool write_all_or_none(const std::vector<StagedFile>& files, std::size_t jobs,
+                                     std::string& failed_path, std::string& reason);

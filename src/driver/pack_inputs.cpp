@@ -5,12 +5,14 @@
 #include <span>
 
 #include "base/command_texts.h"
+#include "base/file_source.h"
 #include "base/memory_source.h"
 #include "driver/extract_files.h"
 #include "driver/extract_pictures.h"
 #include "driver/pack_files.h"
 #include "driver/sources.h"
 #include "pack/parallel.h"
+#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/text_output.h"
 
@@ -40,32 +42,37 @@ bool walk_matches(const WalkedArchive& walked, const ManifestArchive& manifest) 
   return true;
 }
 
-// Reports the files in the archive's picture folder that the manifest doesn't know.
-void report_unknown_files(const std::string& pictures, const ManifestArchive& manifest) {
-  std::set<std::string> known;
-  for (const ManifestPicture& p : manifest.pictures) {
-    if (p.file) known.insert(*p.file);
-  }
-  std::vector<std::string> unknown;
-  // In byte order already.
-  for (const std::string& name : list_directory(join_path(pictures, manifest.folder))) {
-    const std::string relative = manifest.folder + "/" + name;
-    const std::string path = picture_path(pictures, relative);
-    if (!known.contains(relative) && !is_directory(path)) unknown.push_back(path);
-  }
-  for (const std::string& file : unknown) write_text(TextStream::Error, pack_unknown_file(file));
-}
-
-// The pictures of the archive whose files are there (a missing file: the picture is unchanged),
-// by their index in the manifest. A picture of no rows (written only as a bitmap) has nothing
-// to edit.
+// Reports the files in the archive's picture folder that the manifest doesn't know, and returns
+// the pictures whose files are there (a missing file: the picture is unchanged), by their index
+// in the manifest. A picture of no rows (written only as a bitmap) has nothing to edit. The
+// folder is listed once: only the files found in it are looked at.
 std::vector<std::size_t> present_pictures(const PackRequest& request,
                                           const ManifestArchive& manifest) {
+  const std::string prefix = manifest.folder + "/";
+  // In byte order already.
+  const std::vector<std::string> listed =
+      list_directory(join_path(request.pictures, manifest.folder));
+  const std::set<std::string> names(listed.begin(), listed.end());
+  std::set<std::string> folded;  // the names in upper case, for a system that ignores it
+  for (const std::string& name : listed) folded.insert(ascii_upper(name));
+
+  std::set<std::string> known;
   std::vector<std::size_t> present;
   for (std::size_t i = 0; i < manifest.pictures.size(); ++i) {
     const ManifestPicture& m = manifest.pictures[i];
+    if (m.file) known.insert(*m.file);
     if (m.status != "written" || !m.file || m.height == 0) continue;
+    // A file outside the folder (a manifest written by hand) is looked for where it says.
+    const bool inside = m.file->starts_with(prefix);
+    const std::string name = inside ? m.file->substr(prefix.size()) : std::string();
+    if (inside && !names.contains(name) && !folded.contains(ascii_upper(name))) continue;
     if (is_file(picture_path(request.pictures, *m.file))) present.push_back(i);
+  }
+  for (const std::string& name : listed) {
+    const std::string path = picture_path(request.pictures, prefix + name);
+    if (!known.contains(prefix + name) && !is_directory(path)) {
+      write_text(TextStream::Error, pack_unknown_file(path));
+    }
   }
   return present;
 }
@@ -80,8 +87,12 @@ std::string read_edits(const PackRequest& request, const std::string& manifest_p
   std::vector<std::string> errors(present.size());
   for_each_index(present.size(), request.jobs, [&](std::size_t k, std::size_t) {
     const ManifestPicture& m = manifest.pictures[present[k]];
-    const std::span<const std::uint8_t> record =
-        record_of(work.bytes, work.walked.pictures[present[k]]);
+    std::vector<std::uint8_t> record;
+    if (!read_record(work.source, work.walked.pictures[present[k]], record)) {
+      errors[k] = cannot_read(work.path, work.image_file != nullptr ? REASON_IMAGE_READ_FAILED
+                                                                    : REASON_FILE_READ_FAILED);
+      return;
+    }
     if (crc32_of(record.data(), record.size()) != m.crc32) {
       errors[k] = pack_other_archive(work.path, manifest_path);
       return;
@@ -137,6 +148,8 @@ std::string failure_text(const PackFailure& f) {
       return pack_not_reencoded(f.subject);
     case PackProblem::NotVerified:
       return pack_not_verified(f.subject);
+    case PackProblem::NotRead:
+      return pack_not_read(f.subject);
   }
   return pack_not_verified(f.subject);
 }
@@ -173,16 +186,20 @@ std::string read_first_bin(const PackRequest& request, DiscWork& disc) {
   return {};
 }
 
-std::string read_archive(const DiscWork& disc, const ArchiveWork& w,
-                         std::vector<std::uint8_t>& bytes) {
+void InputFileCloser::operator()(InputFile* file) const {
+  close_input_file(*file);
+  delete file;
+}
+
+std::string open_archive(const DiscWork& disc, ArchiveWork& w) {
   if (w.image_file != nullptr) {
-    if (!read_whole_source(disc_file_source(*disc.image, *w.image_file), bytes)) {
-      return cannot_read(w.path, REASON_IMAGE_READ_FAILED);
-    }
+    w.source = disc_file_source(*disc.image, *w.image_file);
     return {};
   }
-  std::string reason;
-  if (!read_whole_file(w.path, bytes, reason)) return cannot_read(w.path, reason);
+  w.file.reset(new InputFile);
+  InputFileError error;
+  if (!open_input_file(w.path, *w.file, &error)) return cannot_read(w.path, error.reason);
+  w.source = file_source(*w.file);
   return {};
 }
 
@@ -230,20 +247,17 @@ std::string read_disc(const PackRequest& request, const Manifest& manifest,
 std::string pack_one(const PackRequest& request, const std::string& manifest_path,
                      const DiscWork& disc, ArchiveWork& w) {
   const ManifestArchive& m = *w.manifest;
-  report_unknown_files(request.pictures, m);
   const std::vector<std::size_t> present = present_pictures(request, m);
   if (present.empty()) return {};  // nothing can have changed: the archive is copied
-  if (std::string error = read_archive(disc, w, w.bytes); !error.empty()) return error;
-  if (static_cast<std::int64_t>(w.bytes.size()) != m.size) {
-    return pack_other_archive(w.path, manifest_path);
-  }
-  w.walked = walk_in_memory(*w.row, disc.index, w.bytes);
+  if (std::string error = open_archive(disc, w); !error.empty()) return error;
+  if (w.source.size != m.size) return pack_other_archive(w.path, manifest_path);
+  w.walked = walk_source(*w.row, disc.index, w.source);
   if (!walk_matches(w.walked, m)) return pack_other_archive(w.path, manifest_path);
   std::vector<PictureEdit> edits;
   if (std::string error = read_edits(request, manifest_path, present, w, edits); !error.empty()) {
     return error;
   }
-  w.packed = pack_archive(*w.row, disc.index, w.bytes, w.walked, edits,
+  w.packed = pack_archive(*w.row, disc.index, w.source, w.walked, edits,
                           {.allow_resize = request.allow_resize, .jobs = request.jobs});
   if (w.packed.failure) return failure_text(*w.packed.failure);
   // Without a whole index block only SSCG can be rebuilt: the tables of the others are cut.

@@ -16,6 +16,11 @@
 #include "pack/archive_walk.h"
 #include "pack/pack_archive.h"
 #include "pack/pack_failure.h"
+#include "platform/input_file.h"
+
+struct InputFileCloser {
+  void operator()(InputFile* file) const;
+};
 
 // One archive of the disc and what becomes of it.
 struct ArchiveWork {
@@ -23,7 +28,10 @@ struct ArchiveWork {
   std::string path;                           // in DISC
   const DiscFile* image_file = nullptr;       // its file when DISC is a disc image
   const ManifestArchive* manifest = nullptr;  // none: it was not extracted, and is copied
-  std::vector<std::uint8_t> bytes;            // read only when a picture of it may have changed
+  // Opened only when a picture of it may have changed: the file in DISC (none in an image), and
+  // its bytes, read where they are wanted.
+  std::unique_ptr<InputFile, InputFileCloser> file;
+  ByteSource source;
   WalkedArchive walked;
   std::vector<ReadPicture> pictures;  // the pixels the edits point into
   PackedArchive packed;
@@ -50,9 +58,8 @@ struct DiscWork {
 [[nodiscard]] std::string read_disc(const PackRequest& request, const Manifest& manifest,
                                     const std::string& manifest_path, DiscWork& disc);
 
-// The bytes of an archive of the disc, whole.
-[[nodiscard]] std::string read_archive(const DiscWork& disc, const ArchiveWork& w,
-                                       std::vector<std::uint8_t>& bytes);
+// Opens an archive of the disc for reading (`w.file`, `w.source`).
+[[nodiscard]] std::string open_archive(const DiscWork& disc, ArchiveWork& w);
 
 // One archive that was extracted: is it the one the manifest describes, which of its pictures
 // changed, and the archive rebuilt with them (in `w.packed`).

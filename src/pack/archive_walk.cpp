@@ -26,17 +26,30 @@ WalkConsumer remembering(WalkedArchive& walked) {
 
 }  // namespace
 
-WalkedArchive walk_in_memory(const CatalogueRow& row, const IndexBlock& index,
-                             std::span<const std::uint8_t> archive) {
-  const auto chunk = std::make_unique<std::uint8_t[]>(CHUNK_SIZE);
-  const auto item = std::make_unique<std::uint8_t[]>(ITEM_SIZE);
-  const std::span<const std::uint8_t> view = archive;
-  const ByteSource source = memory_source(view);
+WalkedArchive walk_source(const CatalogueRow& row, const IndexBlock& index,
+                          const ByteSource& archive) {
+  // Left as they come: the walkers use no byte they did not read (and a walk that reads no
+  // records never touches most of them).
+  const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(CHUNK_SIZE);
+  const auto item = std::make_unique_for_overwrite<std::uint8_t[]>(ITEM_SIZE);
   WalkedArchive walked;
   // The consumer never fails, so neither does the walk.
-  (void)walk_archive({row, index, source, {chunk.get(), item.get()}}, remembering(walked),
+  (void)walk_archive({row, index, archive, {chunk.get(), item.get()}, false}, remembering(walked),
                      &walked.layout);
   return walked;
+}
+
+WalkedArchive walk_in_memory(const CatalogueRow& row, const IndexBlock& index,
+                             std::span<const std::uint8_t> archive) {
+  const std::span<const std::uint8_t> view = archive;
+  return walk_source(row, index, memory_source(view));
+}
+
+bool read_record(const ByteSource& archive, const WalkedPicture& picture,
+                 std::vector<std::uint8_t>& bytes) {
+  bytes.resize(picture.size);
+  return read_at(archive, picture.offset, bytes.data(), bytes.size()) == bytes.size() ||
+         bytes.empty();
 }
 
 std::span<const std::uint8_t> record_of(std::span<const std::uint8_t> archive,

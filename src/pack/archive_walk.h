@@ -1,5 +1,6 @@
-// One walk of an archive held in memory, remembered: every picture record found (its name,
-// position and bytes) and every skipped unit, with the structure a rebuild needs.
+// One walk of an archive, remembered: every picture record found (its name and where its bytes
+// lie) and every skipped unit, with the structure a rebuild needs. The walk reads no record it
+// need not read to go on; a record's bytes are read when they are wanted.
 #pragma once
 
 #include <cstddef>
@@ -33,8 +34,14 @@ struct WalkedArchive {
 };
 
 // Walks `archive` as the archive of `row`.
+[[nodiscard]] WalkedArchive walk_source(const CatalogueRow& row, const IndexBlock& index,
+                                        const ByteSource& archive);
 [[nodiscard]] WalkedArchive walk_in_memory(const CatalogueRow& row, const IndexBlock& index,
                                            std::span<const std::uint8_t> archive);
+
+// Reads the bytes of a picture's record into `bytes`; false when they don't all arrive.
+[[nodiscard]] bool read_record(const ByteSource& archive, const WalkedPicture& picture,
+                               std::vector<std::uint8_t>& bytes);
 
 // The bytes of a picture's record (every walker reads them from the archive as they lie, only
 // clipped to what the archive holds).

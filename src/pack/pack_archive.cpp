@@ -26,11 +26,15 @@ struct Examined {
   NewRecord record;
 };
 
-Examined examine(const PictureEdit& edit, std::span<const std::uint8_t> original,
-                 const WalkedArchive& walked, const PackOptions& options, RunState& state) {
+Examined examine(const PictureEdit& edit, const ByteSource& original, const WalkedArchive& walked,
+                 const PackOptions& options, RunState& state) {
   Examined out;
   const WalkedPicture& found = walked.pictures[edit.picture];
-  const std::span<const std::uint8_t> record = record_of(original, found);
+  std::vector<std::uint8_t> record;
+  if (!read_record(original, found, record)) {
+    out.failure = PackFailure{PackProblem::NotRead, edit.name, {}};
+    return out;
+  }
   Picture before;
   // A picture that doesn't decode was never extracted; the caller passes none.
   if (decode_to_picture(state, record, before) != DecodeError::None) return out;
@@ -75,7 +79,7 @@ Examined examine(const PictureEdit& edit, std::span<const std::uint8_t> original
 }  // namespace
 
 PackedArchive pack_archive(const CatalogueRow& row, const IndexBlock& index,
-                           std::span<const std::uint8_t> original, const WalkedArchive& walked,
+                           const ByteSource& original, const WalkedArchive& walked,
                            const std::vector<PictureEdit>& edits, const PackOptions& options) {
   const std::size_t jobs = std::max<std::size_t>(1, std::min(options.jobs, edits.size()));
   std::vector<std::unique_ptr<DecodeSpace>> spaces;

@@ -1,5 +1,5 @@
-// Putting edited pictures back into one archive held in memory: which of them changed, their new
-// palettes and records, and the rebuilt archive.
+// Putting edited pictures back into one archive: which of them changed, their new palettes and
+// records, and the rebuilt archive (the original with the new bytes spliced in).
 #pragma once
 
 #include <cstddef>
@@ -48,8 +48,7 @@ struct PackedArchive {
 // pixel, the colour the original shows there (at 5 bits a channel). The result does not depend
 // on the number of jobs.
 [[nodiscard]] PackedArchive pack_archive(const CatalogueRow& row, const IndexBlock& index,
-                                         std::span<const std::uint8_t> original,
-                                         const WalkedArchive& walked,
+                                         const ByteSource& original, const WalkedArchive& walked,
                                          const std::vector<PictureEdit>& edits,
                                          const PackOptions& options);
 

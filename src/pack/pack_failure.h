@@ -19,6 +19,7 @@ enum class PackProblem : std::uint8_t {
   SharedBytes,     // its record shares bytes with another changed record or the directory
   NotReencoded,    // the new record does not decode to the new picture
   NotVerified,     // after the rebuild a picture does not decode as it should
+  NotRead,         // the bytes of its record or bundle could not be read from the archive
 };
 
 struct PackFailure {

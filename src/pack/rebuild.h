@@ -7,13 +7,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
+#include "base/byte_source.h"
 #include "base/catalogue.h"
 #include "base/index_block.h"
 #include "pack/pack_failure.h"
+#include "pack/splice.h"
 #include "walkers/walk.h"
 
 // The new record of one picture, at its position in the walk.
@@ -38,7 +39,7 @@ struct Placement {
 };
 
 struct RebuiltArchive {
-  std::vector<std::uint8_t> bytes;
+  SplicedArchive spliced;             // the original with the new bytes in place
   std::vector<TableWrite> table;      // in table order; only the entries that changed
   std::vector<Placement> placements;  // for each new record, in the order given
   PackOutcome failure;
@@ -46,20 +47,20 @@ struct RebuiltArchive {
 
 // `index` is the block as loaded (fixed up), `layout` what the walk of `original` found.
 [[nodiscard]] RebuiltArchive rebuild_archive(const CatalogueRow& row, const IndexBlock& index,
-                                             std::span<const std::uint8_t> original,
+                                             const ByteSource& original,
                                              const ArchiveLayout& layout,
                                              const std::vector<NewRecord>& records);
 
 // The three layouts, for the callers that know which they have.
 [[nodiscard]] RebuiltArchive rebuild_sector_table(const CatalogueRow& row, const IndexBlock& index,
-                                                  std::span<const std::uint8_t> original,
+                                                  const ByteSource& original,
                                                   const ArchiveLayout& layout,
                                                   const std::vector<NewRecord>& records);
 [[nodiscard]] RebuiltArchive rebuild_bundles(const CatalogueRow& row, const IndexBlock& index,
-                                             std::span<const std::uint8_t> original,
+                                             const ByteSource& original,
                                              const ArchiveLayout& layout,
                                              const std::vector<NewRecord>& records);
-[[nodiscard]] RebuiltArchive rebuild_directory(std::span<const std::uint8_t> original,
+[[nodiscard]] RebuiltArchive rebuild_directory(const ByteSource& original,
                                                const ArchiveLayout& layout,
                                                const std::vector<NewRecord>& records);
 

@@ -8,7 +8,7 @@
 #include "pack/rebuild_parts.h"
 
 RebuiltArchive rebuild_archive(const CatalogueRow& row, const IndexBlock& index,
-                               std::span<const std::uint8_t> original, const ArchiveLayout& layout,
+                               const ByteSource& original, const ArchiveLayout& layout,
                                const std::vector<NewRecord>& records) {
   switch (row.walker) {
     case WalkerKind::SectorTable:

@@ -37,16 +37,15 @@ bool overlap(Item a, Item b) {
   return a.size > 0 && b.size > 0 && a.offset < b.offset + b.size && b.offset < a.offset + a.size;
 }
 
-// The bundle's range as it was, zeros where the archive ends.
-std::vector<std::uint8_t> range_bytes(std::span<const std::uint8_t> original,
-                                      const RangeLayout& range) {
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(range.length), 0);
-  const auto start = static_cast<std::size_t>(range.start);
-  if (start < original.size()) {
-    const std::size_t count = std::min(bytes.size(), original.size() - start);
-    std::memcpy(bytes.data(), original.data() + start, count);
-  }
-  return bytes;
+// The bundle's range as it was, zeros where the archive ends; false when its bytes can't be
+// read.
+bool range_bytes(const ByteSource& original, const RangeLayout& range,
+                 std::vector<std::uint8_t>& bytes) {
+  bytes.assign(static_cast<std::size_t>(range.length), 0);
+  if (range.start >= original.size) return true;
+  const auto count =
+      static_cast<std::size_t>(std::min<std::int64_t>(range.length, original.size - range.start));
+  return read_at(original, range.start, bytes.data(), count) == count;
 }
 
 void set_entry(std::uint8_t* bundle, std::int32_t item, std::size_t offset, std::size_t size) {
@@ -156,7 +155,7 @@ std::int64_t port_end_sector(std::int64_t needed) {
 }  // namespace
 
 RebuiltArchive rebuild_bundles(const CatalogueRow& row, const IndexBlock& index,
-                               std::span<const std::uint8_t> original, const ArchiveLayout& layout,
+                               const ByteSource& original, const ArchiveLayout& layout,
                                const std::vector<NewRecord>& records) {
   RebuiltArchive out;
   out.placements.resize(records.size());
@@ -184,7 +183,11 @@ RebuiltArchive rebuild_bundles(const CatalogueRow& row, const IndexBlock& index,
       out.failure = PackFailure{PackProblem::SharedBytes, name, {}};
       return out;
     }
-    std::vector<std::uint8_t> bytes = range_bytes(original, range);
+    std::vector<std::uint8_t> bytes;
+    if (!range_bytes(original, range, bytes)) {
+      out.failure = PackFailure{PackProblem::NotRead, name, {}};
+      return out;
+    }
     if (fits_in_place(bundle, range, records, mine)) {
       write_in_place(bytes, bundle, records, mine);
       splices.push_back({range.start, range.length, std::move(bytes), mine.front()});
@@ -228,11 +231,10 @@ RebuiltArchive rebuild_bundles(const CatalogueRow& row, const IndexBlock& index,
     out.failure = PackFailure{PackProblem::SharedBytes, records[splices.front().record].name, {}};
     return out;
   }
-  out.bytes = apply_splices(original, splices);
   out.failure = moved_table(row, index, splices, records, starts, out.table);
+  out.spliced = {original.size, std::move(splices)};
   if (!out.failure) {
-    out.failure =
-        archive_length_failure(splices, records, static_cast<std::int64_t>(out.bytes.size()));
+    out.failure = archive_length_failure(out.spliced.splices, records, spliced_size(out.spliced));
   }
   return out;
 }

@@ -3,6 +3,7 @@
 // every record behind it moves by as many. The entries' start sectors and sizes are rewritten;
 // their names and unread bytes stay.
 #include <algorithm>
+#include <cstring>
 
 #include "base/big_endian.h"
 #include "base/run_state.h"
@@ -15,8 +16,7 @@ constexpr std::int64_t SECTOR = static_cast<std::int64_t>(SECTOR_SIZE);
 
 }  // namespace
 
-RebuiltArchive rebuild_directory(std::span<const std::uint8_t> original,
-                                 const ArchiveLayout& layout,
+RebuiltArchive rebuild_directory(const ByteSource& original, const ArchiveLayout& layout,
                                  const std::vector<NewRecord>& records) {
   RebuiltArchive out;
   const std::vector<std::array<std::uint8_t, DIRECTORY_ENTRY_SIZE>>& entries =
@@ -39,11 +39,16 @@ RebuiltArchive rebuild_directory(std::span<const std::uint8_t> original,
     out.failure = PackFailure{PackProblem::SharedBytes, records[splices.front().record].name, {}};
     return out;
   }
-  out.bytes = apply_splices(original, splices);
   out.placements = placements_of(splices, records.size());
 
+  // The directory as read, with the entries' new start sectors and sizes: a splice of its own
+  // at the archive's start, of the same length.
+  std::vector<std::uint8_t> directory(DIRECTORY_HEADER_SIZE +
+                                      DIRECTORY_ENTRY_SIZE * entries.size());
+  std::memcpy(directory.data(), layout.directory.header.data(), DIRECTORY_HEADER_SIZE);
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    std::uint8_t* entry = out.bytes.data() + DIRECTORY_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * i;
+    std::uint8_t* entry = directory.data() + DIRECTORY_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * i;
+    std::memcpy(entry, entries[i].data(), DIRECTORY_ENTRY_SIZE);
     const std::int64_t start = std::int64_t{read_be16(entry + 2)} * SECTOR;
     const std::int64_t moved = moved_position(splices, start);
     if (PackOutcome failure = archive_length_failure(splices, records, moved)) {
@@ -53,11 +58,14 @@ RebuiltArchive rebuild_directory(std::span<const std::uint8_t> original,
     write_be16(entry + 2, static_cast<std::uint32_t>(moved / SECTOR));
   }
   for (const NewRecord& record : records) {
-    std::uint8_t* entry = out.bytes.data() + DIRECTORY_HEADER_SIZE +
+    std::uint8_t* entry = directory.data() + DIRECTORY_HEADER_SIZE +
                           DIRECTORY_ENTRY_SIZE * static_cast<std::size_t>(record.unit);
     write_be24(entry + 5, static_cast<std::uint32_t>(record.bytes.size()));
   }
-  out.failure =
-      archive_length_failure(splices, records, static_cast<std::int64_t>(out.bytes.size()));
+  const auto directory_length = static_cast<std::int64_t>(directory.size());
+  // Every record starts at or past DIRECTORY_SIZE, so this splice comes first and overlaps none.
+  splices.insert(splices.begin(), Splice{0, directory_length, std::move(directory), 0});
+  out.spliced = {original.size, std::move(splices)};
+  out.failure = archive_length_failure(out.spliced.splices, records, spliced_size(out.spliced));
   return out;
 }

@@ -6,8 +6,7 @@
 #include "pack/rebuild_parts.h"
 
 RebuiltArchive rebuild_sector_table(const CatalogueRow& row, const IndexBlock& index,
-                                    std::span<const std::uint8_t> original,
-                                    const ArchiveLayout& layout,
+                                    const ByteSource& original, const ArchiveLayout& layout,
                                     const std::vector<NewRecord>& records) {
   RebuiltArchive out;
   std::vector<Splice> splices;
@@ -25,12 +24,11 @@ RebuiltArchive rebuild_sector_table(const CatalogueRow& row, const IndexBlock& i
     out.failure = PackFailure{PackProblem::SharedBytes, records[splices.front().record].name, {}};
     return out;
   }
-  out.bytes = apply_splices(original, splices);
   out.failure = moved_table(row, index, splices, records, {}, out.table);
-  if (!out.failure) {
-    out.failure =
-        archive_length_failure(splices, records, static_cast<std::int64_t>(out.bytes.size()));
-  }
   out.placements = placements_of(splices, records.size());
+  out.spliced = {original.size, std::move(splices)};
+  if (!out.failure) {
+    out.failure = archive_length_failure(out.spliced.splices, records, spliced_size(out.spliced));
+  }
   return out;
 }

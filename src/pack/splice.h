@@ -1,5 +1,7 @@
 // Replacing stretches of an archive by longer ones: every byte behind a stretch that grows
-// moves back by its growth, as one block with its bytes unchanged.
+// moves back by its growth, as one block with its bytes unchanged. The new archive is never
+// held whole: it is the original's bytes with the splices in place, read through a ByteSource
+// and written stretch by stretch, so that the unchanged bytes go from file to file.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "base/byte_source.h"
 #include "base/index_block.h"  // SECTOR_SIZE
 #include "pack/pack_failure.h"
 
@@ -14,9 +17,9 @@
 inline constexpr std::int64_t MAX_SECTOR = 65535;
 
 struct Splice {
-  std::int64_t start;               // in the original archive: a sector boundary
-  std::int64_t old_length;          // the bytes replaced: more than 0, whole sectors
-  std::vector<std::uint8_t> bytes;  // what takes their place: whole sectors, at least old_length
+  std::int64_t start;               // in the original archive
+  std::int64_t old_length;          // the bytes replaced: more than 0
+  std::vector<std::uint8_t> bytes;  // what takes their place: at least old_length
   std::size_t record = 0;           // the new record that made it (for messages)
 };
 
@@ -28,12 +31,48 @@ struct Splice {
 // Sorts the splices by start. False when two of them overlap.
 [[nodiscard]] bool order_splices(std::vector<Splice>& splices);
 
-// The original with each splice in place (the original read as zero bytes past its end, where a
-// splice lies there).
-[[nodiscard]] std::vector<std::uint8_t> apply_splices(std::span<const std::uint8_t> original,
-                                                      const std::vector<Splice>& splices);
-
 // Where byte `position` of the original lies afterwards: behind every splice that ends at or
 // before it, moved by their growth.
 [[nodiscard]] std::int64_t moved_position(const std::vector<Splice>& splices,
                                           std::int64_t position);
+
+// An archive rebuilt: the original of `original_size` bytes with the ordered splices in place
+// (the original read as zero bytes past its end, where a splice lies there).
+struct SplicedArchive {
+  std::int64_t original_size = 0;
+  std::vector<Splice> splices;
+};
+
+[[nodiscard]] std::int64_t spliced_size(const SplicedArchive& archive);
+
+// One stretch of a spliced archive: `length` bytes of the original from `from` (zeros where the
+// original has none), or the bytes of a splice.
+struct Stretch {
+  std::int64_t at;      // where it begins in the new archive
+  std::int64_t length;  // more than 0
+  std::int64_t from;    // in the original, when `bytes` is null
+  const std::vector<std::uint8_t>* bytes;
+};
+
+// The stretches in order, together covering the new archive.
+[[nodiscard]] std::vector<Stretch> stretches_of(const SplicedArchive& archive);
+
+// A spliced archive over its original, for reading. Holds pointers to both, which must outlive
+// it and the sources made from it.
+struct SplicedView {
+  const ByteSource* original;
+  std::vector<Stretch> stretches;
+};
+
+[[nodiscard]] SplicedView spliced_view(const ByteSource& original, const SplicedArchive& archive);
+// The new archive as a ByteSource; `view` must outlive it.
+[[nodiscard]] ByteSource spliced_source(const SplicedView& view);
+
+// Where the `length` bytes from `position` of the new archive were in the original, when they
+// are all unchanged bytes of it; -1 when any of them is a splice's or lies past the original.
+[[nodiscard]] std::int64_t original_position(const SplicedView& view, std::int64_t position,
+                                             std::int64_t length);
+
+// The new archive whole; false when the original ends early.
+[[nodiscard]] bool read_spliced(const ByteSource& original, const SplicedArchive& archive,
+                                std::vector<std::uint8_t>& bytes);

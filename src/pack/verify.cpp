@@ -18,13 +18,22 @@ PackFailure not_verified(const std::string& name) {
   return PackFailure{PackProblem::NotVerified, name, {}};
 }
 
+// Whether the record found now is, by the splicing, the original record's own bytes.
+bool known_unchanged(const SplicedView* origin, const WalkedPicture& now,
+                     const WalkedPicture& before) {
+  const auto size = static_cast<std::int64_t>(now.size);
+  return origin != nullptr && now.size == before.size &&
+         original_position(*origin, now.offset, size) == before.offset;
+}
+
 }  // namespace
 
 PackOutcome verify_archive(const CatalogueRow& row, const ArchiveBytes& original,
                            const WalkedArchive& walked, const ArchiveBytes& rebuilt,
+                           const SplicedView* origin,
                            const std::vector<std::pair<std::size_t, const Picture*>>& changed,
                            RunState& a, RunState& b) {
-  const WalkedArchive now = walk_in_memory(row, rebuilt.index, rebuilt.bytes);
+  const WalkedArchive now = walk_source(row, rebuilt.index, rebuilt.bytes);
   if (now.pictures.size() != walked.pictures.size() || now.skips.size() != walked.skips.size()) {
     return not_verified(std::string(row.base_name));
   }
@@ -36,13 +45,18 @@ PackOutcome verify_archive(const CatalogueRow& row, const ArchiveBytes& original
 
   Picture was;
   Picture is;
+  std::vector<std::uint8_t> record;
+  std::vector<std::uint8_t> record_before;
   for (std::size_t i = 0; i < now.pictures.size(); ++i) {
     const WalkedPicture& before = walked.pictures[i];
     if (!same_place(now.pictures[i], before)) return not_verified(before.stem);
-    const std::span<const std::uint8_t> record = record_of(rebuilt.bytes, now.pictures[i]);
-    const std::span<const std::uint8_t> record_before = record_of(original.bytes, before);
+    if (expected[i] == nullptr && known_unchanged(origin, now.pictures[i], before)) continue;
+    if (!read_record(rebuilt.bytes, now.pictures[i], record) ||
+        !read_record(original.bytes, before, record_before)) {
+      return PackFailure{PackProblem::NotRead, before.stem, {}};
+    }
     // The decoder reads nothing but the record's bytes: the same bytes decode the same.
-    if (expected[i] == nullptr && std::ranges::equal(record, record_before)) continue;
+    if (expected[i] == nullptr && record == record_before) continue;
     const DecodeError error = decode_to_picture(a, record, is);
     if (expected[i] != nullptr) {
       if (error != DecodeError::None || !same_picture(is, *expected[i])) {

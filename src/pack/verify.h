@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstddef>
-#include <span>
 #include <utility>
 #include <vector>
 
@@ -15,15 +14,20 @@
 #include "codec/encoder.h"
 #include "pack/archive_walk.h"
 #include "pack/pack_failure.h"
+#include "pack/splice.h"
 
 struct ArchiveBytes {
   const IndexBlock& index;  // as loaded from its 1ST.BIN (fixed up)
-  std::span<const std::uint8_t> bytes;
+  const ByteSource& bytes;
 };
 
 // `changed` pairs the index of a picture in `walked` (the walk of `original`) with what it must
-// decode to now. `a` and `b` are two run states with buffers, for decoding side by side.
+// decode to now. `origin`, when given, is the splicing that `rebuilt` reads: a record that it
+// shows to be the very bytes of the original's record, unchanged, needs no reading (the decoder
+// reads nothing but the record's bytes: the same bytes decode the same). Without it every
+// record is read and compared. `a` and `b` are two run states with buffers, for decoding side by
+// side.
 [[nodiscard]] PackOutcome verify_archive(
     const CatalogueRow& row, const ArchiveBytes& original, const WalkedArchive& walked,
-    const ArchiveBytes& rebuilt, const std::vector<std::pair<std::size_t, const Picture*>>& changed,
-    RunState& a, RunState& b);
+    const ArchiveBytes& rebuilt, const SplicedView* origin,
+    const std::vector<std::pair<std::size_t, const Picture*>>& changed, RunState& a, RunState& b);

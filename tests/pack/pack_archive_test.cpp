@@ -310,9 +310,13 @@ TEST(PackArchive, TheVerificationFindsAPictureThatNoLongerDecodesAsBefore) {
   const Rgba edited = noise(320, 180, 9);
   run.pack(sample, {{2, &edited}});
   ASSERT_TRUE(run.succeeded());
+  // The bytes alone, read and compared record by record.
   const auto verify = [&](const std::vector<std::uint8_t>& bytes) {
-    return verify_archive(run.row, {sample.index, run.original}, run.walked, {run.new_index, bytes},
-                          expected_changes(run.packed), a.state, b.state);
+    const std::span<const std::uint8_t> view(bytes);
+    const ByteSource source = memory_source(view);
+    return verify_archive(run.row, {sample.index, run.original_source}, run.walked,
+                          {run.new_index, source}, nullptr, expected_changes(run.packed), a.state,
+                          b.state);
   };
   // A colour byte of another picture, and one of the changed picture itself.
   for (const std::size_t picture : {std::size_t{5}, std::size_t{2}}) {

@@ -66,8 +66,11 @@ struct PackRun {
   Category category;
   const CatalogueRow& row = catalogue_row(category);
   std::vector<std::uint8_t> original;
+  std::span<const std::uint8_t> original_view = original;
+  ByteSource original_source = memory_source(original_view);
   WalkedArchive walked;
   PackedArchive packed;
+  std::vector<std::uint8_t> rebuilt_bytes;  // the rebuilt archive, whole
   std::vector<std::uint8_t> new_first_bin;
   IndexBlock new_index{};
   PackOutcome verified;
@@ -76,6 +79,8 @@ struct PackRun {
       : category(c), original(sample.file(std::string(catalogue_row(c).base_name) + ".PAK")) {
     walked = walk_in_memory(row, sample.index, original);
   }
+  PackRun(const PackRun&) = delete;  // its source points into it
+  PackRun& operator=(const PackRun&) = delete;
 
   Picture decoded(std::size_t picture, RunBuffers& buffers) const {
     Picture out;
@@ -102,18 +107,21 @@ struct PackRun {
                       walked.pictures[picture].stem,
                       {rgba->width, rgba->height, rgba->bytes}});
     }
-    packed = pack_archive(row, sample.index, original, walked, list, options);
+    packed = pack_archive(row, sample.index, original_source, walked, list, options);
     new_first_bin = sample.first_bin;
     for (const TableWrite& w : packed.rebuilt.table) {
       write_be16(new_first_bin.data() + INDEX_BLOCK_OFFSET + w.block_offset, w.sector);
     }
     new_index = Sample::load(new_first_bin);
     if (packed.failure || packed.changed.empty()) return;
-    verified =
-        verify_archive(row, {sample.index, original}, walked, {new_index, packed.rebuilt.bytes},
-                       expected_changes(packed), a.state, b.state);
+    EXPECT_TRUE(read_spliced(original_source, packed.rebuilt.spliced, rebuilt_bytes));
+    // As pack verifies: through the splicing, which shows the records that stayed as they were.
+    const SplicedView view = spliced_view(original_source, packed.rebuilt.spliced);
+    const ByteSource rebuilt = spliced_source(view);
+    verified = verify_archive(row, {sample.index, original_source}, walked, {new_index, rebuilt},
+                              &view, expected_changes(packed), a.state, b.state);
   }
-  const std::vector<std::uint8_t>& rebuilt() const { return packed.rebuilt.bytes; }
+  const std::vector<std::uint8_t>& rebuilt() const { return rebuilt_bytes; }
 
   // Packed, rebuilt and verified, with a picture that changed.
   ::testing::AssertionResult succeeded() const {
