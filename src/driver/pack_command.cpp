@@ -4,9 +4,9 @@
 // the manifest was made from), every picture file. Then each archive with a changed picture is
 // rebuilt: its new records and tables spliced into the original, which is never read whole;
 // 1ST.BIN takes the moved sector-table entries, and every rebuilt archive is walked and decoded
-// again against the new 1ST.BIN. Only then is anything written: every file under a temporary
-// name in NEW_DISC, the unchanged stretches copied from DISC by the system where it can, and
-// only when all of them are complete are they renamed.
+// again against the new 1ST.BIN. Meanwhile the archives are copied into NEW_DISC under temporary
+// names; a rebuilt one is then patched in place or written anew, unchanged stretches copied by
+// the system where it can. Only when every file is complete and verified are they renamed.
 // DISC may also be a disc image, whose files are read in place; then --image writes a copy of
 // the image with the rebuilt files over their old extents, and -o the loose files as for a folder.
 #include "driver/pack_command.h"
@@ -29,6 +29,7 @@
 #include "pack/reencode.h"
 #include "pack/verify.h"
 #include "platform/files.h"
+#include "platform/system_error.h"
 #include "platform/text_output.h"
 
 namespace {
@@ -134,39 +135,79 @@ std::string loose_name(const std::string& path, const DiscFile* image_file) {
   return image_file != nullptr ? image_file->name : file_name_of(path);
 }
 
+// The archives of DISC, copied whole into NEW_DISC under temporary names while the pictures are
+// read and checked: the copying, the longest part of a pack that changes a few pictures, runs
+// beside the rest. An archive rebuilt in place is then patched; one that changed size is
+// written anew from its stretches. Nothing takes a final name before everything is verified.
+struct EarlyCopies {
+  StagedWrite staged;               // one file for each archive, in the order of disc.archives
+  std::vector<ByteSource> sources;  // the extents of an image's archives
+  bool started = false;
+};
+
+// Starts the copies, when NEW_DISC is to be written and can be made (if it can't, that is said
+// when the files are written).
+void start_copies(const PackRequest& request, const DiscWork& disc, EarlyCopies& early) {
+  std::string reason;
+  if (request.dry_run || request.output.empty() || !make_folders(request.output, reason)) return;
+  early.sources.resize(disc.archives.size());
+  std::vector<StagedFile> files;
+  for (std::size_t i = 0; i < disc.archives.size(); ++i) {
+    const ArchiveWork& w = disc.archives[i];
+    StagedFile& file = files.emplace_back();
+    file.path = join_path(request.output, loose_name(w.path, w.image_file));
+    file.copy_of = w.path;
+    if (w.image_file != nullptr) {
+      early.sources[i] = disc_file_source(*disc.image, *w.image_file);
+      file.source = &early.sources[i];
+    }
+  }
+  start_writing(early.staged, std::move(files), request.jobs);
+  early.started = true;
+}
+
 // NEW_DISC: 1ST.BIN and every archive, rebuilt or copied, all or none.
 std::string write_disc(const PackRequest& request, const DiscWork& disc,
-                       const std::vector<std::uint8_t>& new_first_bin) {
+                       const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early) {
+  std::string reason;
+  if (!early.started) {
+    if (!make_folders(request.output, reason)) return cannot_make_folder(request.output, reason);
+    start_copies(request, disc, early);
+  }
+  std::string failed_path;
+  if (!wait_for_writing(early.staged, failed_path, reason)) {
+    return cannot_write(failed_path, reason);
+  }
   std::vector<StagedFile> files;
   if (!disc.index_path.empty()) {
     StagedFile& file = files.emplace_back();
     file.path = join_path(request.output, loose_name(disc.index_path, disc.index_file));
     file.bytes = &new_first_bin;
   }
-  // The extents of an image's unchanged archives, copied in pieces; a rebuilt archive in its
-  // stretches, the unchanged ones copied from DISC.
-  std::vector<ByteSource> sources(disc.archives.size());
+  // A rebuilt archive of another size, in its stretches, the unchanged ones copied from DISC.
   std::vector<std::vector<Stretch>> stretches(disc.archives.size());
   for (std::size_t i = 0; i < disc.archives.size(); ++i) {
     const ArchiveWork& w = disc.archives[i];
-    StagedFile& file = files.emplace_back();
-    file.path = join_path(request.output, loose_name(w.path, w.image_file));
-    file.copy_of = w.path;
-    if (!w.packed.changed.empty()) {
-      stretches[i] = stretches_of(w.packed.rebuilt.spliced);
-      file.stretches = &stretches[i];
+    if (w.packed.changed.empty()) continue;
+    const SplicedArchive& spliced = w.packed.rebuilt.spliced;
+    if (spliced_in_place(spliced)) {
+      for (const Splice& s : spliced.splices) {
+        if (!write_output_file_at(early.staged.temporaries[i], s.start, s.bytes.data(),
+                                  s.bytes.size())) {
+          return cannot_write(early.staged.files[i].path, last_system_error());
+        }
+      }
+      continue;
     }
-    if (w.file) {
-      file.open_file = w.file.get();
-    } else if (w.image_file != nullptr) {
-      sources[i] = disc_file_source(*disc.image, *w.image_file);
-      file.source = &sources[i];
-    }  // else copied as it is, from its path
+    drop_staged_file(early.staged, i);
+    StagedFile& file = files.emplace_back(early.staged.files[i]);
+    stretches[i] = stretches_of(spliced);
+    file.stretches = &stretches[i];
+    if (w.file) file.open_file = w.file.get();
   }
-  std::string reason;
-  if (!make_folders(request.output, reason)) return cannot_make_folder(request.output, reason);
-  std::string failed_path;
-  if (!write_all_or_none(files, request.jobs, failed_path, reason)) {
+  start_writing(early.staged, std::move(files), request.jobs);
+  if (!wait_for_writing(early.staged, failed_path, reason) ||
+      !commit_all_or_none(early.staged, failed_path, reason)) {
     return cannot_write(failed_path, reason);
   }
   return {};
@@ -202,19 +243,61 @@ std::string write_image(const PackRequest& request, const DiscWork& disc,
 // Everything asked for, or nothing: the image first (the writer checks that every file fits
 // before it writes), then the loose files; when those fail the new image goes again.
 std::string write_targets(const PackRequest& request, const DiscWork& disc,
-                          const std::vector<std::uint8_t>& new_first_bin) {
+                          const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early) {
   if (!request.image.empty()) {
     if (std::string error = write_image(request, disc, new_first_bin); !error.empty()) {
       return error;
     }
   }
   if (request.output.empty()) return {};
-  std::string error = write_disc(request, disc, new_first_bin);
+  std::string error = write_disc(request, disc, new_first_bin, early);
   if (!error.empty() && !request.image.empty()) {
     remove_file(request.image);
     if (const std::string cue = new_cue_path(request, disc); !cue.empty()) remove_file(cue);
   }
   return error;
+}
+
+// Everything after the command line is read: the disc (its archives copied into NEW_DISC from
+// the start), the manifest, the pictures, the rebuilt archives, their verification and the
+// writing. The report, or why nothing was written.
+std::string pack_and_write(const PackRequest& request, EarlyCopies& early, std::string& report) {
+  DiscWork disc;
+  const std::string disc_error = read_disc(request, disc);
+  // A cue sheet's data file is the image too.
+  if (disc_error.empty() && disc.image != nullptr &&
+      same_folder(disc.image->data_path, request.image)) {
+    return pack_image_is_disc(request.image);
+  }
+  if (disc_error.empty()) start_copies(request, disc, early);
+
+  // The manifest's faults are told before the disc's.
+  const std::string manifest_path = join_path(request.pictures, MANIFEST_NAME);
+  Manifest manifest;
+  if (std::string error = read_manifest(request, manifest_path, manifest); !error.empty()) {
+    return error;
+  }
+  if (!disc_error.empty()) return disc_error;
+  if (std::string error = match_manifest(request, manifest, manifest_path, disc); !error.empty()) {
+    return error;
+  }
+  for (ArchiveWork& w : disc.archives) {
+    if (w.manifest == nullptr) continue;  // not extracted: copied
+    if (std::string error = pack_one(request, manifest_path, disc, w); !error.empty()) {
+      return error;
+    }
+  }
+  std::vector<std::uint8_t> new_first_bin = disc.first_bin;
+  for (const ArchiveWork& w : disc.archives) {
+    for (const TableWrite& t : w.packed.rebuilt.table) {
+      write_be16(new_first_bin.data() + INDEX_BLOCK_OFFSET + t.block_offset, t.sector);
+    }
+  }
+  if (std::string error = verify_and_report(disc, new_first_bin, request, report); !error.empty()) {
+    return error;
+  }
+  if (request.dry_run) return {};
+  return write_targets(request, disc, new_first_bin, early);
 }
 
 }  // namespace
@@ -225,39 +308,17 @@ int run_pack(const std::vector<std::string>& arguments) {
   if (same_folder(request.disc, request.output)) return fail(pack_output_is_disc(request.output));
   if (same_folder(request.disc, request.image)) return fail(pack_image_is_disc(request.image));
 
-  const std::string manifest_path = join_path(request.pictures, MANIFEST_NAME);
-  Manifest manifest;
-  if (std::string error = read_manifest(request, manifest_path, manifest); !error.empty()) {
-    return fail(error);
-  }
-  DiscWork disc;
-  if (std::string error = read_disc(request, manifest, manifest_path, disc); !error.empty()) {
-    return fail(error);
-  }
-  // A cue sheet's data file is the image too.
-  if (disc.image != nullptr && same_folder(disc.image->data_path, request.image)) {
-    return fail(pack_image_is_disc(request.image));
-  }
-  for (ArchiveWork& w : disc.archives) {
-    if (w.manifest == nullptr) continue;  // not extracted: copied
-    if (std::string error = pack_one(request, manifest_path, disc, w); !error.empty()) {
-      return fail(error);
-    }
-  }
-  std::vector<std::uint8_t> new_first_bin = disc.first_bin;
-  for (const ArchiveWork& w : disc.archives) {
-    for (const TableWrite& t : w.packed.rebuilt.table) {
-      write_be16(new_first_bin.data() + INDEX_BLOCK_OFFSET + t.block_offset, t.sector);
-    }
-  }
+  const bool output_existed = request.output.empty() || is_directory(request.output);
   std::string report;
-  if (std::string error = verify_and_report(disc, new_first_bin, request, report); !error.empty()) {
+  std::string error;
+  {
+    EarlyCopies early;
+    error = pack_and_write(request, early, report);
+  }  // every file not renamed is removed here
+  if (!error.empty()) {
+    // A NEW_DISC made for this run goes again, when nothing is in it.
+    if (!output_existed) remove_file(request.output);
     return fail(error);
-  }
-  if (!request.dry_run) {
-    if (std::string error = write_targets(request, disc, new_first_bin); !error.empty()) {
-      return fail(error);
-    }
   }
   // The report only once everything is written, so that a failed run prints nothing but why.
   write_text(TextStream::Output, report);

@@ -195,40 +195,79 @@ bool read_whole_source(const ByteSource& source, std::vector<std::uint8_t>& byte
   return true;
 }
 
-bool write_all_or_none(const std::vector<StagedFile>& files, std::size_t jobs,
-                       std::string& failed_path, std::string& reason) {
-  std::vector<OutputFile> temporaries(files.size());
-  std::vector<std::string> reasons(files.size());
-  std::vector<char> written(files.size(), 0);
+StagedWrite::~StagedWrite() {
+  if (thread.joinable()) thread.join();
+  for (OutputFile& t : temporaries) {
+    if (t.handle != -1) discard_output_file(t);
+  }
+}
+
+void start_writing(StagedWrite& staged, std::vector<StagedFile> files, std::size_t jobs) {
+  if (staged.thread.joinable()) staged.thread.join();
+  const std::size_t first = staged.files.size();
+  const std::size_t count = files.size();
+  for (StagedFile& f : files) staged.files.push_back(std::move(f));
+  staged.temporaries.resize(first + count);
+  staged.reasons.resize(first + count);
+  staged.written.resize(first + count, 0);
   // Each file on a thread of its own: the system copies one file's bytes while it writes
   // another's.
-  for_each_index(files.size(), std::max<std::size_t>(1, std::min(jobs, files.size())),
-                 [&](std::size_t i, std::size_t) {
-                   if (!create_temporary_file(files[i].path, temporaries[i])) {
-                     reasons[i] = last_system_error();
-                     return;
-                   }
-                   written[i] = write_contents(files[i], temporaries[i], reasons[i]) ? 1 : 0;
-                 });
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    if (written[i] != 0) continue;
-    failed_path = files[i].path;
-    reason = reasons[i];
-    for (OutputFile& t : temporaries) {
-      if (t.handle != -1) discard_output_file(t);
-    }
+  staged.thread = std::thread([&staged, first, count, jobs] {
+    for_each_index(
+        count, std::max<std::size_t>(1, std::min(jobs, count)),
+        [&staged, first](std::size_t k, std::size_t) {
+          const std::size_t i = first + k;
+          if (!create_temporary_file(staged.files[i].path, staged.temporaries[i])) {
+            staged.reasons[i] = last_system_error();
+            return;
+          }
+          staged.written[i] =
+              write_contents(staged.files[i], staged.temporaries[i], staged.reasons[i]) ? 1 : 0;
+        });
+  });
+}
+
+bool wait_for_writing(StagedWrite& staged, std::string& failed_path, std::string& reason) {
+  if (staged.thread.joinable()) staged.thread.join();
+  for (std::size_t i = staged.waited; i < staged.files.size(); ++i) {
+    if (staged.written[i] != 0) continue;
+    failed_path = staged.files[i].path;
+    reason = staged.reasons[i];
     return false;
   }
-  // All are whole: now each takes its final name. One that can't leaves none of them there.
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const CommitResult result = commit_output_file(temporaries[i], files[i].path);
-    if (result == CommitResult::Committed) continue;
-    failed_path = files[i].path;
+  staged.waited = staged.files.size();
+  return true;
+}
+
+void drop_staged_file(StagedWrite& staged, std::size_t i) {
+  if (staged.temporaries[i].handle != -1) discard_output_file(staged.temporaries[i]);
+  staged.temporaries[i].handle = -1;
+  staged.written[i] = 0;
+}
+
+bool commit_all_or_none(StagedWrite& staged, std::string& failed_path, std::string& reason) {
+  std::vector<std::size_t> committed;
+  for (std::size_t i = 0; i < staged.files.size(); ++i) {
+    if (staged.temporaries[i].handle == -1) continue;  // dropped
+    // Committed, or removed by the failed commit.
+    const CommitResult result = commit_output_file(staged.temporaries[i], staged.files[i].path);
+    if (result == CommitResult::Committed) {
+      committed.push_back(i);
+      continue;
+    }
+    failed_path = staged.files[i].path;
     reason = result == CommitResult::NotReplaceable ? std::string(REASON_NOT_REPLACEABLE)
                                                     : last_system_error();
-    for (std::size_t k = 0; k < i; ++k) remove_file(files[k].path);
-    for (std::size_t k = i + 1; k < files.size(); ++k) discard_output_file(temporaries[k]);
-    return false;
+    for (const std::size_t k : committed) remove_file(staged.files[k].path);
+    return false;  // the others are removed with `staged`
   }
   return true;
+}
+
+bool write_all_or_none(const std::vector<StagedFile>& files, std::size_t jobs,
+                       std::string& failed_path, std::string& reason) {
+  StagedWrite staged;
+  start_writing(staged, files, jobs);
+  return wait_for_writing(staged, failed_path, reason) &&
+         commit_all_or_none(staged, failed_path, reason);
 }

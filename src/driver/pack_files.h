@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/byte_source.h"
 #include "pack/splice.h"
 #include "platform/input_file.h"
+#include "platform/output_file.h"
 
 [[nodiscard]] bool is_file(const std::string& path);
 // The last component of a path.
@@ -37,9 +39,40 @@ struct StagedFile {
   const std::vector<Stretch>* stretches = nullptr;   // in these stretches; whole without them
 };
 
-// Writes every file under a temporary name beside its final one (platform/output_file.h), up to
-// `jobs` of them at once; only when all are complete are they renamed. On failure nothing is
-// left under a temporary name, none of the files is left under its final name, and
-// `failed_path` and `reason` say what failed (the first such file in the list).
+// Files being written, each under a temporary name beside its final one
+// (platform/output_file.h), on a thread of their own; renamed only when all are complete. What
+// is not committed when it ends is removed: an early return leaves nothing behind.
+struct StagedWrite {
+  std::vector<StagedFile> files;
+  std::vector<OutputFile> temporaries;
+  std::vector<std::string> reasons;  // why a file could not be written
+  std::vector<char> written;         // whether it was
+  std::thread thread;
+  std::size_t waited = 0;  // the files whose writing is over
+
+  StagedWrite() = default;
+  StagedWrite(const StagedWrite&) = delete;
+  StagedWrite& operator=(const StagedWrite&) = delete;
+  ~StagedWrite();
+};
+
+// Starts writing `files` on their own thread, up to `jobs` of them at once, behind any started
+// before; returns at once.
+void start_writing(StagedWrite& staged, std::vector<StagedFile> files, std::size_t jobs);
+
+// Waits until every file started is written. False with the first that failed, in the order of
+// the files, in `failed_path` and `reason`.
+[[nodiscard]] bool wait_for_writing(StagedWrite& staged, std::string& failed_path,
+                                    std::string& reason);
+
+// Drops file `i`: its temporary file is removed, and it takes no final name.
+void drop_staged_file(StagedWrite& staged, std::size_t i);
+
+// Renames every file written and not dropped over its final name; one that can't be renamed
+// leaves none of them there. Call after wait_for_writing.
+[[nodiscard]] bool commit_all_or_none(StagedWrite& staged, std::string& failed_path,
+                                      std::string& reason);
+
+// The three above in one: every file written, then all renamed, or nothing left.
 [[nodiscard]] bool write_all_or_none(const std::vector<StagedFile>& files, std::size_t jobs,
                                      std::string& failed_path, std::string& reason);

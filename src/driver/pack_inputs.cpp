@@ -203,8 +203,7 @@ std::string open_archive(const DiscWork& disc, ArchiveWork& w) {
   return {};
 }
 
-std::string read_disc(const PackRequest& request, const Manifest& manifest,
-                      const std::string& manifest_path, DiscWork& disc) {
+std::string read_disc(const PackRequest& request, DiscWork& disc) {
   ResolvedSources resolved;
   if (std::string error = resolve_sources({request.disc}, ALL_CATEGORIES, resolved);
       !error.empty()) {
@@ -224,13 +223,20 @@ std::string read_disc(const PackRequest& request, const Manifest& manifest,
     w.row = a.row;
     w.path = a.archive_path;
     w.image_file = a.image_file;
+  }
+  return {};
+}
+
+std::string match_manifest(const PackRequest& request, const Manifest& manifest,
+                           const std::string& manifest_path, DiscWork& disc) {
+  for (ArchiveWork& w : disc.archives) {
     std::string reason;
     const std::int64_t size =
-        a.image_file != nullptr ? a.image_file->size : file_size_of(w.path, reason);
+        w.image_file != nullptr ? w.image_file->size : file_size_of(w.path, reason);
     if (size < 0) return cannot_read(w.path, reason);
     // An extract of several sources may list an archive more than once: the one of this size.
     for (const ManifestArchive& m : manifest.archives) {
-      if (m.name != a.row->base_name) continue;
+      if (m.name != w.row->base_name) continue;
       if (w.manifest == nullptr || (w.manifest->size != size && m.size == size)) w.manifest = &m;
     }
   }

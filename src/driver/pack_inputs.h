@@ -54,9 +54,12 @@ struct DiscWork {
 [[nodiscard]] std::string read_manifest(const PackRequest& request, const std::string& path,
                                         Manifest& manifest);
 
-// DISC's 1ST.BIN, its archives and their entries in the manifest.
-[[nodiscard]] std::string read_disc(const PackRequest& request, const Manifest& manifest,
-                                    const std::string& manifest_path, DiscWork& disc);
+// DISC's 1ST.BIN and its archives.
+[[nodiscard]] std::string read_disc(const PackRequest& request, DiscWork& disc);
+
+// The archives' entries in the manifest; every archive of the manifest must be on the disc.
+[[nodiscard]] std::string match_manifest(const PackRequest& request, const Manifest& manifest,
+                                         const std::string& manifest_path, DiscWork& disc);
 
 // Opens an archive of the disc for reading (`w.file`, `w.source`).
 [[nodiscard]] std::string open_archive(const DiscWork& disc, ArchiveWork& w);

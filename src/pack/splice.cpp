@@ -32,6 +32,13 @@ std::int64_t spliced_size(const SplicedArchive& archive) {
   return end + growth;
 }
 
+bool spliced_in_place(const SplicedArchive& archive) {
+  return std::ranges::all_of(archive.splices, [&](const Splice& s) {
+    return static_cast<std::int64_t>(s.bytes.size()) == s.old_length &&
+           s.start + s.old_length <= archive.original_size;
+  });
+}
+
 std::vector<Stretch> stretches_of(const SplicedArchive& archive) {
   std::vector<Stretch> out;
   std::int64_t from = 0;  // the next original byte

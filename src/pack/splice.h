@@ -45,6 +45,10 @@ struct SplicedArchive {
 
 [[nodiscard]] std::int64_t spliced_size(const SplicedArchive& archive);
 
+// Whether every splice only overwrites bytes of the original, as many as it replaces: then the
+// new archive is the original with those bytes overwritten, of the same size.
+[[nodiscard]] bool spliced_in_place(const SplicedArchive& archive);
+
 // One stretch of a spliced archive: `length` bytes of the original from `from` (zeros where the
 // original has none), or the bytes of a splice.
 struct Stretch {

@@ -44,6 +44,11 @@ void discard_output_file(OutputFile& file);
 
 // Writes all `size` bytes, or returns false.
 [[nodiscard]] bool write_output_file(OutputFile file, const void* data, std::size_t size);
+// Writes all `size` bytes over those from byte `offset` of the file, or returns false. Where the
+// next write_output_file goes afterwards is not said: a file is written on its end or patched,
+// not both.
+[[nodiscard]] bool write_output_file_at(OutputFile file, std::int64_t offset, const void* data,
+                                        std::size_t size);
 
 // Closes the file; false when the system reports that what was written didn't all arrive.
 [[nodiscard]] bool close_output_file(OutputFile file);

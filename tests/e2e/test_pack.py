@@ -71,8 +71,9 @@ def noise(width, height, seed, colours=256):
 
 
 def nothing_written(tmp_path):
+    """NEW_DISC, made by the failed run, is gone again with everything written into it."""
     new = tmp_path / "new"
-    assert not new.exists() or list(new.iterdir()) == [], list(new.iterdir())
+    assert not new.exists(), list(new.iterdir())
 
 
 def classic_bitmaps(tmp_path, disc: Path, name: str) -> Path:
@@ -363,6 +364,21 @@ def test_a_disc_other_than_the_one_extracted_is_refused(tmp_path, extracted):
                         r"'out[/\\]manifest\.json' was made from\n", text(result.stderr)), \
         text(result.stderr)
     nothing_written(tmp_path)
+
+
+def test_a_failed_run_leaves_a_new_disc_folder_that_was_there_as_it_was(tmp_path, extracted):
+    # The archives are copied into NEW_DISC while the pictures are checked; a refused picture
+    # takes every one of those copies away again, and a folder that was there stays.
+    out = copy_extract(tmp_path, extracted)
+    noise(*Image.open(file_of(out, "BGCG005")).size, 1, colours=300).save(file_of(out, "BGCG005"))
+    new = tmp_path / "new"
+    new.mkdir()
+    (new / "notes.txt").write_bytes(b"mine")
+    result = pack(tmp_path)
+    assert result.status == 1
+    assert "more than a picture can hold" in text(result.stderr)
+    assert [p.name for p in new.iterdir()] == ["notes.txt"]
+    assert (new / "notes.txt").read_bytes() == b"mine"
 
 
 def test_a_half_width_extract_cannot_be_packed(tmp_path, sample):

@@ -120,4 +120,26 @@ TEST(Splice, ReadsAnywhereGiveTheWholeAndOnlyUnchangedBytesAreTheOriginals) {
   EXPECT_EQ(original_position(view, 0, 0), -1);
 }
 
+TEST(Splice, InPlaceWhenEverySpliceOverwritesAsManyBytesOfTheOriginal) {
+  const auto splice = [](std::int64_t start, std::int64_t old_length, std::size_t length) {
+    return Splice{start, old_length, std::vector<std::uint8_t>(length, 0xAA), 0};
+  };
+  const struct {
+    std::vector<Splice> splices;
+    bool in_place;
+  } cases[] = {
+      {{splice(0, 100, 100), splice(S, S, S)}, true},
+      {{splice(0, 100, 100), splice(S, S, S + 1)}, false},  // grows
+      {{splice(9 * S, S, S)}, true},                        // up to the last byte
+      {{splice(9 * S + 1, S, S)}, false},                   // past the original's end
+  };
+  for (const auto& c : cases) {
+    const SplicedArchive archive{10 * S, c.splices};
+    EXPECT_EQ(spliced_in_place(archive), c.in_place);
+    if (c.in_place) {
+      EXPECT_EQ(spliced_size(archive), 10 * S);
+    }
+  }
+}
+
 }  // namespace

@@ -133,4 +133,19 @@ TEST(TemporaryFile, FilesOneAfterAnotherNeverRunOutOfNames) {
   EXPECT_EQ(entries(dir), (std::vector<std::string>{"SS01.BMP", "folder.BMP"}));
 }
 
+// A whole file patched in place, as pack patches a copied archive: the bytes at their offsets
+// change, the others and the size stay.
+TEST(TemporaryFile, APatchOverwritesOnlyItsBytes) {
+  TempDir dir;
+  const std::string final_path = dir / "BGCG.PAK";
+  OutputFile file;
+  ASSERT_TRUE(create_temporary_file(final_path, file));
+  write(file, "0123456789abcdef");
+  ASSERT_TRUE(write_output_file_at(file, 4, "XYZ", 3));
+  ASSERT_TRUE(write_output_file_at(file, 0, "<", 1));
+  ASSERT_TRUE(write_output_file_at(file, 15, ">", 1));
+  ASSERT_EQ(commit_output_file(file, final_path), CommitResult::Committed);
+  EXPECT_EQ(contents(final_path), "<123XYZ789abcde>");
+}
+
 }  // namespace

@@ -86,4 +86,22 @@ bool write_output_file(OutputFile file, const void* data, std::size_t size) {
   return true;
 }
 
+bool write_output_file_at(OutputFile file, std::int64_t offset, const void* data,
+                          std::size_t size) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t written =
+        ::pwrite(static_cast<int>(file.handle), bytes, size, static_cast<off_t>(offset));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (written == 0) return false;
+    bytes += written;
+    offset += written;
+    size -= static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
 bool close_output_file(OutputFile file) { return ::close(static_cast<int>(file.handle)) == 0; }

@@ -100,4 +100,24 @@ bool write_output_file(OutputFile file, const void* data, std::size_t size) {
   return true;
 }
 
+bool write_output_file_at(OutputFile file, std::int64_t offset, const void* data,
+                          std::size_t size) {
+  const auto* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    const DWORD chunk = size < std::numeric_limits<DWORD>::max()
+                            ? static_cast<DWORD>(size)
+                            : std::numeric_limits<DWORD>::max();
+    // On a handle opened for synchronous writing, the offset of an OVERLAPPED says where.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    DWORD written = 0;
+    if (!WriteFile(handle_of(file), bytes, chunk, &written, &at) || written == 0) return false;
+    bytes += written;
+    offset += written;
+    size -= written;
+  }
+  return true;
+}
+
 bool close_output_file(OutputFile file) { return CloseHandle(handle_of(file)) != 0; }
