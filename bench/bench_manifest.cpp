@@ -1,0 +1,102 @@
+// Reading manifest.json back, as `pack` does first: a manifest the size of a full disc's
+// extract (1,650 pictures over the six categories), written by manifest_to_json once and read by
+// manifest_from_json per iteration. Bytes are bytes of the JSON text, items are pictures.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "driver/manifest.h"
+
+namespace {
+
+struct Category {
+  const char* name;
+  int pictures;
+  bool bundles;  // pictures of bundles have an item position
+};
+
+// About the share of each category on the full disc.
+constexpr std::array<Category, 6> CATEGORIES = {{{"BGCG", 300, false},
+                                                 {"EVENTCG", 500, false},
+                                                 {"CHARCG", 400, true},
+                                                 {"PORT", 250, true},
+                                                 {"TELOPCG", 100, false},
+                                                 {"SSCG", 100, false}}};
+
+ManifestPicture picture_of(const Category& c, int index, std::int64_t offset) {
+  char stem[32];
+  std::snprintf(stem, sizeof stem, "%s%03d", c.name, index);
+  ManifestPicture p;
+  p.stem = stem;
+  p.file = std::string(c.name) + "/" + p.stem + ".png";
+  p.unit = c.bundles ? index / 8 : index;
+  if (c.bundles) p.item = index % 8;
+  p.offset = offset;
+  p.length = 20'000 + (index * 7919) % 60'000;
+  p.crc32 = static_cast<std::uint32_t>(index) * 2'654'435'761u;
+  p.width = 640;
+  p.height = 240;
+  p.status = "written";
+  if (index % 97 == 5) {  // now and then a damaged record or a renamed stem
+    p.file.reset();
+    p.width = p.height = 0;
+    p.status = "skipped";
+    p.reason = "picture record is truncated";
+  } else if (index % 113 == 7) {
+    p.renamed_from = p.stem;
+    p.stem += "~2";
+    p.file = std::string(c.name) + "/" + p.stem + ".png";
+  }
+  return p;
+}
+
+Manifest full_disc_manifest() {
+  Manifest m;
+  m.version = "0.2.0";
+  m.sources = {{"disc", "folder"}};
+  for (const Category& c : CATEGORIES) {
+    ManifestArchive a;
+    a.name = c.name;
+    a.path = std::string("disc/") + c.name + ".PAK";
+    a.folder = c.name;
+    std::int64_t offset = 4096;
+    for (int i = 0; i < c.pictures; ++i) {
+      a.pictures.push_back(picture_of(c, i, offset));
+      offset += a.pictures.back().length;
+    }
+    a.size = offset;
+    a.crc32 = 0x12345678u;
+    if (c.bundles) a.skipped_units.push_back({std::string(c.name) + " bundle 3", 3, "no items"});
+    m.archives.push_back(std::move(a));
+  }
+  return m;
+}
+
+void read_manifest(benchmark::State& bench) {
+  const std::string text = manifest_to_json(full_disc_manifest());
+  std::size_t pictures = 0;
+  for (auto _ : bench) {
+    Manifest m;
+    std::string error;
+    if (!manifest_from_json(text, m, error)) {
+      bench.SkipWithError(error.c_str());
+      return;
+    }
+    pictures = 0;
+    for (const ManifestArchive& a : m.archives) pictures += a.pictures.size();
+    benchmark::DoNotOptimize(m);
+  }
+  bench.SetBytesProcessed(bench.iterations() * static_cast<std::int64_t>(text.size()));
+  bench.SetItemsProcessed(bench.iterations() * static_cast<std::int64_t>(pictures));
+  bench.counters["json_bytes"] = static_cast<double>(text.size());
+}
+
+BENCHMARK(read_manifest)
+    ->Name("driver/manifest_from_json/full_disc")
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
