@@ -46,12 +46,16 @@ struct ManifestPicture {
   std::int32_t height = 0;
   std::string status;  // "written", "skipped", "empty"
   std::optional<std::string> reason;
+
+  bool operator==(const ManifestPicture&) const = default;
 };
 
 struct ManifestSkippedUnit {
   std::string label;
   std::int32_t unit = 0;
   std::string reason;
+
+  bool operator==(const ManifestSkippedUnit&) const = default;
 };
 
 struct ManifestImageExtent {
@@ -61,6 +65,8 @@ struct ManifestImageExtent {
   std::string mode;  // "MODE1/2048", "MODE1/2352", "MODE2/2352"
   std::int64_t extent_sector = 0;
   std::int64_t size = 0;
+
+  bool operator==(const ManifestImageExtent&) const = default;
 };
 
 struct ManifestArchive {
@@ -73,17 +79,23 @@ struct ManifestArchive {
   std::optional<ManifestImageExtent> image;
   std::vector<ManifestPicture> pictures;
   std::vector<ManifestSkippedUnit> skipped_units;
+
+  bool operator==(const ManifestArchive&) const = default;
 };
 
 struct ManifestSource {
   std::string path;
   std::string kind;  // "folder", "archive", "image"
+
+  bool operator==(const ManifestSource&) const = default;
 };
 
 struct ManifestOptions {
   std::string format = "png";  // "png" or "bmp"
   bool half_width = false;
   std::vector<std::string> only;  // categories, upper case; empty: all
+
+  bool operator==(const ManifestOptions&) const = default;
 };
 
 struct Manifest {
@@ -92,6 +104,8 @@ struct Manifest {
   std::vector<ManifestSource> sources;
   ManifestOptions options;
   std::vector<ManifestArchive> archives;
+
+  bool operator==(const Manifest&) const = default;
 };
 
 // The manifest as JSON text (UTF-8, indented, ending in a newline).
