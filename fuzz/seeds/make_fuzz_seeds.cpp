@@ -1,11 +1,13 @@
 // Writes the seed corpus of every fuzz target into <dir>/<target>/: picture records of every
-// shape for the decoder, paint programs for the round trip, and small archives of every
-// category for the walkers, in the input layouts that fuzz/harness describes.
+// shape for the decoder, paint programs for the round trip, small archives of every category
+// for the walkers, in the input layouts that fuzz/harness describes, and manifests as extract
+// writes them.
 // Usage: make_fuzz_seeds <dir>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +17,7 @@
 #include "base/run_state.h"
 #include "codec/decoder.h"
 #include "codec/encoder.h"
+#include "driver/manifest.h"
 
 namespace fs = std::filesystem;
 
@@ -216,6 +219,35 @@ Bytes directory_archive(const std::vector<DirectoryEntry>& entries) {
 
 }  // namespace
 
+// Manifests as extract writes them: one with every optional field both there and not (a
+// picture of a bundle, a skipped one, a renamed one, an archive inside a disc image), and one
+// with no archive at all.
+void write_manifest_seeds(const fs::path& dir) {
+  Manifest full;
+  full.version = "0.2.0";
+  full.sources = {{"disc", "folder"}, {"game.cue", "image"}};
+  full.options = {"png", false, {"CHARCG", "SSCG"}};
+  ManifestArchive charcg{"CHARCG", 0, "disc/CHARCG.PAK", "CHARCG", 1 << 20, 0x89ABCDEFu, {},
+                         {},       {}};
+  charcg.pictures.push_back({"CHARCG/CHARCG000.png", "CHARCG000", std::nullopt, 0, 1, 2048, 6144,
+                             0x80000001u, 320, 240, "written", std::nullopt});
+  charcg.pictures.push_back({std::nullopt, "CHARCG001", std::nullopt, 0, 2, 8192, 300, 7, 0, 0,
+                             "skipped", "picture record is truncated"});
+  charcg.skipped_units.push_back({"CHARCG bundle 3", 3, "bundle holds no item count"});
+  ManifestArchive sscg{"SSCG", 1, "SSCG.PAK", "SSCG", 99, 1, {}, {}, {}};
+  sscg.image = ManifestImageExtent{"game.cue", "game.bin", 1, "MODE1/2352", 1234, 99};
+  sscg.pictures.push_back({"SSCG/BG01~2.png", "BG01~2", "BG01", 4, std::nullopt, 2048, 3512, 1, 640,
+                           0, "empty", std::nullopt});
+  full.archives = {charcg, sscg};
+  Manifest none;
+  none.version = "0.2.0";
+  for (const auto& [name, manifest] :
+       {std::pair<const char*, const Manifest&>{"full", full}, {"no_archives", none}}) {
+    const std::string text = manifest_to_json(manifest);
+    write_seed(dir, name, Bytes(text.begin(), text.end()));
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <dir>\n");
@@ -291,5 +323,7 @@ int main(int argc, char** argv) {
   truecolour.insert(truecolour.end(), wide_archive.begin(), wide_archive.end());
   write_seed(dw, "half_width", truecolour);
   write_seed(dw, "empty_directory", Bytes(1 + DIRECTORY_SIZE, 0));
+
+  write_manifest_seeds(root / "manifest");
   return 0;
 }

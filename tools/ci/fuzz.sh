@@ -28,6 +28,7 @@ max_len() {
     decode) echo 131072 ;;
     decode_differential | round_trip) echo 4096 ;;
     pack) echo 64 ;;  # an archive and four edits
+    manifest) echo 16384 ;;
     *) echo 262144 ;;
   esac
 }
@@ -44,10 +45,13 @@ while read -r target; do
   for extra in "$build/seeds/${seeds}" "fuzz/regressions/${seeds}"; do
     [[ -d "$extra" ]] && inputs+=("$extra")
   done
+  # The words of a text format, where a target reads one.
+  dict=()
+  [[ -f "fuzz/dicts/${target}.dict" ]] && dict=(-dict="fuzz/dicts/${target}.dict")
   TMPDIR="$scratch/$target" UBSAN_OPTIONS="print_stacktrace=1" \
     "$build/${target}_fuzzer" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 \
     -max_len="$(max_len "$target")" -close_fd_mask=1 -print_final_stats=1 \
-    -artifact_prefix="$findings/" "${inputs[@]}" >"$scratch/${target}.log" 2>&1 &
+    -artifact_prefix="$findings/" "${dict[@]}" "${inputs[@]}" >"$scratch/${target}.log" 2>&1 &
   targets+=("$target")
   pids+=($!)
 done <"$build/targets.txt"
