@@ -1,12 +1,15 @@
 // Reading manifest.json back, as `pack` does first: a manifest the size of a full disc's
 // extract (1,650 pictures over the six categories), written by manifest_to_json once and read by
-// manifest_from_json per iteration. Bytes are bytes of the JSON text, items are pictures.
+// manifest_from_json per iteration. Bytes are bytes of the JSON text, items are pictures. The
+// floor beside it: the JSON library's parser on the same text, with a handler that keeps
+// nothing.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "driver/manifest.h"
@@ -95,8 +98,42 @@ void read_manifest(benchmark::State& bench) {
   bench.counters["json_bytes"] = static_cast<double>(text.size());
 }
 
+// Takes every event and keeps nothing.
+struct NoHandler {
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number_integer(std::int64_t) { return true; }
+  bool number_unsigned(std::uint64_t) { return true; }
+  bool number_float(double, const std::string&) { return true; }
+  bool string(std::string&) { return true; }
+  bool binary(nlohmann::json::binary_t&) { return true; }
+  bool start_object(std::size_t) { return true; }
+  bool key(std::string&) { return true; }
+  bool end_object() { return true; }
+  bool start_array(std::size_t) { return true; }
+  bool end_array() { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    return false;
+  }
+};
+
+void parse_only(benchmark::State& bench) {
+  const std::string text = manifest_to_json(full_disc_manifest());
+  for (auto _ : bench) {
+    NoHandler handler;
+    if (!nlohmann::json::sax_parse(text, &handler)) {
+      bench.SkipWithError("the text does not parse");
+      return;
+    }
+  }
+  bench.SetBytesProcessed(bench.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
 BENCHMARK(read_manifest)
     ->Name("driver/manifest_from_json/full_disc")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(parse_only)
+    ->Name("driver/manifest_from_json/floor_sax_parse")
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
