@@ -58,8 +58,10 @@ hyperfine --style basic --warmup 1 --runs "$runs" -N --prepare 'rm -rf new copy'
 import json, sys
 results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
 copy = results["cp -r disc"]["min"]
+mean = results["cp -r disc"]["mean"]
 for name, r in results.items():
-    print(f"{name:40s} fastest {r['min'] * 1000:8.1f} ms  {r['min'] / copy:5.1f} x cp -r")
+    print(f"{name:40s} fastest {r['min'] * 1000:8.1f} ms  {r['min'] / copy:5.2f} x cp -r;  "
+          f"mean {r['mean'] * 1000:8.1f} ms  {r['mean'] / mean:5.2f} x")
 all_of_bgcg = [r for n, r in results.items() if n.startswith("pack, all")][0]
 print(f"all of BGCG: {int(sys.argv[2]) / all_of_bgcg['min']:.0f} pictures per second")
 PY
