@@ -332,4 +332,50 @@ TEST(PackArchive, TheVerificationFindsAPictureThatNoLongerDecodesAsBefore) {
   }
 }
 
+// A disc that can't be read somewhere (a damaged CD): the bytes that don't arrive are never taken
+// for the record, neither when the edit is examined nor when the rebuilt archive is verified.
+TEST(PackArchive, BytesThatCannotBeReadStopThePackByName) {
+  const Sample sample;
+  RunBuffers a;
+  RunBuffers b;
+  PackRun run(sample, Category::BGCG);
+  // The archive's bytes up to where picture 3's record begins; a read past that fails.
+  struct Failing {
+    ByteSource whole;
+    std::int64_t readable;
+  };
+  const auto read = [](const void* context, std::int64_t offset, std::uint8_t* buffer,
+                       std::size_t size) -> std::size_t {
+    const auto& f = *static_cast<const Failing*>(context);
+    if (offset >= f.readable) return 0;
+    const auto count = static_cast<std::size_t>(
+        std::min<std::int64_t>(static_cast<std::int64_t>(size), f.readable - offset));
+    return read_at(f.whole, offset, buffer, count);
+  };
+  const Failing failing{run.original_source, run.walked.pictures[3].offset + 10};
+  const ByteSource damaged{read, &failing, run.original_source.size};
+
+  Rgba edited = rgba_of(run.decoded(3, a));
+  edited.at(0, 0)[0] ^= 0x80;
+  const PackedArchive packed = pack_archive(
+      run.row, sample.index, damaged, run.walked,
+      {{3, "BGCG/BGCG003", "BGCG003.png", {edited.width, edited.height, edited.bytes}}}, {});
+  ASSERT_TRUE(packed.failure);
+  EXPECT_EQ(packed.failure->problem, PackProblem::NotRead);
+  EXPECT_EQ(packed.failure->subject, "BGCG/BGCG003");
+
+  // Picture 2 packs from the whole archive; the verification then reads through the damage.
+  const Rgba other = noise(320, 180, 9);
+  run.pack(sample, {{2, &other}});
+  ASSERT_TRUE(run.succeeded());
+  const std::span<const std::uint8_t> view(run.rebuilt());
+  const ByteSource rebuilt = memory_source(view);
+  const PackOutcome failure =
+      verify_archive(run.row, {sample.index, damaged}, run.walked, {run.new_index, rebuilt},
+                     nullptr, expected_changes(run.packed), a.state, b.state);
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->problem, PackProblem::NotRead);
+  EXPECT_EQ(failure->subject, run.walked.pictures[3].stem);
+}
+
 }  // namespace
