@@ -20,6 +20,10 @@ namespace {
 
 constexpr std::string_view INDEX_NAME = "1ST.BIN";
 
+// The pictures each job reads and examines in one go: enough to keep every job busy, few
+// enough that their pixels (up to 622 kB each) stay small beside the rest.
+constexpr std::size_t PICTURES_PER_JOB = 4;
+
 // A file of the manifest ("BGCG/BGCG000.png", "/" between folders) in PICTURES, spelled with
 // the platform's separator.
 std::string picture_path(const std::string& pictures, const std::string& relative) {
@@ -80,10 +84,10 @@ std::vector<std::size_t> present_pictures(const PackRequest& request,
 // Reads the files of the present pictures; the pack layer decides which of them changed. Each
 // record must still be the one the file was extracted from.
 std::string read_edits(const PackRequest& request, const std::string& manifest_path,
-                       const std::vector<std::size_t>& present, ArchiveWork& work,
-                       std::vector<PictureEdit>& edits) {
+                       std::span<const std::size_t> present, const ArchiveWork& work,
+                       std::vector<ReadPicture>& pictures, std::vector<PictureEdit>& edits) {
   const ManifestArchive& manifest = *work.manifest;
-  work.pictures.resize(present.size());
+  pictures.assign(present.size(), {});
   std::vector<std::string> errors(present.size());
   for_each_index(present.size(), request.jobs, [&](std::size_t k, std::size_t) {
     const ManifestPicture& m = manifest.pictures[present[k]];
@@ -104,13 +108,13 @@ std::string read_edits(const PackRequest& request, const std::string& manifest_p
       errors[k] = cannot_read(path, reason);
       return;
     }
-    work.pictures[k] = read_picture(bytes.data(), bytes.size());
-    if (!work.pictures[k].error.empty()) errors[k] = cannot_read(path, work.pictures[k].error);
+    pictures[k] = read_picture(bytes.data(), bytes.size());
+    if (!pictures[k].error.empty()) errors[k] = cannot_read(path, pictures[k].error);
   });
   for (std::size_t k = 0; k < present.size(); ++k) {
     if (!errors[k].empty()) return errors[k];
     const ManifestPicture& m = manifest.pictures[present[k]];
-    const ReadPicture& picture = work.pictures[k];
+    const ReadPicture& picture = pictures[k];
     edits.push_back({present[k],
                      manifest.folder + "/" + m.stem,
                      picture_path(request.pictures, *m.file),
@@ -259,12 +263,23 @@ std::string pack_one(const PackRequest& request, const std::string& manifest_pat
   if (w.source.size != m.size) return pack_other_archive(w.path, manifest_path);
   w.walked = walk_source(*w.row, disc.index, w.source);
   if (!walk_matches(w.walked, m)) return pack_other_archive(w.path, manifest_path);
-  std::vector<PictureEdit> edits;
-  if (std::string error = read_edits(request, manifest_path, present, w, edits); !error.empty()) {
-    return error;
+  // A few pictures for each job at a time: read, examined, and their pixels let go, so that
+  // those of a whole archive are never held at once.
+  const PackOptions options{.allow_resize = request.allow_resize, .jobs = request.jobs};
+  const std::size_t batch = std::max<std::size_t>(1, request.jobs) * PICTURES_PER_JOB;
+  ExaminedEdits examined;
+  for (std::size_t first = 0; first < present.size() && !examined.failure; first += batch) {
+    const std::span<const std::size_t> some =
+        std::span(present).subspan(first, std::min(batch, present.size() - first));
+    std::vector<ReadPicture> pictures;
+    std::vector<PictureEdit> edits;
+    if (std::string error = read_edits(request, manifest_path, some, w, pictures, edits);
+        !error.empty()) {
+      return error;
+    }
+    examine_edits(w.source, w.walked, edits, options, examined);
   }
-  w.packed = pack_archive(*w.row, disc.index, w.source, w.walked, edits,
-                          {.allow_resize = request.allow_resize, .jobs = request.jobs});
+  w.packed = rebuild_with(*w.row, disc.index, w.source, w.walked, std::move(examined));
   if (w.packed.failure) return failure_text(*w.packed.failure);
   // Without a whole index block only SSCG can be rebuilt: the tables of the others are cut.
   if (!w.packed.changed.empty() && w.row->walker != WalkerKind::Directory &&

@@ -33,7 +33,6 @@ struct ArchiveWork {
   std::unique_ptr<InputFile, InputFileCloser> file;
   ByteSource source;
   WalkedArchive walked;
-  std::vector<ReadPicture> pictures;  // the pixels the edits point into
   PackedArchive packed;
 };
 

@@ -78,31 +78,37 @@ Examined examine(const PictureEdit& edit, const ByteSource& original, const Walk
 
 }  // namespace
 
-PackedArchive pack_archive(const CatalogueRow& row, const IndexBlock& index,
-                           const ByteSource& original, const WalkedArchive& walked,
-                           const std::vector<PictureEdit>& edits, const PackOptions& options) {
+void examine_edits(const ByteSource& original, const WalkedArchive& walked,
+                   const std::vector<PictureEdit>& edits, const PackOptions& options,
+                   ExaminedEdits& examined) {
+  if (examined.failure || edits.empty()) return;
   const std::size_t jobs = std::max<std::size_t>(1, std::min(options.jobs, edits.size()));
   std::vector<std::unique_ptr<DecodeSpace>> spaces;
   for (std::size_t w = 0; w < jobs; ++w) spaces.push_back(std::make_unique<DecodeSpace>());
-  std::vector<Examined> examined(edits.size());
+  std::vector<Examined> each(edits.size());
   for_each_index(edits.size(), jobs, [&](std::size_t i, std::size_t worker) {
-    examined[i] = examine(edits[i], original, walked, options, spaces[worker]->state);
+    each[i] = examine(edits[i], original, walked, options, spaces[worker]->state);
   });
-
   // In the order of the edits, so that the first failure is the same whatever the jobs.
-  PackedArchive packed;
-  std::vector<NewRecord> records;
-  for (Examined& e : examined) {
+  for (Examined& e : each) {
     if (e.failure) {
-      packed.failure = std::move(e.failure);
-      return packed;
+      examined.failure = std::move(e.failure);
+      return;
     }
     if (!e.changed) continue;
-    packed.changed.push_back(std::move(e.picture));
-    records.push_back(std::move(e.record));
+    examined.changed.push_back(std::move(e.picture));
+    examined.records.push_back(std::move(e.record));
   }
-  if (records.empty()) return packed;
-  packed.rebuilt = rebuild_archive(row, index, original, walked.layout, records);
+}
+
+PackedArchive rebuild_with(const CatalogueRow& row, const IndexBlock& index,
+                           const ByteSource& original, const WalkedArchive& walked,
+                           ExaminedEdits examined) {
+  PackedArchive packed;
+  packed.failure = std::move(examined.failure);
+  if (packed.failure || examined.records.empty()) return packed;
+  packed.changed = std::move(examined.changed);
+  packed.rebuilt = rebuild_archive(row, index, original, walked.layout, examined.records);
   packed.failure = packed.rebuilt.failure;
   for (std::size_t i = 0; i < packed.changed.size(); ++i) {
     if (i < packed.rebuilt.placements.size()) {
@@ -110,6 +116,14 @@ PackedArchive pack_archive(const CatalogueRow& row, const IndexBlock& index,
     }
   }
   return packed;
+}
+
+PackedArchive pack_archive(const CatalogueRow& row, const IndexBlock& index,
+                           const ByteSource& original, const WalkedArchive& walked,
+                           const std::vector<PictureEdit>& edits, const PackOptions& options) {
+  ExaminedEdits examined;
+  examine_edits(original, walked, edits, options, examined);
+  return rebuild_with(row, index, original, walked, std::move(examined));
 }
 
 std::vector<std::pair<std::size_t, const Picture*>> expected_changes(const PackedArchive& packed) {

@@ -44,9 +44,29 @@ struct PackedArchive {
   PackOutcome failure;
 };
 
+// What the edits examined so far made: the changed pictures with their new records, in the
+// order of the edits, or the first edit's failure.
+struct ExaminedEdits {
+  std::vector<ChangedPicture> changed;
+  std::vector<NewRecord> records;  // one for each changed picture
+  PackOutcome failure;
+};
+
 // A picture of the walk is unchanged when its edit has the original's size and shows, at every
-// pixel, the colour the original shows there (at 5 bits a channel). The result does not depend
-// on the number of jobs.
+// pixel, the colour the original shows there (at 5 bits a channel). Examines `edits` and adds
+// what they made to `examined`, which then no longer needs their pixels; so edits may come in
+// batches. Nothing is added once a failure is there. The result does not depend on the number
+// of jobs.
+void examine_edits(const ByteSource& original, const WalkedArchive& walked,
+                   const std::vector<PictureEdit>& edits, const PackOptions& options,
+                   ExaminedEdits& examined);
+
+// The archive rebuilt with every changed picture examined (or the failure).
+[[nodiscard]] PackedArchive rebuild_with(const CatalogueRow& row, const IndexBlock& index,
+                                         const ByteSource& original, const WalkedArchive& walked,
+                                         ExaminedEdits examined);
+
+// Both at once, for edits all at hand.
 [[nodiscard]] PackedArchive pack_archive(const CatalogueRow& row, const IndexBlock& index,
                                          const ByteSource& original, const WalkedArchive& walked,
                                          const std::vector<PictureEdit>& edits,
