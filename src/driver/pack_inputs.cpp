@@ -1,6 +1,7 @@
 #include "driver/pack_inputs.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <span>
 
@@ -12,6 +13,7 @@
 #include "driver/pack_files.h"
 #include "driver/sources.h"
 #include "pack/parallel.h"
+#include "pack/reencode.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/text_output.h"
@@ -19,10 +21,6 @@
 namespace {
 
 constexpr std::string_view INDEX_NAME = "1ST.BIN";
-
-// The pictures each job reads and examines in one go: enough to keep every job busy, few
-// enough that their pixels (up to 622 kB each) stay small beside the rest.
-constexpr std::size_t PICTURES_PER_JOB = 4;
 
 // A file of the manifest ("BGCG/BGCG000.png", "/" between folders) in PICTURES, spelled with
 // the platform's separator.
@@ -81,15 +79,20 @@ std::vector<std::size_t> present_pictures(const PackRequest& request,
   return present;
 }
 
-// Reads the files of the present pictures; the pack layer decides which of them changed. Each
-// record must still be the one the file was extracted from.
-std::string read_edits(const PackRequest& request, const std::string& manifest_path,
-                       std::span<const std::size_t> present, const ArchiveWork& work,
-                       std::vector<ReadPicture>& pictures, std::vector<PictureEdit>& edits) {
+// Reads the file of each present picture and has the pack layer examine it at once, on one of
+// the jobs, so that only what changed is kept (never the pixels of a whole archive). Each record
+// must still be the one the file was extracted from; that is told before what the pictures
+// broke.
+std::string examine_pictures(const PackRequest& request, const std::string& manifest_path,
+                             const std::vector<std::size_t>& present, const ArchiveWork& work,
+                             std::vector<ExaminedEdit>& examined) {
   const ManifestArchive& manifest = *work.manifest;
-  pictures.assign(present.size(), {});
+  const PackOptions options{.allow_resize = request.allow_resize, .jobs = request.jobs};
+  const std::size_t jobs = std::max<std::size_t>(1, std::min(request.jobs, present.size()));
+  std::vector<std::unique_ptr<DecodeSpace>> spaces(jobs);
   std::vector<std::string> errors(present.size());
-  for_each_index(present.size(), request.jobs, [&](std::size_t k, std::size_t) {
+  examined.assign(present.size(), {});
+  for_each_index(present.size(), jobs, [&](std::size_t k, std::size_t worker) {
     const ManifestPicture& m = manifest.pictures[present[k]];
     std::vector<std::uint8_t> record;
     if (!read_record(work.source, work.walked.pictures[present[k]], record)) {
@@ -108,17 +111,20 @@ std::string read_edits(const PackRequest& request, const std::string& manifest_p
       errors[k] = cannot_read(path, reason);
       return;
     }
-    pictures[k] = read_picture(bytes.data(), bytes.size());
-    if (!pictures[k].error.empty()) errors[k] = cannot_read(path, pictures[k].error);
+    const ReadPicture picture = read_picture(bytes.data(), bytes.size());
+    if (!picture.error.empty()) {
+      errors[k] = cannot_read(path, picture.error);
+      return;
+    }
+    if (!spaces[worker]) spaces[worker] = std::make_unique<DecodeSpace>();
+    const PictureEdit edit{present[k],
+                           manifest.folder + "/" + m.stem,
+                           path,
+                           {picture.width, picture.height, picture.rgba}};
+    examined[k] = examine_edit(edit, work.source, work.walked, options, spaces[worker]->state);
   });
-  for (std::size_t k = 0; k < present.size(); ++k) {
-    if (!errors[k].empty()) return errors[k];
-    const ManifestPicture& m = manifest.pictures[present[k]];
-    const ReadPicture& picture = pictures[k];
-    edits.push_back({present[k],
-                     manifest.folder + "/" + m.stem,
-                     picture_path(request.pictures, *m.file),
-                     {picture.width, picture.height, picture.rgba}});
+  for (const std::string& error : errors) {
+    if (!error.empty()) return error;
   }
   return {};
 }
@@ -263,21 +269,10 @@ std::string pack_one(const PackRequest& request, const std::string& manifest_pat
   if (w.source.size != m.size) return pack_other_archive(w.path, manifest_path);
   w.walked = walk_source(*w.row, disc.index, w.source);
   if (!walk_matches(w.walked, m)) return pack_other_archive(w.path, manifest_path);
-  // A few pictures for each job at a time: read, examined, and their pixels let go, so that
-  // those of a whole archive are never held at once.
-  const PackOptions options{.allow_resize = request.allow_resize, .jobs = request.jobs};
-  const std::size_t batch = std::max<std::size_t>(1, request.jobs) * PICTURES_PER_JOB;
-  ExaminedEdits examined;
-  for (std::size_t first = 0; first < present.size() && !examined.failure; first += batch) {
-    const std::span<const std::size_t> some =
-        std::span(present).subspan(first, std::min(batch, present.size() - first));
-    std::vector<ReadPicture> pictures;
-    std::vector<PictureEdit> edits;
-    if (std::string error = read_edits(request, manifest_path, some, w, pictures, edits);
-        !error.empty()) {
-      return error;
-    }
-    examine_edits(w.source, w.walked, edits, options, examined);
+  std::vector<ExaminedEdit> examined;
+  if (std::string error = examine_pictures(request, manifest_path, present, w, examined);
+      !error.empty()) {
+    return error;
   }
   w.packed = rebuild_with(*w.row, disc.index, w.source, w.walked, std::move(examined));
   if (w.packed.failure) return failure_text(*w.packed.failure);

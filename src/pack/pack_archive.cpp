@@ -18,17 +18,12 @@ bool too_many_pixels(const EditedColours& edited) {
 
 constexpr std::size_t MAX_COLOURS = 256;
 
-// What became of one edit: nothing (unchanged), a failure, or a new record.
-struct Examined {
-  PackOutcome failure;
-  bool changed = false;
-  ChangedPicture picture;
-  NewRecord record;
-};
+}  // namespace
 
-Examined examine(const PictureEdit& edit, const ByteSource& original, const WalkedArchive& walked,
-                 const PackOptions& options, RunState& state) {
-  Examined out;
+ExaminedEdit examine_edit(const PictureEdit& edit, const ByteSource& original,
+                          const WalkedArchive& walked, const PackOptions& options,
+                          RunState& state) {
+  ExaminedEdit out;
   const WalkedPicture& found = walked.pictures[edit.picture];
   std::vector<std::uint8_t> record;
   if (!read_record(original, found, record)) {
@@ -76,39 +71,22 @@ Examined examine(const PictureEdit& edit, const ByteSource& original, const Walk
   return out;
 }
 
-}  // namespace
-
-void examine_edits(const ByteSource& original, const WalkedArchive& walked,
-                   const std::vector<PictureEdit>& edits, const PackOptions& options,
-                   ExaminedEdits& examined) {
-  if (examined.failure || edits.empty()) return;
-  const std::size_t jobs = std::max<std::size_t>(1, std::min(options.jobs, edits.size()));
-  std::vector<std::unique_ptr<DecodeSpace>> spaces;
-  for (std::size_t w = 0; w < jobs; ++w) spaces.push_back(std::make_unique<DecodeSpace>());
-  std::vector<Examined> each(edits.size());
-  for_each_index(edits.size(), jobs, [&](std::size_t i, std::size_t worker) {
-    each[i] = examine(edits[i], original, walked, options, spaces[worker]->state);
-  });
-  // In the order of the edits, so that the first failure is the same whatever the jobs.
-  for (Examined& e : each) {
-    if (e.failure) {
-      examined.failure = std::move(e.failure);
-      return;
-    }
-    if (!e.changed) continue;
-    examined.changed.push_back(std::move(e.picture));
-    examined.records.push_back(std::move(e.record));
-  }
-}
-
 PackedArchive rebuild_with(const CatalogueRow& row, const IndexBlock& index,
                            const ByteSource& original, const WalkedArchive& walked,
-                           ExaminedEdits examined) {
+                           std::vector<ExaminedEdit> examined) {
   PackedArchive packed;
-  packed.failure = std::move(examined.failure);
-  if (packed.failure || examined.records.empty()) return packed;
-  packed.changed = std::move(examined.changed);
-  packed.rebuilt = rebuild_archive(row, index, original, walked.layout, examined.records);
+  std::vector<NewRecord> records;
+  for (ExaminedEdit& e : examined) {
+    if (e.failure) {
+      packed.failure = std::move(e.failure);
+      return packed;
+    }
+    if (!e.changed) continue;
+    packed.changed.push_back(std::move(e.picture));
+    records.push_back(std::move(e.record));
+  }
+  if (records.empty()) return packed;
+  packed.rebuilt = rebuild_archive(row, index, original, walked.layout, records);
   packed.failure = packed.rebuilt.failure;
   for (std::size_t i = 0; i < packed.changed.size(); ++i) {
     if (i < packed.rebuilt.placements.size()) {
@@ -121,8 +99,13 @@ PackedArchive rebuild_with(const CatalogueRow& row, const IndexBlock& index,
 PackedArchive pack_archive(const CatalogueRow& row, const IndexBlock& index,
                            const ByteSource& original, const WalkedArchive& walked,
                            const std::vector<PictureEdit>& edits, const PackOptions& options) {
-  ExaminedEdits examined;
-  examine_edits(original, walked, edits, options, examined);
+  const std::size_t jobs = std::max<std::size_t>(1, std::min(options.jobs, edits.size()));
+  std::vector<std::unique_ptr<DecodeSpace>> spaces;
+  for (std::size_t w = 0; w < jobs; ++w) spaces.push_back(std::make_unique<DecodeSpace>());
+  std::vector<ExaminedEdit> examined(edits.size());
+  for_each_index(edits.size(), jobs, [&](std::size_t i, std::size_t worker) {
+    examined[i] = examine_edit(edits[i], original, walked, options, spaces[worker]->state);
+  });
   return rebuild_with(row, index, original, walked, std::move(examined));
 }
 

@@ -44,29 +44,31 @@ struct PackedArchive {
   PackOutcome failure;
 };
 
-// What the edits examined so far made: the changed pictures with their new records, in the
-// order of the edits, or the first edit's failure.
-struct ExaminedEdits {
-  std::vector<ChangedPicture> changed;
-  std::vector<NewRecord> records;  // one for each changed picture
+// What became of one edit: nothing (unchanged), a failure, or a new record.
+struct ExaminedEdit {
   PackOutcome failure;
+  bool changed = false;
+  ChangedPicture picture;
+  NewRecord record;
 };
 
 // A picture of the walk is unchanged when its edit has the original's size and shows, at every
-// pixel, the colour the original shows there (at 5 bits a channel). Examines `edits` and adds
-// what they made to `examined`, which then no longer needs their pixels; so edits may come in
-// batches. Nothing is added once a failure is there. The result does not depend on the number
-// of jobs.
-void examine_edits(const ByteSource& original, const WalkedArchive& walked,
-                   const std::vector<PictureEdit>& edits, const PackOptions& options,
-                   ExaminedEdits& examined);
+// pixel, the colour the original shows there (at 5 bits a channel); a changed one gets its new
+// palette and record, checked to decode back to it. Reads the original record from `original`
+// and decodes in the buffers of `state`; the edit's pixels are not needed afterwards, so that a
+// caller may examine each picture as soon as it has read it.
+[[nodiscard]] ExaminedEdit examine_edit(const PictureEdit& edit, const ByteSource& original,
+                                        const WalkedArchive& walked, const PackOptions& options,
+                                        RunState& state);
 
-// The archive rebuilt with every changed picture examined (or the failure).
+// The archive rebuilt with the edits examined, in the order of the edits: the first failure, or
+// the changed pictures in their new places.
 [[nodiscard]] PackedArchive rebuild_with(const CatalogueRow& row, const IndexBlock& index,
                                          const ByteSource& original, const WalkedArchive& walked,
-                                         ExaminedEdits examined);
+                                         std::vector<ExaminedEdit> examined);
 
-// Both at once, for edits all at hand.
+// Both, for edits all at hand, examined on `options.jobs` threads. The result does not depend
+// on the number of jobs.
 [[nodiscard]] PackedArchive pack_archive(const CatalogueRow& row, const IndexBlock& index,
                                          const ByteSource& original, const WalkedArchive& walked,
                                          const std::vector<PictureEdit>& edits,
