@@ -263,11 +263,3 @@ bool commit_all_or_none(StagedWrite& staged, std::string& failed_path, std::stri
   }
   return true;
 }
-
-bool write_all_or_none(const std::vector<StagedFile>& files, std::size_t jobs,
-                       std::string& failed_path, std::string& reason) {
-  StagedWrite staged;
-  start_writing(staged, files, jobs);
-  return wait_for_writing(staged, failed_path, reason) &&
-         commit_all_or_none(staged, failed_path, reason);
-}

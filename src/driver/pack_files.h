@@ -72,7 +72,3 @@ void drop_staged_file(StagedWrite& staged, std::size_t i);
 // leaves none of them there. Call after wait_for_writing.
 [[nodiscard]] bool commit_all_or_none(StagedWrite& staged, std::string& failed_path,
                                       std::string& reason);
-
-// The three above in one: every file written, then all renamed, or nothing left.
-[[nodiscard]] bool write_all_or_none(const std::vector<StagedFile>& files, std::size_t jobs,
-                                     std::string& failed_path, std::string& reason);

@@ -54,8 +54,9 @@ std::vector<std::size_t> present_pictures(const PackRequest& request,
   // In byte order already.
   const std::vector<std::string> listed =
       list_directory(join_path(request.pictures, manifest.folder));
-  const std::set<std::string> names(listed.begin(), listed.end());
-  std::set<std::string> folded;  // the names in upper case, for a system that ignores it
+  // In upper case: on a system that ignores letter case the file may be spelled otherwise
+  // (is_file then finds it; elsewhere it doesn't).
+  std::set<std::string> folded;
   for (const std::string& name : listed) folded.insert(ascii_upper(name));
 
   std::set<std::string> known;
@@ -67,7 +68,7 @@ std::vector<std::size_t> present_pictures(const PackRequest& request,
     // A file outside the folder (a manifest written by hand) is looked for where it says.
     const bool inside = m.file->starts_with(prefix);
     const std::string name = inside ? m.file->substr(prefix.size()) : std::string();
-    if (inside && !names.contains(name) && !folded.contains(ascii_upper(name))) continue;
+    if (inside && !folded.contains(ascii_upper(name))) continue;
     if (is_file(picture_path(request.pictures, *m.file))) present.push_back(i);
   }
   for (const std::string& name : listed) {

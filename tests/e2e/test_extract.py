@@ -274,6 +274,9 @@ def test_a_source_that_is_no_source(tmp_path, args, message):
     ["extract", "-o"],
     ["list"],
     ["list", "--format", "png", "disc"],
+    ["pack", "disc", "out"],
+    ["pack", "disc", "-o", "new"],
+    ["pack", "disc", "out", "-o", "new", "--resize"],
     ["help", "nothing"],
 ], ids=lambda a: " ".join(a))
 def test_usage_errors_end_with_status_2_and_a_hint(tmp_path, args):

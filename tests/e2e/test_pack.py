@@ -14,7 +14,7 @@ from PIL import Image
 
 from conftest import WINDOWS
 from extract_support import (
-    HINT, classic_owner, classic_run, manifest_of, run, same_pixels, text,
+    classic_owner, classic_run, manifest_of, run, same_pixels, text,
 )
 from walkers_disc import CATEGORIES, sample
 
@@ -389,18 +389,6 @@ def test_a_half_width_extract_cannot_be_packed(tmp_path, sample):
     assert result.status == 1
     assert "was extracted in the half-width mode" in text(result.stderr)
     nothing_written(tmp_path)
-
-
-@pytest.mark.parametrize("args", [
-    ["pack", "disc", "out"],
-    ["pack", "disc", "-o", "new"],
-    ["pack", "disc", "out", "-o", "new", "--resize"],
-], ids=lambda a: " ".join(a))
-def test_usage_errors_end_with_status_2_and_a_hint(tmp_path, args):
-    result = run(*args, cwd=tmp_path)
-    assert result.status == 2
-    lines = text(result.stderr).splitlines()
-    assert len(lines) == 2 and lines[0].startswith("pak2bmp: ") and lines[1] == HINT, lines
 
 
 @pytest.mark.parametrize("args", [["help", "pack"], ["pack", "--help"], ["pack", "-h"]],
