@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "driver/manifest.h"
+#include "manifest/manifest.h"
 
 namespace {
 

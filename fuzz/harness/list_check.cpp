@@ -13,7 +13,7 @@
 #include "base/index_block.h"
 #include "base/memory_source.h"
 #include "base/run_state.h"
-#include "driver/list.h"
+#include "commands/list/list.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "driver/manifest.h"
+#include "manifest/manifest.h"
 
 std::string check_manifest(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -18,7 +18,7 @@
 #include "base/index_block.h"
 #include "base/memory_source.h"
 #include "codec/decoder.h"
-#include "driver/classic_consumer.h"
+#include "commands/classic/classic_consumer.h"
 #include "output/emit.h"
 #include "output/naming.h"
 #include "support/run_buffers.h"

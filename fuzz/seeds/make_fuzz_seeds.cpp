@@ -17,7 +17,7 @@
 #include "base/run_state.h"
 #include "codec/decoder.h"
 #include "codec/encoder.h"
-#include "driver/manifest.h"
+#include "manifest/manifest.h"
 
 namespace fs = std::filesystem;
 

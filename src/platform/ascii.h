@@ -23,3 +23,11 @@
   }
   return true;
 }
+
+// The text with its first letter in lower case, as the tool's messages take the system's words
+// ("Permission denied" -> "permission denied").
+[[nodiscard]] inline std::string lower_first_ascii(std::string text) {
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return text;
+}

@@ -22,6 +22,16 @@
 // ("not a folder: <path>" when a file stands in the way, or the system's own words).
 [[nodiscard]] bool create_directories(const std::string& path, std::string& reason);
 
+// create_directories with the reason starting in lower case, as the tool's messages have it.
+[[nodiscard]] bool make_folders(const std::string& path, std::string& reason);
+
+// The separator that the platform's paths are spelled with: "\\" on Windows, "/" elsewhere.
+[[nodiscard]] char native_separator();
+
+// `folder`, the platform's separator unless it ends in one, and `name` (nothing is put before
+// `name` when the folder is empty).
+[[nodiscard]] std::string join_path(std::string_view folder, std::string_view name);
+
 // Whether `path` names a folder (following symbolic links).
 [[nodiscard]] bool is_directory(const std::string& path);
 

@@ -34,6 +34,11 @@ enum class CommitResult {
 // whatever file, link or special file stands there. On failure the temporary file is removed.
 [[nodiscard]] CommitResult commit_output_file(OutputFile& file, const std::string& final_path);
 
+// Writes `size` bytes to `path` through a temporary file, replacing a file that is there. On
+// failure the temporary file is gone; after Failed, `reason` has the system's words.
+[[nodiscard]] CommitResult save_file(const std::string& path, const void* data, std::size_t size,
+                                     std::string& reason);
+
 // Closes a file made by create_temporary_file and removes it.
 void discard_output_file(OutputFile& file);
 

@@ -1,9 +1,11 @@
 """The include graph of src/: every include points down the layers, and no part reaches itself.
 
-    driver -> pack -> walkers -> disc -> codec | output -> base -> platform
+    app -> commands/{classic,extract,list,pack} -> sources -> manifest -> texts -> pack -> walkers
+        -> disc -> codec | output -> base -> platform
 
-A folder may include its own files and those of any folder below it; codec and output, side by
-side, never include each other. A part is a header with its source file (output/emit.h and
+A folder may include its own files and those of any folder below it; folders side by side (codec
+and output, the folders of the commands) never include each other. Each command's folder under
+commands/ counts as a folder of its own. A part is a header with its source file (output/emit.h and
 output/emit.cpp), so a cycle through the two halves of parts counts too. Prints each offence and
 exits 1 when there is one.
 """
@@ -21,8 +23,24 @@ LAYERS = {
     "disc": 3,
     "walkers": 4,
     "pack": 5,
-    "driver": 6,
+    "texts": 6,
+    "manifest": 7,
+    "sources": 8,
+    "commands/classic": 9,
+    "commands/extract": 9,
+    "commands/list": 9,
+    "commands/pack": 9,
+    "app": 10,
 }
+# Folders whose sub-folders are the layers, each a folder of its own.
+GROUPS = ("commands",)
+
+
+def folder_of(name: str) -> str:
+    parts = name.split("/")
+    if parts[0] in GROUPS and len(parts) > 2:
+        return "/".join(parts[:2])
+    return parts[0]
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 
@@ -31,14 +49,14 @@ def main(src: Path) -> int:
     offences = []
     graph = {}
     for name, path in files.items():
-        folder = name.split("/")[0]
+        folder = folder_of(name)
         if folder not in LAYERS:
             offences.append(f"{name}: folder {folder} has no place in the layers")
             continue
         part = name.rsplit(".", 1)[0]
         graph.setdefault(part, [])
         for target in INCLUDE.findall(path.read_text(encoding="utf-8")):
-            target_folder = target.split("/")[0]
+            target_folder = folder_of(target)
             if target not in files:
                 continue  # generated headers and those of the build
             target_part = target.rsplit(".", 1)[0]

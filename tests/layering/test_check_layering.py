@@ -23,8 +23,13 @@ def test_the_source_tree_keeps_its_layers():
 @pytest.mark.parametrize(
     "files, offence",
     [
-        ({"codec/decoder.h": '#include "driver/run.h"\n', "driver/run.h": ""},
-         "codec/decoder.h includes driver/run.h"),
+        ({"codec/decoder.h": '#include "app/run.h"\n', "app/run.h": ""},
+         "codec/decoder.h includes app/run.h"),
+        # The commands stand side by side: one never reaches into another's folder.
+        ({"commands/pack/pack_inputs.cpp": '#include "commands/extract/extract.h"\n',
+          "commands/extract/extract.h": ""},
+         "commands/pack/pack_inputs.cpp includes commands/extract/extract.h"),
+        ({"commands/lint/lint.cpp": ""}, "commands/lint/lint.cpp: folder commands/lint has no place"),
         ({"output/png.cpp": '#include "codec/decoder.h"\n', "codec/decoder.h": ""},
          "output/png.cpp includes codec/decoder.h"),
         # emit.cpp needs naming.h and naming.cpp needs emit.h: each file alone is fine.

@@ -16,7 +16,7 @@
 #include "base/file_source.h"
 #include "base/index_block.h"
 #include "base/run_state.h"
-#include "driver/classic_consumer.h"
+#include "commands/classic/classic_consumer.h"
 #include "walkers/walk.h"
 
 namespace fs = std::filesystem;

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/ascii.h"
+
 std::string last_system_error() {
   const int error = errno;
   switch (error) {
@@ -14,7 +16,5 @@ std::string last_system_error() {
     default:
       break;
   }
-  std::string text = std::strerror(error);
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] + 32);
-  return text;
+  return lower_first_ascii(std::strerror(error));
 }

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/ascii.h"
+
 namespace {
 
 std::string narrow(const wchar_t* text, int length) {
@@ -42,6 +44,5 @@ std::string last_system_error() {
     out.pop_back();
   }
   if (out.empty()) return "system error " + std::to_string(error);
-  if (out[0] >= 'A' && out[0] <= 'Z') out[0] = static_cast<char>(out[0] + 32);
-  return out;
+  return lower_first_ascii(out);
 }

@@ -1,0 +1,35 @@
+#include "commands/classic/classic_consumer.h"
+
+#include "base/messages.h"
+#include "codec/decoder.h"
+#include "output/emit.h"
+#include "output/naming.h"
+
+namespace {
+
+void unit_begins(void* /*context*/, std::int32_t countdown) { print_countdown(countdown); }
+
+// A record that the decoder refuses gives no file: one line, "<file name>: skipped (<reason>)".
+// A failure to write ends the run.
+MaybeFailure convert_picture(void* context, const FoundPicture& picture) {
+  auto& conversion = *static_cast<ClassicConversion*>(context);
+  RunState& state = *conversion.state;
+  const DecodeError error = decode_picture(state, picture.record, picture.size);
+  if (error != DecodeError::None) {
+    print_skipped(make_output_name(picture.prefix, picture.number), decode_error_text(error));
+    ++conversion.skipped;
+    return std::nullopt;
+  }
+  return write_bitmap_file(state, picture.prefix, picture.number);
+}
+
+void unit_skipped(void* context, const SkippedUnit& unit) {
+  print_skipped(unit.label, unit.reason);
+  ++static_cast<ClassicConversion*>(context)->skipped;
+}
+
+}  // namespace
+
+WalkConsumer classic_consumer(ClassicConversion& conversion) {
+  return WalkConsumer{&conversion, unit_begins, convert_picture, unit_skipped};
+}

@@ -1,0 +1,95 @@
+#include "commands/list/list.h"
+
+#include <memory>
+#include <new>
+
+#include "base/exit_status.h"
+#include "base/run_state.h"
+#include "manifest/describe.h"
+#include "platform/text_output.h"
+#include "sources/source_entries.h"
+#include "texts/command_texts.h"
+#include "walkers/walk.h"
+
+namespace {
+
+// A picture of a listing: nothing is written, and nothing is known of its streams.
+constexpr std::string_view STATUS_LISTED = "listed";
+
+struct Listing {
+  ManifestArchive* entry;
+  NameBook names;
+};
+
+void unit_begins(void* /*context*/, std::int32_t /*countdown*/) {}
+
+MaybeFailure found_picture(void* context, const FoundPicture& picture) {
+  auto& listing = *static_cast<Listing*>(context);
+  ManifestPicture described = describe_picture(picture, listing.names);
+  described.status = std::string(STATUS_LISTED);
+  listing.entry->pictures.push_back(std::move(described));
+  return std::nullopt;
+}
+
+void unit_skipped(void* context, const SkippedUnit& unit) {
+  static_cast<Listing*>(context)->entry->skipped_units.push_back(describe_skipped_unit(unit));
+}
+
+std::string listing_text(const ManifestArchive& archive) {
+  std::string text;
+  for (const ManifestPicture& p : archive.pictures) {
+    text += list_picture_line(archive.folder, p.stem, p.width, p.height, p.offset, p.length);
+  }
+  for (const ManifestSkippedUnit& u : archive.skipped_units) {
+    text += list_skipped_line(archive.folder, u.label, u.reason);
+  }
+  return text;
+}
+
+}  // namespace
+
+void list_archive(const CatalogueRow& row, const IndexBlock& index, const ByteSource& archive,
+                  std::uint8_t* chunk, std::uint8_t* item, ManifestArchive& entry) {
+  Listing listing{&entry, {}};
+  const WalkInput input{row, index, archive, {chunk, item}};
+  const WalkConsumer consumer{&listing, unit_begins, found_picture, unit_skipped};
+  (void)walk_archive(input, consumer);  // this consumer never ends a walk
+}
+
+int run_list(const ListOptions& options) {
+  ResolvedSources resolved;
+  if (const std::string error = resolve_sources(options.sources, options.only, resolved);
+      !error.empty()) {
+    write_text(TextStream::Error, error);
+    return EXIT_FAILED;
+  }
+  Manifest manifest = start_manifest(resolved, options.only);
+  manifest.options.format = "none";  // a listing writes no pictures
+
+  const std::unique_ptr<std::uint8_t[]> chunk(new (std::nothrow) std::uint8_t[CHUNK_SIZE]);
+  const std::unique_ptr<std::uint8_t[]> item(new (std::nothrow) std::uint8_t[ITEM_SIZE]);
+  if (!chunk || !item) {
+    write_text(TextStream::Error, OUT_OF_MEMORY_LINE);
+    return EXIT_FAILED;
+  }
+  NameBook folders;
+  bool failed = false;
+  for (const SourceArchive& archive : resolved.archives) {
+    OpenArchive open;
+    if (const std::string error = open_archive(archive, open); !error.empty()) {
+      close_archive(open);
+      write_text(TextStream::Error, error);
+      failed = true;
+      continue;
+    }
+    ManifestArchive entry = start_archive_entry(archive, folders);
+    measure_archive(open.bytes, chunk.get(), CHUNK_SIZE, entry);
+    list_archive(*archive.row, *open.index, open.bytes, chunk.get(), item.get(), entry);
+    close_archive(open);
+    if (!entry.skipped_units.empty()) failed = true;
+    if (!options.json) write_text(TextStream::Output, listing_text(entry));
+    manifest.archives.push_back(std::move(entry));
+  }
+  if (options.json) write_text(TextStream::Output, manifest_to_json(manifest));
+  return failed ? EXIT_FAILED : EXIT_COMPLETE;
+}

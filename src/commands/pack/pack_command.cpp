@@ -1,0 +1,322 @@
+// `pak2bmp pack`: the pictures of an extract, some of them edited, back into the archives.
+//
+// Everything is read and checked first: the manifest, the disc's archives (they must be the ones
+// the manifest was made from), every picture file. Then each archive with a changed picture is
+// rebuilt: its new records and tables spliced into the original, which is never read whole;
+// 1ST.BIN takes the moved sector-table entries, and every rebuilt archive is walked and decoded
+// again against the new 1ST.BIN. Meanwhile the archives are copied into NEW_DISC under temporary
+// names; a rebuilt one is then patched in place or written anew, unchanged stretches copied by
+// the system where it can. Only when every file is complete and verified are they renamed.
+// DISC may also be a disc image, whose files are read in place; then --image writes a copy of
+// the image with the rebuilt files over their old extents, and -o the loose files as for a folder.
+#include "commands/pack/pack_command.h"
+
+#include <CLI/CLI.hpp>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/big_endian.h"
+#include "base/exit_status.h"
+#include "base/memory_source.h"
+#include "commands/pack/pack_files.h"
+#include "commands/pack/pack_inputs.h"
+#include "commands/pack/pack_request.h"
+#include "disc/disc_image.h"
+#include "disc/image_writer.h"
+#include "pack/reencode.h"
+#include "pack/verify.h"
+#include "platform/files.h"
+#include "platform/system_error.h"
+#include "platform/text_output.h"
+#include "texts/command_texts.h"
+
+namespace {
+
+constexpr std::string_view MANIFEST_NAME = "manifest.json";
+
+int fail(const std::string& message) {
+  write_text(TextStream::Error, message);
+  return EXIT_FAILED;
+}
+
+int parse(const std::vector<std::string>& arguments, PackRequest& request) {
+  CLI::App app{"pak2bmp pack"};
+  app.set_help_flag();
+  bool help = false;
+  app.add_flag("-h,--help", help);
+  app.add_option("-o,--output", request.output);
+  app.add_option("--image", request.image);
+  app.add_flag("--dry-run", request.dry_run);
+  app.add_flag("--allow-resize", request.allow_resize);
+  const unsigned threads = std::thread::hardware_concurrency();
+  request.jobs = threads == 0 ? 1 : threads;
+  app.add_option("-j,--jobs", request.jobs)->check(CLI::Range(1, 1024));
+  std::vector<std::string> folders;
+  app.add_option("DISC PICTURES", folders);
+  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());  // as CLI11 takes them
+  try {
+    app.parse(reversed);
+  } catch (const CLI::ParseError& error) {
+    write_text(TextStream::Error, usage_error(error.what()));
+    return EXIT_USAGE;
+  }
+  if (help) {
+    write_text(TextStream::Output, HELP_PACK);
+    return EXIT_COMPLETE;
+  }
+  if (folders.size() != 2) {
+    write_text(TextStream::Error, usage_error("pack needs DISC and PICTURES"));
+    return EXIT_USAGE;
+  }
+  if (request.output.empty() && request.image.empty()) {
+    write_text(TextStream::Error, usage_error("pack needs -o NEW_DISC or --image NEW_IMAGE"));
+    return EXIT_USAGE;
+  }
+  request.disc = folders[0];
+  request.pictures = folders[1];
+  // Told as resolve_sources tells them; a missing DISC gets its own message later.
+  const bool not_an_image =
+      is_directory(request.disc) || (is_file(request.disc) && !looks_like_disc_image(request.disc));
+  if (!request.image.empty() && not_an_image) {
+    write_text(TextStream::Error, pack_image_needs_image(request.disc));
+    return EXIT_USAGE;
+  }
+  return -1;
+}
+
+// Checks every rebuilt archive against the new 1ST.BIN and says what changed.
+std::string verify_and_report(const DiscWork& disc, const std::vector<std::uint8_t>& new_first_bin,
+                              const PackRequest& request, std::string& report) {
+  IndexBlock new_index;
+  const std::span<const std::uint8_t> view(new_first_bin);
+  (void)load_index_block(memory_source(view), new_index);
+  DecodeSpace a;
+  DecodeSpace b;
+  std::int64_t pictures = 0;
+  std::int64_t archives = 0;
+  for (const ArchiveWork& w : disc.archives) {
+    if (w.packed.changed.empty()) continue;
+    const SplicedView view = spliced_view(w.source, w.packed.rebuilt.spliced);
+    const ByteSource rebuilt = spliced_source(view);
+    if (PackOutcome failure =
+            verify_archive(*w.row, {disc.index, w.source}, w.walked, {new_index, rebuilt}, &view,
+                           expected_changes(w.packed), a.state, b.state)) {
+      return failure_text({failure->problem, w.manifest->folder + "/" + failure->subject, {}});
+    }
+    for (const ChangedPicture& c : w.packed.changed) {
+      report += pack_picture_line(
+          w.manifest->folder + "/" + w.manifest->pictures[c.picture].stem,
+          static_cast<std::int64_t>(c.colours), static_cast<std::int64_t>(c.size_before),
+          static_cast<std::int64_t>(c.size_after), c.placement.moved, c.placement.grown_sectors);
+    }
+    const std::int64_t longer = (spliced_size(w.packed.rebuilt.spliced) - w.source.size) /
+                                static_cast<std::int64_t>(SECTOR_SIZE);
+    report += pack_archive_line(file_name_of(w.path),
+                                static_cast<std::int64_t>(w.packed.changed.size()), longer);
+    pictures += static_cast<std::int64_t>(w.packed.changed.size());
+    ++archives;
+  }
+  std::string target = request.output.empty() ? request.image : request.output;
+  if (!request.output.empty() && !request.image.empty()) {
+    target = pack_both_targets(request.output, request.image);
+  }
+  report += pack_done(pictures, archives, target, request.dry_run);
+  return {};
+}
+
+// The name a file of the disc takes in NEW_DISC: that of the file in DISC or in the image.
+std::string loose_name(const std::string& path, const DiscFile* image_file) {
+  return image_file != nullptr ? image_file->name : file_name_of(path);
+}
+
+// The archives of DISC, copied whole into NEW_DISC under temporary names while the pictures are
+// read and checked: the copying, the longest part of a pack that changes a few pictures, runs
+// beside the rest. An archive rebuilt in place is then patched; one that changed size is
+// written anew from its stretches. Nothing takes a final name before everything is verified.
+struct EarlyCopies {
+  StagedWrite staged;               // one file for each archive, in the order of disc.archives
+  std::vector<ByteSource> sources;  // the extents of an image's archives
+  bool started = false;
+};
+
+// Starts the copies, when NEW_DISC is to be written and can be made (if it can't, that is said
+// when the files are written).
+void start_copies(const PackRequest& request, const DiscWork& disc, EarlyCopies& early) {
+  std::string reason;
+  if (request.dry_run || request.output.empty() || !make_folders(request.output, reason)) return;
+  early.sources.resize(disc.archives.size());
+  std::vector<StagedFile> files;
+  for (std::size_t i = 0; i < disc.archives.size(); ++i) {
+    const ArchiveWork& w = disc.archives[i];
+    StagedFile& file = files.emplace_back();
+    file.path = join_path(request.output, loose_name(w.path, w.image_file));
+    file.copy_of = w.path;
+    if (w.image_file != nullptr) {
+      early.sources[i] = disc_file_source(*disc.image, *w.image_file);
+      file.source = &early.sources[i];
+    }
+  }
+  start_writing(early.staged, std::move(files), request.jobs);
+  early.started = true;
+}
+
+// NEW_DISC: 1ST.BIN and every archive, rebuilt or copied, all or none.
+std::string write_disc(const PackRequest& request, const DiscWork& disc,
+                       const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early) {
+  std::string reason;
+  if (!early.started) {
+    if (!make_folders(request.output, reason)) return cannot_make_folder(request.output, reason);
+    start_copies(request, disc, early);
+  }
+  std::string failed_path;
+  if (!wait_for_writing(early.staged, failed_path, reason)) {
+    return cannot_write(failed_path, reason);
+  }
+  std::vector<StagedFile> files;
+  if (!disc.index_path.empty()) {
+    StagedFile& file = files.emplace_back();
+    file.path = join_path(request.output, loose_name(disc.index_path, disc.index_file));
+    file.bytes = &new_first_bin;
+  }
+  // A rebuilt archive of another size, in its stretches, the unchanged ones copied from DISC.
+  std::vector<std::vector<Stretch>> stretches(disc.archives.size());
+  for (std::size_t i = 0; i < disc.archives.size(); ++i) {
+    const ArchiveWork& w = disc.archives[i];
+    if (w.packed.changed.empty()) continue;
+    const SplicedArchive& spliced = w.packed.rebuilt.spliced;
+    if (spliced_in_place(spliced)) {
+      for (const Splice& s : spliced.splices) {
+        if (!write_output_file_at(early.staged.temporaries[i], s.start, s.bytes.data(),
+                                  s.bytes.size())) {
+          return cannot_write(early.staged.files[i].path, last_system_error());
+        }
+      }
+      continue;
+    }
+    drop_staged_file(early.staged, i);
+    StagedFile& file = files.emplace_back(early.staged.files[i]);
+    stretches[i] = stretches_of(spliced);
+    file.stretches = &stretches[i];
+    if (w.file) file.open_file = w.file.get();
+  }
+  start_writing(early.staged, std::move(files), request.jobs);
+  if (!wait_for_writing(early.staged, failed_path, reason) ||
+      !commit_all_or_none(early.staged, failed_path, reason)) {
+    return cannot_write(failed_path, reason);
+  }
+  return {};
+}
+
+// The new cue sheet beside NEW_IMAGE, when the image came from one.
+std::string new_cue_path(const PackRequest& request, const DiscWork& disc) {
+  return disc.image->from_cue_sheet ? with_extension(request.image, ".cue") : std::string();
+}
+
+// NEW_IMAGE (and its cue sheet): the image with the rebuilt files, and 1ST.BIN when its table
+// changed, over their old extents.
+std::string write_image(const PackRequest& request, const DiscWork& disc,
+                        const std::vector<std::uint8_t>& new_first_bin) {
+  std::vector<FileReplacement> files;
+  if (disc.index_file != nullptr && new_first_bin != disc.first_bin) {
+    files.push_back({disc.index_file, new_first_bin});
+  }
+  for (const ArchiveWork& w : disc.archives) {
+    if (w.packed.changed.empty()) continue;
+    FileReplacement& file = files.emplace_back(FileReplacement{w.image_file, {}});
+    if (!read_spliced(w.source, w.packed.rebuilt.spliced, file.bytes)) {
+      return cannot_read(w.path, REASON_IMAGE_READ_FAILED);
+    }
+  }
+  std::string error;
+  if (!write_patched_image(*disc.image, files, request.image, new_cue_path(request, disc), error)) {
+    return pack_cannot_write_image(request.image, error);
+  }
+  return {};
+}
+
+// Everything asked for, or nothing: the image first (the writer checks that every file fits
+// before it writes), then the loose files; when those fail the new image goes again.
+std::string write_targets(const PackRequest& request, const DiscWork& disc,
+                          const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early) {
+  if (!request.image.empty()) {
+    if (std::string error = write_image(request, disc, new_first_bin); !error.empty()) {
+      return error;
+    }
+  }
+  if (request.output.empty()) return {};
+  std::string error = write_disc(request, disc, new_first_bin, early);
+  if (!error.empty() && !request.image.empty()) {
+    remove_file(request.image);
+    if (const std::string cue = new_cue_path(request, disc); !cue.empty()) remove_file(cue);
+  }
+  return error;
+}
+
+// Everything after the command line is read: the disc (its archives copied into NEW_DISC from
+// the start), the manifest, the pictures, the rebuilt archives, their verification and the
+// writing. The report, or why nothing was written.
+std::string pack_and_write(const PackRequest& request, EarlyCopies& early, std::string& report) {
+  DiscWork disc;
+  const std::string disc_error = read_disc(request, disc);
+  // A cue sheet's data file is the image too.
+  if (disc_error.empty() && disc.image != nullptr &&
+      same_folder(disc.image->data_path, request.image)) {
+    return pack_image_is_disc(request.image);
+  }
+  if (disc_error.empty()) start_copies(request, disc, early);
+
+  // The manifest's faults are told before the disc's.
+  const std::string manifest_path = join_path(request.pictures, MANIFEST_NAME);
+  Manifest manifest;
+  if (std::string error = read_manifest(request, manifest_path, manifest); !error.empty()) {
+    return error;
+  }
+  if (!disc_error.empty()) return disc_error;
+  if (std::string error = match_manifest(request, manifest, manifest_path, disc); !error.empty()) {
+    return error;
+  }
+  for (ArchiveWork& w : disc.archives) {
+    if (w.manifest == nullptr) continue;  // not extracted: copied
+    if (std::string error = pack_one(request, manifest_path, disc, w); !error.empty()) {
+      return error;
+    }
+  }
+  std::vector<std::uint8_t> new_first_bin = disc.first_bin;
+  for (const ArchiveWork& w : disc.archives) {
+    for (const TableWrite& t : w.packed.rebuilt.table) {
+      write_be16(new_first_bin.data() + INDEX_BLOCK_OFFSET + t.block_offset, t.sector);
+    }
+  }
+  if (std::string error = verify_and_report(disc, new_first_bin, request, report); !error.empty()) {
+    return error;
+  }
+  if (request.dry_run) return {};
+  return write_targets(request, disc, new_first_bin, early);
+}
+
+}  // namespace
+
+int run_pack(const std::vector<std::string>& arguments) {
+  PackRequest request;
+  if (const int status = parse(arguments, request); status >= 0) return status;
+  if (same_folder(request.disc, request.output)) return fail(pack_output_is_disc(request.output));
+  if (same_folder(request.disc, request.image)) return fail(pack_image_is_disc(request.image));
+
+  const bool output_existed = request.output.empty() || is_directory(request.output);
+  std::string report;
+  std::string error;
+  {
+    EarlyCopies early;
+    error = pack_and_write(request, early, report);
+  }  // every file not renamed is removed here
+  if (!error.empty()) {
+    // A NEW_DISC made for this run goes again, when nothing is in it.
+    if (!output_existed) remove_file(request.output);
+    return fail(error);
+  }
+  // The report only once everything is written, so that a failed run prints nothing but why.
+  write_text(TextStream::Output, report);
+  return EXIT_COMPLETE;
+}

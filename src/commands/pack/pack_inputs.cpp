@@ -1,0 +1,286 @@
+#include "commands/pack/pack_inputs.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <span>
+
+#include "base/file_source.h"
+#include "base/memory_source.h"
+#include "commands/pack/pack_files.h"
+#include "manifest/describe.h"
+#include "pack/parallel.h"
+#include "pack/reencode.h"
+#include "platform/ascii.h"
+#include "platform/files.h"
+#include "platform/text_output.h"
+#include "sources/sources.h"
+#include "texts/command_texts.h"
+
+namespace {
+
+constexpr std::string_view INDEX_NAME = "1ST.BIN";
+
+// A file of the manifest ("BGCG/BGCG000.png", "/" between folders) in PICTURES, spelled with
+// the platform's separator.
+std::string picture_path(const std::string& pictures, const std::string& relative) {
+  std::string native_relative = relative;
+  std::replace(native_relative.begin(), native_relative.end(), '/', native_separator());
+  return join_path(pictures, native_relative);
+}
+
+// The walk of the archive must find the pictures the manifest lists, where it lists them.
+bool walk_matches(const WalkedArchive& walked, const ManifestArchive& manifest) {
+  if (walked.pictures.size() != manifest.pictures.size()) return false;
+  for (std::size_t i = 0; i < walked.pictures.size(); ++i) {
+    const WalkedPicture& w = walked.pictures[i];
+    const ManifestPicture& m = manifest.pictures[i];
+    if (w.unit != m.unit || w.item != m.item.value_or(-1) || w.offset != m.offset ||
+        static_cast<std::int64_t>(w.size) != m.length) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Reports the files in the archive's picture folder that the manifest doesn't know, and returns
+// the pictures whose files are there (a missing file: the picture is unchanged), by their index
+// in the manifest. A picture of no rows (written only as a bitmap) has nothing to edit. The
+// folder is listed once: only the files found in it are looked at.
+std::vector<std::size_t> present_pictures(const PackRequest& request,
+                                          const ManifestArchive& manifest) {
+  const std::string prefix = manifest.folder + "/";
+  // In byte order already.
+  const std::vector<std::string> listed =
+      list_directory(join_path(request.pictures, manifest.folder));
+  // In upper case: on a system that ignores letter case the file may be spelled otherwise
+  // (is_file then finds it; elsewhere it doesn't).
+  std::set<std::string> folded;
+  for (const std::string& name : listed) folded.insert(ascii_upper(name));
+
+  std::set<std::string> known;
+  std::vector<std::size_t> present;
+  for (std::size_t i = 0; i < manifest.pictures.size(); ++i) {
+    const ManifestPicture& m = manifest.pictures[i];
+    if (m.file) known.insert(*m.file);
+    if (m.status != "written" || !m.file || m.height == 0) continue;
+    // A file outside the folder (a manifest written by hand) is looked for where it says.
+    const bool inside = m.file->starts_with(prefix);
+    const std::string name = inside ? m.file->substr(prefix.size()) : std::string();
+    if (inside && !folded.contains(ascii_upper(name))) continue;
+    if (is_file(picture_path(request.pictures, *m.file))) present.push_back(i);
+  }
+  for (const std::string& name : listed) {
+    const std::string path = picture_path(request.pictures, prefix + name);
+    if (!known.contains(prefix + name) && !is_directory(path)) {
+      write_text(TextStream::Error, pack_unknown_file(path));
+    }
+  }
+  return present;
+}
+
+// Reads the file of each present picture and has the pack layer examine it at once, on one of
+// the jobs, so that only what changed is kept (never the pixels of a whole archive). Each record
+// must still be the one the file was extracted from; that is told before what the pictures
+// broke.
+std::string examine_pictures(const PackRequest& request, const std::string& manifest_path,
+                             const std::vector<std::size_t>& present, const ArchiveWork& work,
+                             std::vector<ExaminedEdit>& examined) {
+  const ManifestArchive& manifest = *work.manifest;
+  const PackOptions options{.allow_resize = request.allow_resize, .jobs = request.jobs};
+  const std::size_t jobs = std::max<std::size_t>(1, std::min(request.jobs, present.size()));
+  std::vector<std::unique_ptr<DecodeSpace>> spaces(jobs);
+  std::vector<std::string> errors(present.size());
+  examined.assign(present.size(), {});
+  for_each_index(present.size(), jobs, [&](std::size_t k, std::size_t worker) {
+    const ManifestPicture& m = manifest.pictures[present[k]];
+    std::vector<std::uint8_t> record;
+    if (!read_record(work.source, work.walked.pictures[present[k]], record)) {
+      errors[k] = cannot_read(work.path, work.image_file != nullptr ? REASON_IMAGE_READ_FAILED
+                                                                    : REASON_FILE_READ_FAILED);
+      return;
+    }
+    if (crc32_of(record.data(), record.size()) != m.crc32) {
+      errors[k] = pack_other_archive(work.path, manifest_path);
+      return;
+    }
+    const std::string path = picture_path(request.pictures, *m.file);
+    std::vector<std::uint8_t> bytes;
+    std::string reason;
+    if (!read_whole_file(path, bytes, reason)) {
+      errors[k] = cannot_read(path, reason);
+      return;
+    }
+    const ReadPicture picture = read_picture(bytes.data(), bytes.size());
+    if (!picture.error.empty()) {
+      errors[k] = cannot_read(path, picture.error);
+      return;
+    }
+    if (!spaces[worker]) spaces[worker] = std::make_unique<DecodeSpace>();
+    const PictureEdit edit{present[k],
+                           manifest.folder + "/" + m.stem,
+                           path,
+                           {picture.width, picture.height, picture.rgba}};
+    examined[k] = examine_edit(edit, work.source, work.walked, options, spaces[worker]->state);
+  });
+  for (const std::string& error : errors) {
+    if (!error.empty()) return error;
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string failure_text(const PackFailure& f) {
+  const std::int64_t* v = f.values;
+  switch (f.problem) {
+    case PackProblem::NotOpaque:
+      return pack_not_opaque(f.subject, v[0], v[1]);
+    case PackProblem::TooManyColours:
+      return pack_too_many_colours(f.subject, v[0]);
+    case PackProblem::SizeChanged:
+      return pack_size_changed(f.subject, v[0], v[1], v[2], v[3]);
+    case PackProblem::TooManyPixels:
+      return pack_too_many_pixels(f.subject, v[0], v[1]);
+    case PackProblem::RecordTooLong:
+      return pack_record_too_long(f.subject, v[0]);
+    case PackProblem::BundleTooLong:
+      return pack_bundle_too_long(f.subject, v[0]);
+    case PackProblem::ItemTooLong:
+      return pack_item_too_long(f.subject, v[0]);
+    case PackProblem::ArchiveTooLong:
+      return pack_archive_too_long(f.subject, v[0]);
+    case PackProblem::BundleDamaged:
+      return pack_bundle_damaged(f.subject);
+    case PackProblem::SharedBytes:
+      return pack_shared_bytes(f.subject);
+    case PackProblem::NotReencoded:
+      return pack_not_reencoded(f.subject);
+    case PackProblem::NotVerified:
+      return pack_not_verified(f.subject);
+    case PackProblem::NotRead:
+      return pack_not_read(f.subject);
+  }
+  return pack_not_verified(f.subject);
+}
+
+// The manifest of PICTURES. Empty, or the message of why it can't be packed.
+std::string read_manifest(const PackRequest& request, const std::string& path, Manifest& manifest) {
+  std::vector<std::uint8_t> bytes;
+  std::string reason;
+  if (!read_whole_file(path, bytes, reason)) return cannot_read(path, reason);
+  if (!manifest_from_json({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, manifest,
+                          reason)) {
+    return pack_bad_manifest(path, reason);
+  }
+  if (manifest.options.half_width) return pack_half_width(request.pictures);
+  return {};
+}
+
+// DISC's 1ST.BIN: in the folder, or in the image beside the archives.
+std::string read_first_bin(const PackRequest& request, DiscWork& disc) {
+  if (disc.image != nullptr) {
+    disc.index_file = find_disc_file(*disc.image, INDEX_NAME);
+    if (disc.index_file == nullptr) return {};
+    if (!read_whole_source(disc_file_source(*disc.image, *disc.index_file), disc.first_bin)) {
+      return cannot_read(disc.index_path, REASON_IMAGE_READ_FAILED);
+    }
+    return {};
+  }
+  const std::string folder = join_path(request.disc, "");
+  if (const std::string path = find_in_directory(folder, INDEX_NAME); is_file(path)) {
+    disc.index_path = path;
+    std::string reason;
+    if (!read_whole_file(path, disc.first_bin, reason)) return cannot_read(path, reason);
+  }
+  return {};
+}
+
+void InputFileCloser::operator()(InputFile* file) const {
+  close_input_file(*file);
+  delete file;
+}
+
+std::string open_archive(const DiscWork& disc, ArchiveWork& w) {
+  if (w.image_file != nullptr) {
+    w.source = disc_file_source(*disc.image, *w.image_file);
+    return {};
+  }
+  w.file.reset(new InputFile);
+  InputFileError error;
+  if (!open_input_file(w.path, *w.file, &error)) return cannot_read(w.path, error.reason);
+  w.source = file_source(*w.file);
+  return {};
+}
+
+std::string read_disc(const PackRequest& request, DiscWork& disc) {
+  ResolvedSources resolved;
+  if (std::string error = resolve_sources({request.disc}, ALL_CATEGORIES, resolved);
+      !error.empty()) {
+    return error;
+  }
+  // The image stays open in `disc` for as long as its files are read.
+  if (!resolved.images.empty()) disc.image = std::move(resolved.images.front());
+  for (const SourceArchive& a : resolved.archives) {
+    if (disc.image != nullptr && disc.index_path.empty()) disc.index_path = a.index_path;
+  }
+  if (std::string error = read_first_bin(request, disc); !error.empty()) return error;
+  const std::span<const std::uint8_t> view(disc.first_bin);
+  (void)load_index_block(memory_source(view), disc.index);
+
+  for (const SourceArchive& a : resolved.archives) {
+    ArchiveWork& w = disc.archives.emplace_back();
+    w.row = a.row;
+    w.path = a.archive_path;
+    w.image_file = a.image_file;
+  }
+  return {};
+}
+
+std::string match_manifest(const PackRequest& request, const Manifest& manifest,
+                           const std::string& manifest_path, DiscWork& disc) {
+  for (ArchiveWork& w : disc.archives) {
+    std::string reason;
+    const std::int64_t size =
+        w.image_file != nullptr ? w.image_file->size : file_size_of(w.path, reason);
+    if (size < 0) return cannot_read(w.path, reason);
+    // An extract of several sources may list an archive more than once: the one of this size.
+    for (const ManifestArchive& m : manifest.archives) {
+      if (m.name != w.row->base_name) continue;
+      if (w.manifest == nullptr || (w.manifest->size != size && m.size == size)) w.manifest = &m;
+    }
+  }
+  for (const ManifestArchive& m : manifest.archives) {
+    bool found = false;
+    for (const ArchiveWork& w : disc.archives) found = found || w.row->base_name == m.name;
+    if (!found) return pack_missing_archive(request.disc, m.name, manifest_path);
+  }
+  return {};
+}
+
+// One archive of the manifest: is it the one extracted, which of its pictures changed, and the
+// archive rebuilt with them.
+std::string pack_one(const PackRequest& request, const std::string& manifest_path,
+                     const DiscWork& disc, ArchiveWork& w) {
+  const ManifestArchive& m = *w.manifest;
+  const std::vector<std::size_t> present = present_pictures(request, m);
+  if (present.empty()) return {};  // nothing can have changed: the archive is copied
+  if (std::string error = open_archive(disc, w); !error.empty()) return error;
+  if (w.source.size != m.size) return pack_other_archive(w.path, manifest_path);
+  w.walked = walk_source(*w.row, disc.index, w.source);
+  if (!walk_matches(w.walked, m)) return pack_other_archive(w.path, manifest_path);
+  std::vector<ExaminedEdit> examined;
+  if (std::string error = examine_pictures(request, manifest_path, present, w, examined);
+      !error.empty()) {
+    return error;
+  }
+  w.packed = rebuild_with(*w.row, disc.index, w.source, w.walked, std::move(examined));
+  if (w.packed.failure) return failure_text(*w.packed.failure);
+  // Without a whole index block only SSCG can be rebuilt: the tables of the others are cut.
+  if (!w.packed.changed.empty() && w.row->walker != WalkerKind::Directory &&
+      disc.first_bin.size() < INDEX_BLOCK_OFFSET + INDEX_BLOCK_SIZE) {
+    return cannot_read(disc.index_path.empty() ? std::string(INDEX_NAME) : disc.index_path,
+                       REASON_INDEX_TOO_SHORT);
+  }
+  return {};
+}

@@ -1,0 +1,72 @@
+// What pack reads and decides before it writes anything: the manifest, the disc and, for each
+// archive that was extracted, which of its pictures changed and the archive rebuilt with them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/catalogue.h"
+#include "base/index_block.h"
+#include "commands/pack/pack_request.h"
+#include "disc/disc_image.h"
+#include "manifest/manifest.h"
+#include "output/read_picture.h"
+#include "pack/archive_walk.h"
+#include "pack/pack_archive.h"
+#include "pack/pack_failure.h"
+#include "platform/input_file.h"
+
+struct InputFileCloser {
+  void operator()(InputFile* file) const;
+};
+
+// One archive of the disc and what becomes of it.
+struct ArchiveWork {
+  const CatalogueRow* row = nullptr;
+  std::string path;                           // in DISC
+  const DiscFile* image_file = nullptr;       // its file when DISC is a disc image
+  const ManifestArchive* manifest = nullptr;  // none: it was not extracted, and is copied
+  // Opened only when a picture of it may have changed: the file in DISC (none in an image), and
+  // its bytes, read where they are wanted.
+  std::unique_ptr<InputFile, InputFileCloser> file;
+  ByteSource source;
+  WalkedArchive walked;
+  PackedArchive packed;
+};
+
+// The disc: 1ST.BIN and its index block, and every archive with its entry in the manifest.
+// DISC is a folder, or a disc image whose files are read in place.
+struct DiscWork {
+  std::unique_ptr<DiscImage> image;      // open while the disc is read and written; or none
+  const DiscFile* index_file = nullptr;  // 1ST.BIN in the image
+  std::string index_path;                // empty when DISC has no 1ST.BIN
+  std::vector<std::uint8_t> first_bin;
+  IndexBlock index{};
+  std::vector<ArchiveWork> archives;
+};
+
+// Each returns the message of what failed, or an empty string.
+
+// The manifest of PICTURES, at `path`.
+[[nodiscard]] std::string read_manifest(const PackRequest& request, const std::string& path,
+                                        Manifest& manifest);
+
+// DISC's 1ST.BIN and its archives.
+[[nodiscard]] std::string read_disc(const PackRequest& request, DiscWork& disc);
+
+// The archives' entries in the manifest; every archive of the manifest must be on the disc.
+[[nodiscard]] std::string match_manifest(const PackRequest& request, const Manifest& manifest,
+                                         const std::string& manifest_path, DiscWork& disc);
+
+// Opens an archive of the disc for reading (`w.file`, `w.source`).
+[[nodiscard]] std::string open_archive(const DiscWork& disc, ArchiveWork& w);
+
+// One archive that was extracted: is it the one the manifest describes, which of its pictures
+// changed, and the archive rebuilt with them (in `w.packed`).
+[[nodiscard]] std::string pack_one(const PackRequest& request, const std::string& manifest_path,
+                                   const DiscWork& disc, ArchiveWork& w);
+
+// The message of a failure from the pack layer.
+[[nodiscard]] std::string failure_text(const PackFailure& failure);

@@ -1,0 +1,427 @@
+#include "texts/command_texts.h"
+
+#include <cstdio>
+
+namespace {
+
+std::string number_text(std::int64_t value) { return std::to_string(value); }
+
+}  // namespace
+
+// pak2bmp converts the game's picture archives into pictures.
+//
+// usage:
+//   pak2bmp extract [OPTIONS] SOURCE...   every picture of the sources into a folder
+//   pak2bmp list [--json] [--only LIST] SOURCE...
+//                                         what the sources hold, without converting
+//   pak2bmp pack [OPTIONS] DISC PICTURES -o NEW_DISC
+//                                         edited pictures back into the archives
+//   pak2bmp help [extract|list|pack]      this text, or the options of one command
+//   pak2bmp --version                     the version
+//   pak2bmp ARCHIVE [x]                   the classic form: one archive into bitmaps beside
+//                                         the program (x: the half-width true-colour mode)
+//
+// A SOURCE is a disc folder (1ST.BIN and any of BGCG, EVENTCG, CHARCG, PORT, TELOPCG, SSCG
+// .PAK, in any letter case), one archive file with 1ST.BIN beside it (SSCG needs none), or a
+// disc image: a .cue sheet, an .iso, or a raw .bin of 2,352-byte sectors.
+extern const std::string_view HELP_OVERVIEW =
+    "pak2bmp converts the game's picture archives into pictures.\n"
+    "\n"
+    "usage:\n"
+    "  pak2bmp extract [OPTIONS] SOURCE...   every picture of the sources into a folder\n"
+    "  pak2bmp list [--json] [--only LIST] SOURCE...\n"
+    "                                        what the sources hold, without converting\n"
+    "  pak2bmp pack [OPTIONS] DISC PICTURES -o NEW_DISC\n"
+    "                                        edited pictures back into the archives\n"
+    "  pak2bmp help [extract|list|pack]      this text, or the options of one command\n"
+    "  pak2bmp --version                     the version\n"
+    "  pak2bmp ARCHIVE [x]                   the classic form: one archive into bitmaps beside\n"
+    "                                        the program (x: the half-width true-colour mode)\n"
+    "\n"
+    "A SOURCE is a disc folder (1ST.BIN and any of BGCG, EVENTCG, CHARCG, PORT, TELOPCG, SSCG\n"
+    ".PAK, in any letter case), one archive file with 1ST.BIN beside it (SSCG needs none), or a\n"
+    "disc image: a .cue sheet, an .iso, or a raw .bin of 2,352-byte sectors.\n";
+
+// usage: pak2bmp extract [OPTIONS] SOURCE...
+//
+// Writes every picture of the sources to DIR/<ARCHIVE>/, with DIR/manifest.json (what came
+// from where) and DIR/index.html (a gallery).
+//
+//   -o, --output DIR    the output folder, made if missing (default: the current folder)
+//   --format png|bmp    the pictures' format (default: png)
+//   -x, --half-width    pictures 512 or 640 wide as true-colour pictures of half the width
+//   --only LIST         only these archives, comma-separated, any letter case (bgcg,sscg)
+//   -j, --jobs N        worker threads (default: one per hardware thread)
+//   -q, --quiet         no progress and no summary lines
+//   --no-gallery        no index.html
+//
+// The classic form, pak2bmp ARCHIVE [x], still converts one archive into bitmaps beside the
+// program.
+extern const std::string_view HELP_EXTRACT =
+    "usage: pak2bmp extract [OPTIONS] SOURCE...\n"
+    "\n"
+    "Writes every picture of the sources to DIR/<ARCHIVE>/, with DIR/manifest.json (what came\n"
+    "from where) and DIR/index.html (a gallery).\n"
+    "\n"
+    "  -o, --output DIR    the output folder, made if missing (default: the current folder)\n"
+    "  --format png|bmp    the pictures' format (default: png)\n"
+    "  -x, --half-width    pictures 512 or 640 wide as true-colour pictures of half the width\n"
+    "  --only LIST         only these archives, comma-separated, any letter case (bgcg,sscg)\n"
+    "  -j, --jobs N        worker threads (default: one per hardware thread)\n"
+    "  -q, --quiet         no progress and no summary lines\n"
+    "  --no-gallery        no index.html\n"
+    "\n"
+    "The classic form, pak2bmp ARCHIVE [x], still converts one archive into bitmaps beside the\n"
+    "program.\n";
+
+// usage: pak2bmp list [--json] [--only LIST] SOURCE...
+//
+// Prints every picture of the sources in the order of the archives (archive, name, width ×
+// height, the record's offset and length in the archive) and every unit that holds none, from
+// the records' headers alone: nothing is decoded or written.
+//
+//   --json              the manifest that extract would write, without its files
+//   --only LIST         only these archives, comma-separated, any letter case (bgcg,sscg)
+//
+// The classic form, pak2bmp ARCHIVE [x], still converts one archive into bitmaps beside the
+// program.
+extern const std::string_view HELP_LIST =
+    "usage: pak2bmp list [--json] [--only LIST] SOURCE...\n"
+    "\n"
+    "Prints every picture of the sources in the order of the archives (archive, name, width "
+    "\xC3\x97\n"
+    "height, the record's offset and length in the archive) and every unit that holds none, from\n"
+    "the records' headers alone: nothing is decoded or written.\n"
+    "\n"
+    "  --json              the manifest that extract would write, without its files\n"
+    "  --only LIST         only these archives, comma-separated, any letter case (bgcg,sscg)\n"
+    "\n"
+    "The classic form, pak2bmp ARCHIVE [x], still converts one archive into bitmaps beside the\n"
+    "program.\n";
+
+// "pak2bmp <version>\n"
+std::string version_line(std::string_view version) {
+  return "pak2bmp " + std::string(version) + "\n";
+}
+
+// "pak2bmp: <what>\n" "Run 'pak2bmp help' to see how to use it.\n"
+std::string usage_error(std::string_view what) {
+  return "pak2bmp: " + std::string(what) + "\nRun 'pak2bmp help' to see how to use it.\n";
+}
+
+// "'<name>' is not an archive (BGCG, EVENTCG, CHARCG, PORT, TELOPCG, SSCG)"
+std::string not_a_category(std::string_view name) {
+  return "'" + std::string(name) +
+         "' is not an archive (BGCG, EVENTCG, CHARCG, PORT, TELOPCG, SSCG)";
+}
+
+// "unknown help topic '<topic>'"
+std::string unknown_help_topic(std::string_view topic) {
+  return "unknown help topic '" + std::string(topic) + "'";
+}
+
+// "pak2bmp: cannot read '<path>': <reason>\n"
+std::string cannot_read(std::string_view path, std::string_view reason) {
+  return "pak2bmp: cannot read '" + std::string(path) + "': " + std::string(reason) + "\n";
+}
+
+// "pak2bmp: '<path>' is not a disc image this tool can read: <reason>\n"
+std::string not_a_disc_image(std::string_view path, std::string_view reason) {
+  return "pak2bmp: '" + std::string(path) +
+         "' is not a disc image this tool can read: " + std::string(reason) + "\n";
+}
+
+// "pak2bmp: cannot write '<path>': <reason>\n"
+std::string cannot_write(std::string_view path, std::string_view reason) {
+  return "pak2bmp: cannot write '" + std::string(path) + "': " + std::string(reason) + "\n";
+}
+
+// "pak2bmp: cannot make the folder '<path>': <reason>\n"
+std::string cannot_make_folder(std::string_view path, std::string_view reason) {
+  return "pak2bmp: cannot make the folder '" + std::string(path) + "': " + std::string(reason) +
+         "\n";
+}
+
+// "holds none of the six archives"
+extern const std::string_view REASON_NO_ARCHIVE_IN_FOLDER = "holds none of the six archives";
+// "not one of the archives (BGCG, EVENTCG, CHARCG, PORT, TELOPCG, SSCG)"
+extern const std::string_view REASON_NOT_AN_ARCHIVE =
+    "not one of the archives (BGCG, EVENTCG, CHARCG, PORT, TELOPCG, SSCG)";
+// "no 1ST.BIN beside it"
+extern const std::string_view REASON_NO_INDEX_BESIDE = "no 1ST.BIN beside it";
+// "too short for the archive's table"
+extern const std::string_view REASON_INDEX_TOO_SHORT = "too short for the archive's table";
+// "out of memory"
+extern const std::string_view REASON_OUT_OF_MEMORY = "out of memory";
+// "a folder or a read-only file stands under that name"
+extern const std::string_view REASON_NOT_REPLACEABLE =
+    "a folder or a read-only file stands under that name";
+
+std::string commit_failure_reason(CommitResult result, const std::string& system_reason) {
+  return result == CommitResult::NotReplaceable ? std::string(REASON_NOT_REPLACEABLE)
+                                                : system_reason;
+}
+
+// "<name>: skipped (<reason>)\n"
+std::string skipped_line(std::string_view name, std::string_view reason) {
+  return std::string(name) + ": skipped (" + std::string(reason) + ")\n";
+}
+
+// "<written> pictures written to <folder> (<skipped> skipped, <empty> empty)\n"
+std::string extract_done(std::int64_t written, std::string_view folder, std::int64_t skipped,
+                         std::int64_t empty) {
+  return number_text(written) + " pictures written to " + std::string(folder) + " (" +
+         number_text(skipped) + " skipped, " + number_text(empty) + " empty)\n";
+}
+
+// "<archive>: <written> written, <skipped> skipped, <empty> empty of <total> in <s> s\n"
+std::string archive_summary(std::string_view archive, std::int64_t written, std::int64_t skipped,
+                            std::int64_t empty, std::int64_t total, double seconds) {
+  char time[32];
+  std::snprintf(time, sizeof time, "%.2f", seconds);
+  return std::string(archive) + ": " + number_text(written) + " written, " + number_text(skipped) +
+         " skipped, " + number_text(empty) + " empty of " + number_text(total) + " in " + time +
+         " s\n";
+}
+
+// "\r<archive> <done>/<total> [#####.....] <s> s"
+std::string progress_line(std::string_view archive, std::int64_t done, std::int64_t total,
+                          double seconds) {
+  constexpr int BAR = 30;
+  const int filled = total > 0 ? static_cast<int>(done * BAR / total) : BAR;
+  char line[160];
+  std::snprintf(line, sizeof line, "\r%-8.*s %5lld/%-5lld [%.*s%.*s] %6.1f s",
+                static_cast<int>(archive.size()), archive.data(), static_cast<long long>(done),
+                static_cast<long long>(total), filled, "##############################",
+                BAR - filled, "..............................", seconds);
+  return line;
+}
+
+// "<archive>  <name>  <width> × <height>  offset <offset>  length <length>\n"
+std::string list_picture_line(std::string_view archive, std::string_view name, std::int32_t width,
+                              std::int32_t height, std::int64_t offset, std::int64_t length) {
+  return std::string(archive) + "  " + std::string(name) + "  " + number_text(width) +
+         " \xC3\x97 " + number_text(height) + "  offset " + number_text(offset) + "  length " +
+         number_text(length) + "\n";
+}
+
+// "<archive>  <label>: skipped (<reason>)\n"
+std::string list_skipped_line(std::string_view archive, std::string_view label,
+                              std::string_view reason) {
+  return std::string(archive) + "  " + skipped_line(label, reason);
+}
+
+// "Pictures extracted by pak2bmp"
+extern const std::string_view GALLERY_TITLE = "Pictures extracted by pak2bmp";
+// "empty: the picture has no rows"
+extern const std::string_view GALLERY_EMPTY_REASON = "empty: the picture has no rows";
+// "skipped"
+extern const std::string_view GALLERY_SKIPPED = "skipped";
+// "unit"
+extern const std::string_view GALLERY_UNIT = "unit";
+// "item"
+extern const std::string_view GALLERY_ITEM = "item";
+
+// "pak2bmp: out of memory\n"
+extern const std::string_view OUT_OF_MEMORY_LINE = "pak2bmp: out of memory\n";
+
+// usage: pak2bmp pack [OPTIONS] DISC PICTURES -o NEW_DISC
+//
+// Puts the pictures of PICTURES, a folder that extract wrote from DISC and in which some
+// pictures were edited, back into the archives: NEW_DISC receives 1ST.BIN and every archive of
+// DISC, rebuilt where a picture changed and copied where none did. A missing picture file counts
+// as unchanged.
+//
+//   -o, --output NEW_DISC  the new disc folder, made if missing; not DISC itself
+//   --dry-run              check and report everything, write nothing
+//   --allow-resize         take pictures of another width or height than the original's
+//   -j, --jobs N           worker threads (default: one per hardware thread)
+//
+// The classic form, pak2bmp ARCHIVE [x], still converts one archive into bitmaps beside the
+// program.
+extern const std::string_view HELP_PACK =
+    "usage: pak2bmp pack [OPTIONS] DISC PICTURES -o NEW_DISC\n"
+    "       pak2bmp pack [OPTIONS] DISC_IMAGE PICTURES --image NEW_IMAGE [-o NEW_DISC]\n"
+    "\n"
+    "Puts the pictures of PICTURES, a folder that extract wrote from DISC and in which some\n"
+    "pictures were edited, back into the archives: NEW_DISC receives 1ST.BIN and every archive of\n"
+    "DISC, rebuilt where a picture changed and copied where none did. A missing picture file "
+    "counts\n"
+    "as unchanged. DISC may be a disc folder or a disc image (a cue sheet, an ISO or a raw "
+    "image).\n"
+    "\n"
+    "  -o, --output NEW_DISC  the new disc folder, made if missing; not DISC itself\n"
+    "  --image NEW_IMAGE      with a disc image as DISC: a copy of it with the rebuilt files in\n"
+    "                         place (and a new .cue beside it for a cue sheet); each file must\n"
+    "                         still fit in the sectors it had\n"
+    "  --dry-run              check and report everything, write nothing\n"
+    "  --allow-resize         take pictures of another width or height than the original's\n"
+    "  -j, --jobs N           worker threads (default: one per hardware thread)\n"
+    "\n"
+    "The classic form, pak2bmp ARCHIVE [x], still converts one archive into bitmaps beside the\n"
+    "program.\n";
+
+namespace {
+
+std::string counted(std::int64_t n, std::string_view one, std::string_view many) {
+  return number_text(n) + " " + std::string(n == 1 ? one : many);
+}
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+std::string pack_error(std::string_view subject, std::string_view why) {
+  return "pak2bmp: " + std::string(subject) + ": " + std::string(why) + "\n";
+}
+
+}  // namespace
+
+std::string pack_picture_line(std::string_view picture, std::int64_t colours, std::int64_t before,
+                              std::int64_t after, bool moved, std::int64_t grown_sectors) {
+  std::string where = "in place";
+  if (grown_sectors > 0) {
+    where = "grown by " + counted(grown_sectors, "sector", "sectors");
+  } else if (moved) {
+    where = "moved within its bundle";
+  }
+  return std::string(picture) + ": " + counted(colours, "colour", "colours") + ", record " +
+         number_text(before) + " -> " + number_text(after) + " bytes, " + where + "\n";
+}
+
+std::string pack_archive_line(std::string_view archive, std::int64_t pictures,
+                              std::int64_t sectors_longer) {
+  return std::string(archive) + ": rebuilt, " + counted(pictures, "picture", "pictures") +
+         " re-encoded, " + counted(sectors_longer, "sector", "sectors") + " longer\n";
+}
+
+std::string pack_done(std::int64_t pictures, std::int64_t archives, std::string_view folder,
+                      bool dry_run) {
+  const std::string counts = counted(pictures, "picture", "pictures") + " re-encoded, " +
+                             counted(archives, "archive", "archives") + " rebuilt, ";
+  if (dry_run)
+    return counts + "nothing written (dry run: would go to " + std::string(folder) + ")\n";
+  return counts + "written to " + std::string(folder) + "\n";
+}
+
+std::string pack_unknown_file(std::string_view file) {
+  return "pak2bmp: " + quoted(file) + " is not in the manifest; ignored\n";
+}
+
+std::string pack_output_is_disc(std::string_view folder) {
+  return "pak2bmp: the output folder " + quoted(folder) +
+         " is the disc folder itself; choose another with -o\n";
+}
+
+std::string pack_bad_manifest(std::string_view manifest, std::string_view reason) {
+  return "pak2bmp: " + quoted(manifest) + " is not a manifest of extract: " + std::string(reason) +
+         "\n";
+}
+
+std::string pack_half_width(std::string_view folder) {
+  return "pak2bmp: " + quoted(folder) +
+         " was extracted in the half-width mode, whose pictures lost half their columns; "
+         "extract it again without -x to pack it\n";
+}
+
+std::string pack_other_archive(std::string_view archive, std::string_view manifest) {
+  return "pak2bmp: " + quoted(archive) + " is not the archive that " + quoted(manifest) +
+         " was made from\n";
+}
+
+std::string pack_missing_archive(std::string_view disc, std::string_view name,
+                                 std::string_view manifest) {
+  return "pak2bmp: " + quoted(disc) + " holds no " + std::string(name) + " archive, which " +
+         quoted(manifest) + " lists\n";
+}
+
+std::string pack_not_opaque(std::string_view file, std::int64_t x, std::int64_t y) {
+  return pack_error(quoted(file), "the pixel at " + number_text(x) + ", " + number_text(y) +
+                                      " is not fully opaque (the pictures have no transparency)");
+}
+
+std::string pack_too_many_colours(std::string_view file, std::int64_t colours) {
+  return pack_error(quoted(file), number_text(colours) +
+                                      " colours, more than a picture can hold; reduce it to at "
+                                      "most 256 colours in an image editor");
+}
+
+std::string pack_size_changed(std::string_view file, std::int64_t width, std::int64_t height,
+                              std::int64_t original_width, std::int64_t original_height) {
+  return pack_error(quoted(file), number_text(width) + " \xC3\x97 " + number_text(height) +
+                                      " pixels, but the original is " +
+                                      number_text(original_width) + " \xC3\x97 " +
+                                      number_text(original_height) +
+                                      " (the game shows it at that size; --allow-resize takes "
+                                      "it anyway)");
+}
+
+std::string pack_too_many_pixels(std::string_view file, std::int64_t width, std::int64_t height) {
+  return pack_error(quoted(file), number_text(width) + " \xC3\x97 " + number_text(height) +
+                                      " pixels; a picture has fewer than 155,648 pixels and at "
+                                      "most 65,535 a side");
+}
+
+std::string pack_record_too_long(std::string_view picture, std::int64_t bytes) {
+  return pack_error(picture, "its record of " + number_text(bytes) +
+                                 " bytes is longer than a sector range can be (491,520 bytes)");
+}
+
+std::string pack_bundle_too_long(std::string_view picture, std::int64_t bytes) {
+  return pack_error(picture, "its bundle would be " + number_text(bytes) +
+                                 " bytes long, more than a bundle can be (491,520 bytes)");
+}
+
+std::string pack_item_too_long(std::string_view picture, std::int64_t bytes) {
+  return pack_error(picture, "its record of " + number_text(bytes) +
+                                 " bytes is longer than a bundle item can be (114,688 bytes)");
+}
+
+std::string pack_archive_too_long(std::string_view picture, std::int64_t sectors) {
+  return pack_error(picture, "the archive would need " + number_text(sectors) +
+                                 " sectors, more than an archive can have (65,535)");
+}
+
+std::string pack_bundle_damaged(std::string_view picture) {
+  return pack_error(picture, "its bundle is damaged, so it can't be laid out again");
+}
+
+std::string pack_shared_bytes(std::string_view picture) {
+  return pack_error(picture,
+                    "its record shares its sectors with another one, so it can't be "
+                    "rebuilt");
+}
+
+std::string pack_not_reencoded(std::string_view picture) {
+  return pack_error(picture, "the new record does not decode back to the picture");
+}
+
+std::string pack_not_verified(std::string_view picture) {
+  return pack_error(picture,
+                    "the rebuilt archive does not give this picture as it should; nothing was "
+                    "written");
+}
+
+std::string pack_not_read(std::string_view picture) {
+  return pack_error(picture, "its bytes could not be read from the archive");
+}
+
+extern const std::string_view REASON_IMAGE_READ_FAILED = "the disc image could not be read there";
+extern const std::string_view REASON_FILE_READ_FAILED = "the file could not be read there";
+
+std::string pack_cannot_write_image(std::string_view image, std::string_view reason) {
+  return "pak2bmp: cannot write the new image '" + std::string(image) +
+         "': " + std::string(reason) + "\n";
+}
+
+std::string pack_image_is_disc(std::string_view image) {
+  return "pak2bmp: the new image '" + std::string(image) +
+         "' is the disc image itself; choose another with --image\n";
+}
+
+std::string pack_image_needs_image(std::string_view disc) {
+  return usage_error("--image NEW_IMAGE needs a disc image as DISC; '" + std::string(disc) +
+                     "' is not one (write a new disc folder with -o)");
+}
+
+std::string pack_both_targets(std::string_view folder, std::string_view image) {
+  return std::string(folder) + " and " + std::string(image);
+}

@@ -1,0 +1,163 @@
+// Every fixed text of the commands extract, list and help, in English (UTF-8; all ASCII but
+// the "×" of a picture's size). The texts are in command_texts.cpp, each with a comment that
+// shows it; the functions here put a message's subjects between its fixed parts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/output_file.h"
+
+// The help texts: the overview (`pak2bmp help`, `--help`) and one per command.
+extern const std::string_view HELP_OVERVIEW;
+extern const std::string_view HELP_EXTRACT;
+extern const std::string_view HELP_LIST;
+
+// "pak2bmp <version>\n"
+[[nodiscard]] std::string version_line(std::string_view version);
+
+// A usage error: "pak2bmp: <what>\n" and the hint "Run 'pak2bmp help' to see how to use it.\n"
+[[nodiscard]] std::string usage_error(std::string_view what);
+// "'<name>' is not an archive (BGCG, EVENTCG, CHARCG, PORT, TELOPCG, SSCG)", for --only
+[[nodiscard]] std::string not_a_category(std::string_view name);
+// "unknown help topic '<topic>'"
+[[nodiscard]] std::string unknown_help_topic(std::string_view topic);
+
+// "pak2bmp: cannot read '<path>': <reason>\n"
+[[nodiscard]] std::string cannot_read(std::string_view path, std::string_view reason);
+// "pak2bmp: '<path>' is not a disc image this tool can read: <reason>\n"
+[[nodiscard]] std::string not_a_disc_image(std::string_view path, std::string_view reason);
+// "pak2bmp: cannot write '<path>': <reason>\n"
+[[nodiscard]] std::string cannot_write(std::string_view path, std::string_view reason);
+// "pak2bmp: cannot make the folder '<path>': <reason>\n"
+[[nodiscard]] std::string cannot_make_folder(std::string_view path, std::string_view reason);
+
+// Reasons of the messages above that are the tool's own rather than the system's.
+extern const std::string_view REASON_NO_ARCHIVE_IN_FOLDER;  // "holds none of the six archives"
+// "not one of the archives (BGCG, EVENTCG, CHARCG, PORT, TELOPCG, SSCG)"
+extern const std::string_view REASON_NOT_AN_ARCHIVE;
+extern const std::string_view REASON_NO_INDEX_BESIDE;  // "no 1ST.BIN beside it"
+extern const std::string_view REASON_INDEX_TOO_SHORT;  // "too short for the archive's table"
+extern const std::string_view REASON_OUT_OF_MEMORY;    // "out of memory"
+// "a folder or a read-only file stands under that name"
+extern const std::string_view REASON_NOT_REPLACEABLE;
+// The reason a file could not take its name: REASON_NOT_REPLACEABLE, or the system's words.
+[[nodiscard]] std::string commit_failure_reason(CommitResult result,
+                                                const std::string& system_reason);
+
+// "<name>: skipped (<reason>)\n": a picture ("BGCG/BGCG0A1") or a unit ("CHARCG bundle 3").
+[[nodiscard]] std::string skipped_line(std::string_view name, std::string_view reason);
+
+// The end of an extract, on standard output:
+// "<written> pictures written to <folder> (<skipped> skipped, <empty> empty)\n"
+[[nodiscard]] std::string extract_done(std::int64_t written, std::string_view folder,
+                                       std::int64_t skipped, std::int64_t empty);
+// The summary of one archive, on standard error when it is not a terminal:
+// "<archive>: <written> written, <skipped> skipped, <empty> empty of <total> in <s> s\n"
+[[nodiscard]] std::string archive_summary(std::string_view archive, std::int64_t written,
+                                          std::int64_t skipped, std::int64_t empty,
+                                          std::int64_t total, double seconds);
+// The progress line of one archive, updated in place on a terminal:
+// "\r<archive> <done>/<total> [#####.....] <s> s" (padded to a fixed width)
+[[nodiscard]] std::string progress_line(std::string_view archive, std::int64_t done,
+                                        std::int64_t total, double seconds);
+
+// One line of `list` for a picture:
+// "<archive>  <name>  <width> × <height>  offset <offset>  length <length>\n"
+[[nodiscard]] std::string list_picture_line(std::string_view archive, std::string_view name,
+                                            std::int32_t width, std::int32_t height,
+                                            std::int64_t offset, std::int64_t length);
+// ... and for a unit that gave no picture: "<archive>  <label>: skipped (<reason>)\n"
+[[nodiscard]] std::string list_skipped_line(std::string_view archive, std::string_view label,
+                                            std::string_view reason);
+
+// The gallery (index.html).
+extern const std::string_view GALLERY_TITLE;         // "Pictures extracted by pak2bmp"
+extern const std::string_view GALLERY_EMPTY_REASON;  // "empty: the picture has no rows"
+extern const std::string_view GALLERY_SKIPPED;       // "skipped"
+extern const std::string_view GALLERY_UNIT;          // "unit"
+extern const std::string_view GALLERY_ITEM;          // "item"
+
+// "pak2bmp: out of memory\n": the run's buffers could not be had
+extern const std::string_view OUT_OF_MEMORY_LINE;
+
+// pack: the help text, the report on standard output and the errors on standard error.
+extern const std::string_view HELP_PACK;
+
+// "<picture>: <colours> colours, record <before> -> <after> bytes, <where>\n", where <where> is
+// "in place", "moved within its bundle" or "grown by <n> sectors"
+[[nodiscard]] std::string pack_picture_line(std::string_view picture, std::int64_t colours,
+                                            std::int64_t before, std::int64_t after, bool moved,
+                                            std::int64_t grown_sectors);
+// "<archive>: rebuilt, <n> pictures re-encoded, <s> sectors longer\n" ("1 picture")
+[[nodiscard]] std::string pack_archive_line(std::string_view archive, std::int64_t pictures,
+                                            std::int64_t sectors_longer);
+// "<n> pictures re-encoded, <m> archives rebuilt, written to <folder>\n" ("1 picture",
+// "1 archive"); with --dry-run "..., nothing written (dry run: would go to <folder>)\n"
+[[nodiscard]] std::string pack_done(std::int64_t pictures, std::int64_t archives,
+                                    std::string_view folder, bool dry_run);
+
+// "pak2bmp: '<file>' is not in the manifest; ignored\n"
+[[nodiscard]] std::string pack_unknown_file(std::string_view file);
+// "pak2bmp: the output folder '<folder>' is the disc folder itself; choose another with -o\n"
+[[nodiscard]] std::string pack_output_is_disc(std::string_view folder);
+// "pak2bmp: '<manifest>' is not a manifest of extract: <reason>\n"
+[[nodiscard]] std::string pack_bad_manifest(std::string_view manifest, std::string_view reason);
+// "pak2bmp: '<folder>' was extracted in the half-width mode, whose pictures lost half their
+// columns; extract it again without -x to pack it\n"
+[[nodiscard]] std::string pack_half_width(std::string_view folder);
+// "pak2bmp: '<archive>' is not the archive that '<manifest>' was made from\n"
+[[nodiscard]] std::string pack_other_archive(std::string_view archive, std::string_view manifest);
+// "pak2bmp: '<disc>' holds no <NAME> archive, which '<manifest>' lists\n"
+[[nodiscard]] std::string pack_missing_archive(std::string_view disc, std::string_view name,
+                                               std::string_view manifest);
+
+// Why a picture can't be put back, each "pak2bmp: <subject>: <why>\n", the subject a file
+// ('<file>', quoted) or a picture (BGCG/BGCG000):
+// "'<file>': the pixel at <x>, <y> is not fully opaque (the pictures have no transparency)"
+[[nodiscard]] std::string pack_not_opaque(std::string_view file, std::int64_t x, std::int64_t y);
+// "'<file>': <n> colours, more than a picture can hold; reduce it to at most 256 colours in an
+// image editor"
+[[nodiscard]] std::string pack_too_many_colours(std::string_view file, std::int64_t colours);
+// "'<file>': <w> × <h> pixels, but the original is <W> × <H> (the game shows it at that size;
+// --allow-resize takes it anyway)"
+[[nodiscard]] std::string pack_size_changed(std::string_view file, std::int64_t width,
+                                            std::int64_t height, std::int64_t original_width,
+                                            std::int64_t original_height);
+// "'<file>': <w> × <h> pixels; a picture has fewer than 155,648 pixels and at most 65,535 a side"
+[[nodiscard]] std::string pack_too_many_pixels(std::string_view file, std::int64_t width,
+                                               std::int64_t height);
+// "<picture>: its record of <n> bytes is longer than a sector range can be (491,520 bytes)"
+[[nodiscard]] std::string pack_record_too_long(std::string_view picture, std::int64_t bytes);
+// "<picture>: its bundle would be <n> bytes long, more than a bundle can be (491,520 bytes)"
+[[nodiscard]] std::string pack_bundle_too_long(std::string_view picture, std::int64_t bytes);
+// "<picture>: its record of <n> bytes is longer than a bundle item can be (114,688 bytes)"
+[[nodiscard]] std::string pack_item_too_long(std::string_view picture, std::int64_t bytes);
+// "<picture>: the archive would need <n> sectors, more than an archive can have (65,535)"
+[[nodiscard]] std::string pack_archive_too_long(std::string_view picture, std::int64_t sectors);
+// "<picture>: its bundle is damaged, so it can't be laid out again"
+[[nodiscard]] std::string pack_bundle_damaged(std::string_view picture);
+// "<picture>: its record shares its sectors with another one, so it can't be rebuilt"
+[[nodiscard]] std::string pack_shared_bytes(std::string_view picture);
+// "<picture>: the new record does not decode back to the picture"
+[[nodiscard]] std::string pack_not_reencoded(std::string_view picture);
+// "<picture>: the rebuilt archive does not give this picture as it should; nothing was written"
+[[nodiscard]] std::string pack_not_verified(std::string_view picture);
+// "<picture>: its bytes could not be read from the archive"
+[[nodiscard]] std::string pack_not_read(std::string_view picture);
+
+// pack with a disc image as DISC, and --image.
+// "the disc image could not be read there"
+extern const std::string_view REASON_IMAGE_READ_FAILED;
+// "the file could not be read there"
+extern const std::string_view REASON_FILE_READ_FAILED;
+// "pak2bmp: cannot write the new image '<image>': <reason>\n"
+[[nodiscard]] std::string pack_cannot_write_image(std::string_view image, std::string_view reason);
+// "pak2bmp: the new image '<image>' is the disc image itself; choose another with --image\n"
+[[nodiscard]] std::string pack_image_is_disc(std::string_view image);
+// "pak2bmp: --image NEW_IMAGE needs a disc image as DISC; '<disc>' is not one (write a new disc
+// folder with -o)\nRun 'pak2bmp help' to see how to use it.\n", as usage_error puts it
+[[nodiscard]] std::string pack_image_needs_image(std::string_view disc);
+// "<folder> and <image>": where the report says a run with both -o and --image wrote
+[[nodiscard]] std::string pack_both_targets(std::string_view folder, std::string_view image);
