@@ -6,6 +6,7 @@
 #include <map>
 #include <system_error>
 
+#include "base/sector.h"
 #include "disc/cue_rewrite.h"
 #include "disc/cue_sheet.h"
 #include "disc/raw_sector.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr std::int64_t SECTOR_BYTES = 2048;
+constexpr auto SECTOR_BYTES = static_cast<std::int64_t>(SECTOR_SIZE);
 // Unchanged bytes are copied through a buffer of this size.
 constexpr std::size_t COPY_BLOCK = std::size_t{1} << 20;
 // A directory record's size field: bytes 10-17, little-endian then big-endian.

@@ -18,9 +18,6 @@
 
 namespace {
 
-constexpr std::string_view INDEX_FILE_NAME = "1ST.BIN";
-constexpr std::string_view ARCHIVE_EXTENSION = ".PAK";
-
 // The checks after the category, in their order, and the walk. Whatever it allocated or opened
 // stays in `state` and `archive_file` for the caller to release.
 MaybeFailure convert(RunState& state, ClassicConversion& conversion, InputFile& archive_file,
