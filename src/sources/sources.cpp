@@ -4,6 +4,7 @@
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "texts/command_texts.h"
+#include "walkers/sector_table_format.h"
 
 namespace {
 
@@ -198,7 +199,7 @@ std::string open_archive(const SourceArchive& archive, OpenArchive& open) {
         return cannot_read(archive.archive_path, REASON_NO_INDEX_BESIDE);
       }
       const ByteSource index = disc_file_source(*archive.image, *archive.image_index);
-      if (load_index_block(index, *open.index) < archive.row->table_end + 2) {
+      if (!index_covers_table(*archive.row, load_index_block(index, *open.index))) {
         return cannot_read(archive.index_path, REASON_INDEX_TOO_SHORT);
       }
     }
@@ -214,7 +215,7 @@ std::string open_archive(const SourceArchive& archive, OpenArchive& open) {
     const std::int32_t supplied = load_index_block(file_source(index_file), *open.index);
     close_input_file(index_file);
     // The walk reads the archive's sector table from the block, so all of it must be there.
-    if (supplied < archive.row->table_end + 2) {
+    if (!index_covers_table(*archive.row, supplied)) {
       return cannot_read(archive.index_path, REASON_INDEX_TOO_SHORT);
     }
   }
