@@ -2,9 +2,24 @@
 
 #include <cstdio>
 
+#include "base/run_state.h"
+#include "codec/span_chain_format.h"
+#include "walkers/sector_table_format.h"
+
 namespace {
 
 std::string number_text(std::int64_t value) { return std::to_string(value); }
+
+// A limit as the texts quote it, the digits in groups of three: 491520 gives "491,520".
+std::string limit_text(std::int64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
+}
 
 }  // namespace
 
@@ -356,28 +371,33 @@ std::string pack_size_changed(std::string_view file, std::int64_t width, std::in
 
 std::string pack_too_many_pixels(std::string_view file, std::int64_t width, std::int64_t height) {
   return pack_error(quoted(file), number_text(width) + " \xC3\x97 " + number_text(height) +
-                                      " pixels; a picture has fewer than 155,648 pixels and at "
-                                      "most 65,535 a side");
+                                      " pixels; a picture has fewer than " +
+                                      limit_text(static_cast<std::int64_t>(MASK_SIZE)) +
+                                      " pixels and at most " + limit_text(MAX_SIDE) + " a side");
 }
 
 std::string pack_record_too_long(std::string_view picture, std::int64_t bytes) {
   return pack_error(picture, "its record of " + number_text(bytes) +
-                                 " bytes is longer than a sector range can be (491,520 bytes)");
+                                 " bytes is longer than a sector range can be (" +
+                                 limit_text(static_cast<std::int64_t>(CHUNK_SIZE)) + " bytes)");
 }
 
 std::string pack_bundle_too_long(std::string_view picture, std::int64_t bytes) {
   return pack_error(picture, "its bundle would be " + number_text(bytes) +
-                                 " bytes long, more than a bundle can be (491,520 bytes)");
+                                 " bytes long, more than a bundle can be (" +
+                                 limit_text(static_cast<std::int64_t>(CHUNK_SIZE)) + " bytes)");
 }
 
 std::string pack_item_too_long(std::string_view picture, std::int64_t bytes) {
   return pack_error(picture, "its record of " + number_text(bytes) +
-                                 " bytes is longer than a bundle item can be (114,688 bytes)");
+                                 " bytes is longer than a bundle item can be (" +
+                                 limit_text(static_cast<std::int64_t>(ITEM_SIZE)) + " bytes)");
 }
 
 std::string pack_archive_too_long(std::string_view picture, std::int64_t sectors) {
   return pack_error(picture, "the archive would need " + number_text(sectors) +
-                                 " sectors, more than an archive can have (65,535)");
+                                 " sectors, more than an archive can have (" +
+                                 limit_text(MAX_SECTOR) + ")");
 }
 
 std::string pack_bundle_damaged(std::string_view picture) {
