@@ -46,7 +46,8 @@ using BufferAllocator = void* (*)(std::size_t size);
 // Releases the buffers in the reverse order: index, item, chunk, mask, pixels.
 void release_buffers(RunState& state);
 
-// Every other run takes its buffers one at a time, from the same heap, each owned:
+// The classic run takes its buffers all at once, as above; extract, list, pack and the tests
+// take theirs one at a time, from the same heap, each owned.
 struct ReleaseBuffer {
   void operator()(std::uint8_t* buffer) const noexcept;
 };
