@@ -1,7 +1,9 @@
 // Every fixed text of the commands extract, list and pack, in English (UTF-8; all ASCII but
 // the "×" of a picture's size); their help texts are made from app/options.h. The texts are in
 // command_texts.cpp, each with a comment that shows it; the functions here put a message's
-// subjects between its fixed parts.
+// subjects between its fixed parts, each subject and reason with its control characters escaped
+// (texts/printable.h): a name from a disc, an image or a manifest never reaches the terminal as a
+// control code.
 #pragma once
 
 #include <cstdint>
