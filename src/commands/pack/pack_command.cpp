@@ -11,10 +11,8 @@
 // the image with the rebuilt files over their old extents, and -o the loose files as for a folder.
 #include "commands/pack/pack_command.h"
 
-#include <CLI/CLI.hpp>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/big_endian.h"
@@ -39,51 +37,6 @@ constexpr std::string_view MANIFEST_NAME = "manifest.json";
 int fail(const std::string& message) {
   write_text(TextStream::Error, message);
   return EXIT_FAILED;
-}
-
-int parse(const std::vector<std::string>& arguments, PackRequest& request) {
-  CLI::App app{"pak2bmp pack"};
-  app.set_help_flag();
-  bool help = false;
-  app.add_flag("-h,--help", help);
-  app.add_option("-o,--output", request.output);
-  app.add_option("--image", request.image);
-  app.add_flag("--dry-run", request.dry_run);
-  app.add_flag("--allow-resize", request.allow_resize);
-  const unsigned threads = std::thread::hardware_concurrency();
-  request.jobs = threads == 0 ? 1 : threads;
-  app.add_option("-j,--jobs", request.jobs)->check(CLI::Range(1, 1024));
-  std::vector<std::string> folders;
-  app.add_option("DISC PICTURES", folders);
-  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());  // as CLI11 takes them
-  try {
-    app.parse(reversed);
-  } catch (const CLI::ParseError& error) {
-    write_text(TextStream::Error, usage_error(error.what()));
-    return EXIT_USAGE;
-  }
-  if (help) {
-    write_text(TextStream::Output, HELP_PACK);
-    return EXIT_COMPLETE;
-  }
-  if (folders.size() != 2) {
-    write_text(TextStream::Error, usage_error("pack needs DISC and PICTURES"));
-    return EXIT_USAGE;
-  }
-  if (request.output.empty() && request.image.empty()) {
-    write_text(TextStream::Error, usage_error("pack needs -o NEW_DISC or --image NEW_IMAGE"));
-    return EXIT_USAGE;
-  }
-  request.disc = folders[0];
-  request.pictures = folders[1];
-  // Told as resolve_sources tells them; a missing DISC gets its own message later.
-  const bool not_an_image =
-      is_directory(request.disc) || (is_file(request.disc) && !looks_like_disc_image(request.disc));
-  if (!request.image.empty() && not_an_image) {
-    write_text(TextStream::Error, pack_image_needs_image(request.disc));
-    return EXIT_USAGE;
-  }
-  return -1;
 }
 
 // Checks every rebuilt archive against the new 1ST.BIN and says what changed.
@@ -298,9 +251,14 @@ std::string pack_and_write(const PackRequest& request, EarlyCopies& early, std::
 
 }  // namespace
 
-int run_pack(const std::vector<std::string>& arguments) {
-  PackRequest request;
-  if (const int status = parse(arguments, request); status >= 0) return status;
+int run_pack(const PackRequest& request) {
+  // Told as resolve_sources tells them; a missing DISC gets its own message later.
+  const bool not_an_image =
+      is_directory(request.disc) || (is_file(request.disc) && !looks_like_disc_image(request.disc));
+  if (!request.image.empty() && not_an_image) {
+    write_text(TextStream::Error, pack_image_needs_image(request.disc));
+    return EXIT_USAGE;
+  }
   if (same_folder(request.disc, request.output)) return fail(pack_output_is_disc(request.output));
   if (same_folder(request.disc, request.image)) return fail(pack_image_is_disc(request.image));
 
