@@ -89,8 +89,10 @@ std::string loose_name(const std::string& path, const DiscFile* image_file) {
 // beside the rest. An archive rebuilt in place is then patched; one that changed size is
 // written anew from its stretches. Nothing takes a final name before everything is verified.
 struct EarlyCopies {
-  StagedWrite staged;               // one file for each archive, in the order of disc.archives
+  // Declared before `staged`, so that they outlive the thread that copies from them: its
+  // destructor waits for that thread.
   std::vector<ByteSource> sources;  // the extents of an image's archives
+  StagedWrite staged;               // one file for each archive, in the order of disc.archives
   bool started = false;
 };
 
