@@ -4,12 +4,12 @@
 #include <array>
 #include <filesystem>
 #include <map>
-#include <system_error>
 
 #include "disc/cue_rewrite.h"
 #include "disc/cue_sheet.h"
 #include "disc/raw_sector.h"
 #include "disc/write_reasons.h"
+#include "platform/files.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
 
@@ -186,19 +186,15 @@ bool write_data(const TrackLayout& track, const Plan& plan, const InputFile& sou
   return true;
 }
 
-// Paths are UTF-8 on every system; std::filesystem takes and gives them as such only through
-// its char8_t strings (a plain string means the ANSI code page on Windows).
+// Paths are UTF-8 on every system; std::filesystem, here only for its lexical operations, takes
+// and gives them as such only through its char8_t strings (a plain string means the ANSI code
+// page on Windows).
 std::filesystem::path utf8_path(const std::string& text) {
   return std::u8string(text.begin(), text.end());
 }
 std::string utf8_text(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return {text.begin(), text.end()};
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code why;
-  return std::filesystem::equivalent(utf8_path(a), utf8_path(b), why);
 }
 
 // The name a sheet at `sheet_path` gives the data file at `data_path`: its bare name when both
@@ -208,10 +204,8 @@ std::string name_from_sheet(const std::string& sheet_path, const std::string& da
   const fs::path sheet = utf8_path(sheet_path);
   const fs::path data = utf8_path(data_path);
   if (sheet.parent_path() == data.parent_path()) return utf8_text(data.filename());
-  std::error_code why;
-  const fs::path sheet_folder = fs::absolute(sheet, why).parent_path();
-  const fs::path data_absolute = fs::absolute(data, why);
-  if (why) return data_path;
+  const fs::path sheet_folder = utf8_path(absolute_path(sheet_path)).parent_path();
+  const fs::path data_absolute = utf8_path(absolute_path(data_path));
   const fs::path relative =
       data_absolute.lexically_normal().lexically_relative(sheet_folder.lexically_normal());
   return utf8_text(relative.empty() ? data_absolute : relative);
@@ -333,8 +327,7 @@ bool write_patched_image(const DiscImage& image, const std::vector<FileReplaceme
     return false;
   }
   if (image.from_cue_sheet && commit_output_file(cue, new_cue_path) != CommitResult::Committed) {
-    std::error_code ignored;  // the new image is of no use without its sheet
-    std::filesystem::remove(utf8_path(new_image_path), ignored);
+    remove_file(new_image_path);  // the new image is of no use without its sheet
     error = reason_cannot_write(new_cue_path);
     return false;
   }

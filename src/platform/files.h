@@ -1,6 +1,7 @@
 // Finding and naming files.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,3 +39,35 @@
 // The names of the entries in the folder `path`, without "." and "..", in byte order; empty
 // when it can't be read.
 [[nodiscard]] std::vector<std::string> list_directory(const std::string& path);
+
+// Whether `path` names a regular file (following symbolic links).
+[[nodiscard]] bool is_file(const std::string& path);
+
+// Whether two paths name one file or one folder (false when either is missing).
+[[nodiscard]] bool same_file(const std::string& a, const std::string& b);
+
+// Removes a file (or a link, not what it points to), if it is there.
+void remove_file(const std::string& path);
+
+// Removes the folder `path` if it is there and empty.
+void remove_empty_folder(const std::string& path);
+
+// The size of a file, or -1 with the reason.
+[[nodiscard]] std::int64_t file_size_of(const std::string& path, std::string& reason);
+
+// Every byte of the file at `path`; false with the reason when it can't be read whole.
+[[nodiscard]] bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes,
+                                   std::string& reason);
+
+// The absolute form of `path` (relative to the current folder), spelled as the platform does;
+// `path` itself when the current folder can't be found.
+[[nodiscard]] std::string absolute_path(const std::string& path);
+
+// Paths as text: nothing below looks at the file system.
+
+// The last component of a path ("" when it ends in a separator).
+[[nodiscard]] std::string file_name_of(std::string_view path);
+
+// The path with the extension of its last component (if any) replaced by `extension` (".cue").
+// A name that starts with its only "." (".hidden"), "." and ".." have no extension.
+[[nodiscard]] std::string with_extension(std::string_view path, std::string_view extension);

@@ -262,7 +262,7 @@ std::string pack_and_write(const PackRequest& request, EarlyCopies& early, std::
   const std::string disc_error = read_disc(request, disc);
   // A cue sheet's data file is the image too.
   if (disc_error.empty() && disc.image != nullptr &&
-      same_folder(disc.image->data_path, request.image)) {
+      same_file(disc.image->data_path, request.image)) {
     return pack_image_is_disc(request.image);
   }
   if (disc_error.empty()) start_copies(request, disc, early);
@@ -301,8 +301,8 @@ std::string pack_and_write(const PackRequest& request, EarlyCopies& early, std::
 int run_pack(const std::vector<std::string>& arguments) {
   PackRequest request;
   if (const int status = parse(arguments, request); status >= 0) return status;
-  if (same_folder(request.disc, request.output)) return fail(pack_output_is_disc(request.output));
-  if (same_folder(request.disc, request.image)) return fail(pack_image_is_disc(request.image));
+  if (same_file(request.disc, request.output)) return fail(pack_output_is_disc(request.output));
+  if (same_file(request.disc, request.image)) return fail(pack_image_is_disc(request.image));
 
   const bool output_existed = request.output.empty() || is_directory(request.output);
   std::string report;
@@ -313,7 +313,7 @@ int run_pack(const std::vector<std::string>& arguments) {
   }  // every file not renamed is removed here
   if (!error.empty()) {
     // A NEW_DISC made for this run goes again, when nothing is in it.
-    if (!output_existed) remove_file(request.output);
+    if (!output_existed) remove_empty_folder(request.output);
     return fail(error);
   }
   // The report only once everything is written, so that a failed run prints nothing but why.

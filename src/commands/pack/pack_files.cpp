@@ -2,25 +2,18 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "pack/parallel.h"
-#include "platform/ascii.h"
 #include "platform/file_copy.h"
+#include "platform/files.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
 #include "platform/system_error.h"
 #include "texts/command_texts.h"
 
 namespace {
-
-std::filesystem::path native(const std::string& utf8) {
-  return std::filesystem::path(
-      std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
 
 // Copies in pieces of COPY_PIECE bytes where the bytes come through a source.
 constexpr std::size_t COPY_PIECE = std::size_t{1} << 20;
@@ -120,63 +113,6 @@ bool write_contents(const StagedFile& file, OutputFile out, std::string& reason)
 }
 
 }  // namespace
-
-void remove_file(const std::string& path) {
-  std::error_code ignored;
-  std::filesystem::remove(native(path), ignored);
-}
-
-std::string with_extension(const std::string& path, const std::string& extension) {
-  const std::u8string result = native(path).replace_extension(native(extension)).u8string();
-  return {reinterpret_cast<const char*>(result.data()), result.size()};
-}
-
-bool is_file(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(native(path), error);
-}
-
-std::string file_name_of(const std::string& path) {
-  const std::u8string name = native(path).filename().u8string();
-  return {reinterpret_cast<const char*>(name.data()), name.size()};
-}
-
-bool same_folder(const std::string& a, const std::string& b) {
-  std::error_code error;
-  return std::filesystem::equivalent(native(a), native(b), error);
-}
-
-std::int64_t file_size_of(const std::string& path, std::string& reason) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(native(path), error);
-  if (!error) return static_cast<std::int64_t>(size);
-  reason = lower_first_ascii(error.message());
-  return -1;
-}
-
-bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes,
-                     std::string& reason) {
-  InputFile file;
-  InputFileError error;
-  if (!open_input_file(path, file, &error)) {
-    reason = error.reason;
-    return false;
-  }
-  bytes.resize(static_cast<std::size_t>(file.size));
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const std::size_t n = read_input_file_at(file, static_cast<std::int64_t>(got),
-                                             bytes.data() + got, bytes.size() - got);
-    if (n == 0) break;
-    got += n;
-  }
-  close_input_file(file);
-  if (got != bytes.size()) {
-    reason = "the file ended early";
-    return false;
-  }
-  return true;
-}
 
 bool read_whole_source(const ByteSource& source, std::vector<std::uint8_t>& bytes) {
   bytes.resize(static_cast<std::size_t>(source.size));

@@ -1,4 +1,4 @@
-// Reading a file whole, and writing a set of files so that either all of them end up under
+// Reading a source whole, and writing a set of files so that either all of them end up under
 // their final names or none does. Paths are UTF-8.
 #pragma once
 
@@ -12,20 +12,6 @@
 #include "platform/input_file.h"
 #include "platform/output_file.h"
 
-[[nodiscard]] bool is_file(const std::string& path);
-// The last component of a path.
-[[nodiscard]] std::string file_name_of(const std::string& path);
-// Whether two paths name one folder or one file (false when either is missing).
-[[nodiscard]] bool same_folder(const std::string& a, const std::string& b);
-// The path with its extension (if any) replaced by `extension` (".cue").
-[[nodiscard]] std::string with_extension(const std::string& path, const std::string& extension);
-// Removes a file, if it is there.
-void remove_file(const std::string& path);
-// The size of a file, or -1 with the reason.
-[[nodiscard]] std::int64_t file_size_of(const std::string& path, std::string& reason);
-
-[[nodiscard]] bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes,
-                                   std::string& reason);
 // All the bytes of a source (a file's extent in a disc image); false when it ends early.
 [[nodiscard]] bool read_whole_source(const ByteSource& source, std::vector<std::uint8_t>& bytes);
 
