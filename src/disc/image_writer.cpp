@@ -9,6 +9,7 @@
 #include "disc/cue_sheet.h"
 #include "disc/raw_sector.h"
 #include "disc/write_reasons.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
@@ -321,14 +322,13 @@ bool write_patched_image(const DiscImage& image, const std::vector<FileReplaceme
     discard_output_file(out.file);
     return false;
   }
-  if (commit_output_file(out.file, new_image_path) != CommitResult::Committed) {
-    if (image.from_cue_sheet) discard_output_file(cue);
-    error = reason_cannot_write(new_image_path);
-    return false;
-  }
-  if (image.from_cue_sheet && commit_output_file(cue, new_cue_path) != CommitResult::Committed) {
-    remove_file(new_image_path);  // the new image is of no use without its sheet
-    error = reason_cannot_write(new_cue_path);
+  // The image and its sheet take their names as one: an earlier pair stays whole otherwise.
+  std::vector<SetFile> set{{&out.file, new_image_path}};
+  if (image.from_cue_sheet) set.push_back({&cue, new_cue_path});
+  std::size_t failed = 0;
+  std::string system_reason;
+  if (commit_file_set(set, failed, system_reason) != CommitResult::Committed) {
+    error = reason_cannot_write(set[failed].final_path);
     return false;
   }
   return true;

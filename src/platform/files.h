@@ -20,8 +20,10 @@
 
 // Creates the folder `path` and every missing folder above it, as `mkdir -p` does. True when it
 // is a folder afterwards (also when it was one before); otherwise false, with why in `reason`
-// ("not a folder: <path>" when a file stands in the way, or the system's own words).
-[[nodiscard]] bool create_directories(const std::string& path, std::string& reason);
+// ("not a folder: <path>" when a file stands in the way, or the system's own words). Where
+// `made` is given, it gets the length of each leading part of `path` that was made a folder.
+[[nodiscard]] bool create_directories(const std::string& path, std::string& reason,
+                                      std::vector<std::size_t>* made = nullptr);
 
 // create_directories with the reason starting in lower case, as the tool's messages have it.
 [[nodiscard]] bool make_folders(const std::string& path, std::string& reason);
@@ -51,6 +53,15 @@ void remove_file(const std::string& path);
 
 // Removes the folder `path` if it is there and empty.
 void remove_empty_folder(const std::string& path);
+
+// Whether anything stands at `path`: a file, a folder, a special file or a link (even one that
+// leads nowhere).
+[[nodiscard]] bool entry_exists(const std::string& path);
+
+// What making the folder `path` (as create_directories makes it) would end at, when that is
+// there already: `path` itself when it is there, "disc" for "disc/not-there/.."; empty when
+// the folder is still to be made.
+[[nodiscard]] std::string existing_target_of(const std::string& path);
 
 // The size of a file, or -1 with the reason.
 [[nodiscard]] std::int64_t file_size_of(const std::string& path, std::string& reason);

@@ -27,6 +27,7 @@
 #include "disc/image_writer.h"
 #include "pack/reencode.h"
 #include "pack/verify.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/system_error.h"
 #include "platform/text_output.h"
@@ -145,7 +146,9 @@ struct EarlyCopies {
 // when the files are written).
 void start_copies(const PackRequest& request, const DiscWork& disc, EarlyCopies& early) {
   std::string reason;
-  if (request.dry_run || request.output.empty() || !make_folders(request.output, reason)) return;
+  if (request.dry_run || request.output.empty() || !make_output_folders(request.output, reason)) {
+    return;
+  }
   early.sources.resize(disc.archives.size());
   std::vector<StagedFile> files;
   for (std::size_t i = 0; i < disc.archives.size(); ++i) {
@@ -167,7 +170,9 @@ std::string write_disc(const PackRequest& request, const DiscWork& disc,
                        const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early) {
   std::string reason;
   if (!early.started) {
-    if (!make_folders(request.output, reason)) return cannot_make_folder(request.output, reason);
+    if (!make_output_folders(request.output, reason)) {
+      return cannot_make_folder(request.output, reason);
+    }
     start_copies(request, disc, early);
   }
   std::string failed_path;
@@ -296,15 +301,28 @@ std::string pack_and_write(const PackRequest& request, EarlyCopies& early, std::
   return write_targets(request, disc, new_first_bin, early);
 }
 
+// NEW_DISC, before anything is made: a folder to be made, or one that is there and not DISC
+// however it is spelled ("disc/new/.." too). Whatever else stands under its name is the user's.
+std::string check_output(const PackRequest& request) {
+  if (request.output.empty()) return {};
+  if (entry_exists(request.output) && !is_directory(request.output)) {
+    return pack_output_not_a_folder(request.output);
+  }
+  const std::string target = existing_target_of(request.output);
+  if (!target.empty() && same_file(target, request.disc)) {
+    return pack_output_is_disc(request.output);
+  }
+  return {};
+}
+
 }  // namespace
 
 int run_pack(const std::vector<std::string>& arguments) {
   PackRequest request;
   if (const int status = parse(arguments, request); status >= 0) return status;
-  if (same_file(request.disc, request.output)) return fail(pack_output_is_disc(request.output));
+  if (std::string error = check_output(request); !error.empty()) return fail(error);
   if (same_file(request.disc, request.image)) return fail(pack_image_is_disc(request.image));
 
-  const bool output_existed = request.output.empty() || is_directory(request.output);
   std::string report;
   std::string error;
   {
@@ -312,10 +330,10 @@ int run_pack(const std::vector<std::string>& arguments) {
     error = pack_and_write(request, early, report);
   }  // every file not renamed is removed here
   if (!error.empty()) {
-    // A NEW_DISC made for this run goes again, when nothing is in it.
-    if (!output_existed) remove_empty_folder(request.output);
+    remove_made_folders();  // the NEW_DISC made for this run, and the folders above it
     return fail(error);
   }
+  keep_made_folders();
   // The report only once everything is written, so that a failed run prints nothing but why.
   write_text(TextStream::Output, report);
   return EXIT_COMPLETE;

@@ -7,6 +7,7 @@
 
 #include "pack/parallel.h"
 #include "platform/file_copy.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
@@ -129,7 +130,7 @@ bool read_whole_source(const ByteSource& source, std::vector<std::uint8_t>& byte
 StagedWrite::~StagedWrite() {
   if (thread.joinable()) thread.join();
   for (OutputFile& t : temporaries) {
-    if (t.handle != -1) discard_output_file(t);
+    if (t.handle != -1 || t.slot != -1) discard_output_file(t);
   }
 }
 
@@ -177,19 +178,16 @@ void drop_staged_file(StagedWrite& staged, std::size_t i) {
 }
 
 bool commit_all_or_none(StagedWrite& staged, std::string& failed_path, std::string& reason) {
-  std::vector<std::size_t> committed;
+  std::vector<SetFile> set;
   for (std::size_t i = 0; i < staged.files.size(); ++i) {
-    if (staged.temporaries[i].handle == -1) continue;  // dropped
-    // Committed, or removed by the failed commit.
-    const CommitResult result = commit_output_file(staged.temporaries[i], staged.files[i].path);
-    if (result == CommitResult::Committed) {
-      committed.push_back(i);
-      continue;
-    }
-    failed_path = staged.files[i].path;
-    reason = commit_failure_reason(result, last_system_error());
-    for (const std::size_t k : committed) remove_file(staged.files[k].path);
-    return false;  // the others are removed with `staged`
+    if (staged.temporaries[i].slot == -1) continue;  // dropped
+    set.push_back({&staged.temporaries[i], staged.files[i].path});
   }
-  return true;
+  std::size_t failed = 0;
+  std::string system_reason;
+  const CommitResult result = commit_file_set(set, failed, system_reason);
+  if (result == CommitResult::Committed) return true;
+  failed_path = set[failed].final_path;
+  reason = commit_failure_reason(result, system_reason);
+  return false;
 }

@@ -54,7 +54,8 @@ void start_writing(StagedWrite& staged, std::vector<StagedFile> files, std::size
 // Drops file `i`: its temporary file is removed, and it takes no final name.
 void drop_staged_file(StagedWrite& staged, std::size_t i);
 
-// Renames every file written and not dropped over its final name; one that can't be renamed
-// leaves none of them there. Call after wait_for_writing.
+// Gives every file written and not dropped its final name, as one set (platform/file_set.h):
+// when one can't take its name, what stood under every name is as it was. Call after
+// wait_for_writing.
 [[nodiscard]] bool commit_all_or_none(StagedWrite& staged, std::string& failed_path,
                                       std::string& reason);

@@ -82,7 +82,8 @@ bool is_directory(const std::string& path) {
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool create_directories(const std::string& path, std::string& reason) {
+bool create_directories(const std::string& path, std::string& reason,
+                        std::vector<std::size_t>* made) {
   if (path.empty()) {
     reason = "empty path";
     return false;
@@ -99,6 +100,8 @@ bool create_directories(const std::string& path, std::string& reason) {
         reason = error == EEXIST ? "not a folder: " + folder : std::strerror(error);
         return false;
       }
+    } else if (made != nullptr) {
+      made->push_back(folder.size());
     }
     if (end == std::string::npos) break;
   }
@@ -158,4 +161,36 @@ std::string absolute_path(const std::string& path) {
   }
   folder.resize(std::strlen(folder.c_str()));
   return join_path(folder, path);
+}
+
+bool entry_exists(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0;
+}
+
+// The components in turn: those that are there are followed as the system follows them (a ".."
+// after a link leads to the link's target's parent); once one is missing, the rest are folders
+// to make, where a ".." takes back the one before it.
+std::string existing_target_of(const std::string& path) {
+  std::string there = !path.empty() && path.front() == '/' ? "/" : "";
+  std::size_t to_make = 0;
+  for (std::size_t at = 0; at <= path.size();) {
+    std::size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(at, end - at);
+    at = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (to_make > 0) {
+      to_make = part == ".." ? to_make - 1 : to_make + 1;
+      continue;
+    }
+    const std::string next = there.empty() ? part : join_path(there, part);
+    if (entry_exists(next)) {
+      there = next;
+    } else {
+      to_make = 1;
+    }
+  }
+  if (to_make > 0) return {};
+  return there.empty() ? "." : there;
 }

@@ -113,7 +113,8 @@ bool is_directory(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool create_directories(const std::string& path, std::string& reason) {
+bool create_directories(const std::string& path, std::string& reason,
+                        std::vector<std::size_t>* made) {
   if (path.empty()) {
     reason = "empty path";
     return false;
@@ -127,6 +128,8 @@ bool create_directories(const std::string& path, std::string& reason) {
         reason = error == ERROR_ALREADY_EXISTS ? "not a folder: " + folder : system_reason(error);
         return false;
       }
+    } else if (made != nullptr) {
+      made->push_back(folder.size());
     }
     while (end < path.size() && is_separator(path[end])) ++end;
   }
@@ -209,4 +212,15 @@ std::string absolute_path(const std::string& path) {
   if (written == 0 || written >= length) return path;
   full.resize(written);
   return narrow(full);
+}
+
+bool entry_exists(const std::string& path) {
+  return GetFileAttributesW(windows_path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Windows takes "." and ".." out of a path by its spelling before it looks at any folder: the
+// absolute form is where the path ends.
+std::string existing_target_of(const std::string& path) {
+  const std::string full = absolute_path(path);
+  return entry_exists(full) ? full : std::string();
 }
