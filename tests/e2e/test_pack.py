@@ -436,17 +436,22 @@ def test_paths_longer_than_260_characters(tmp_path, extracted):
     out = copy_extract(deep, extracted)
     edit_pictures(out)
     sep = "\\" if WINDOWS else "/"
-    disc = system_path(deep / "disc")
+    root = system_path(tmp_path)  # (winepath itself stops at 260 characters)
+
+    def spelled(path: Path) -> str:
+        return sep.join([root, *path.relative_to(tmp_path).parts])
+
+    disc, new = spelled(deep / "disc"), spelled(deep / "new")
     assert len(disc) > 300
-    result = run("pack", disc, system_path(out), "-o", system_path(deep / "new"), cwd=tmp_path)
+    result = run("pack", disc, spelled(out), "-o", new, cwd=tmp_path)
     assert result.status == 0, text(result.stderr)
     assert sorted(p.name for p in (deep / "new").iterdir()) == sorted(DISC_FILES)
     assert (deep / "new" / "BGCG.PAK").read_bytes() != (deep / "disc" / "BGCG.PAK").read_bytes()
 
     # The disc folder again, spelled another way.
     before = {n: (deep / "disc" / n).read_bytes() for n in DISC_FILES}
-    for output in (disc + sep + ".", system_path(deep / "new") + sep + ".." + sep + "disc"):
-        result = run("pack", disc, system_path(out), "-o", output, cwd=tmp_path)
+    for output in (disc + sep + ".", new + sep + ".." + sep + "disc"):
+        result = run("pack", disc, spelled(out), "-o", output, cwd=tmp_path)
         assert result.status == 1, output
         assert text(result.stderr) == (f"pak2bmp: the output folder '{output}' is the disc "
                                        "folder itself; choose another with -o\n")
