@@ -267,9 +267,9 @@ def renames_logged(log: Path) -> int:
 @pytest.mark.skipif(WINDOWS or not shutil.which("strace"), reason="strace runs POSIX programs")
 def test_an_interrupted_run_leaves_the_whole_earlier_set_or_the_whole_new_one(tmp_path,
                                                                               extracted):
-    # Every rename made slow, and the run stopped by SIGTERM after a chosen number of them (none:
-    # before the commit): NEW_DISC is then as it was before the run, and with no NEW_DISC
-    # before, there is none after.
+    # Every rename made slow, and the run stopped by SIGTERM after a chosen number of them (or
+    # before the first, while the files are being written): NEW_DISC is then as it was before
+    # the run, and with no NEW_DISC before, there is none after.
     earlier, later = earlier_and_later(tmp_path, extracted)
     shutil.copytree(tmp_path / "nd", tmp_path / "earlier")
     rng = random.Random(21)
@@ -281,8 +281,9 @@ def test_an_interrupted_run_leaves_the_whole_earlier_set_or_the_whole_new_one(tm
         there_before = attempt % 2 == 0
         if there_before:
             shutil.copytree(tmp_path / "earlier", tmp_path / "nd")
-        # Without NEW_DISC there are no old files to move aside: half the renames.
-        after = rng.randrange(0, total if there_before else total // 2)
+        # Without NEW_DISC there are no old files to move aside: half the renames. Every fifth
+        # run is stopped before the first, while the files are still being written.
+        after = 0 if attempt % 5 == 0 else rng.randrange(1, total if there_before else total // 2)
         chosen.append(after)
         log = tmp_path / "strace.log"
         log.unlink(missing_ok=True)
@@ -295,7 +296,9 @@ def test_an_interrupted_run_leaves_the_whole_earlier_set_or_the_whole_new_one(tm
             cwd=tmp_path, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         child = traced_pid(pid_file, tracer)
         if after == 0:
-            time.sleep(rng.uniform(0, 0.05))
+            while not any(TEMPORARY.match(p.name) for p in (tmp_path / "nd").glob("*")):
+                assert tracer.poll() is None, "the run wrote no temporary file"
+                time.sleep(0.001)
         else:
             while renames_logged(log) < after and tracer.poll() is None:
                 time.sleep(0.001)
@@ -305,12 +308,10 @@ def test_an_interrupted_run_leaves_the_whole_earlier_set_or_the_whole_new_one(tm
         if status == 0:  # done before the signal came
             assert state == later, attempt
         else:
-            # Killed before it had begun to make anything, the default action ends it.
-            assert status == 128 + signal.SIGTERM or (after == 0 and status == -signal.SIGTERM), \
-                (attempt, status)
+            assert status == 128 + signal.SIGTERM, (attempt, status)
             assert state == (earlier if there_before else None), (attempt, after)
-            interrupted += 1 if after > 0 else 0
+            interrupted += 1
         leftovers = [p.name for p in (tmp_path / "nd").glob("*") if TEMPORARY.match(p.name)]
         assert leftovers == []
-    # The renames are slow enough for each signal after one of them to come before the last.
-    assert interrupted == sum(1 for a in chosen if a > 0)
+    # The renames are slow enough for every signal to come before the last one.
+    assert interrupted == len(chosen)
