@@ -276,9 +276,9 @@ bool write_cue(const std::string& text, const std::string& path, OutputFile& fil
 
 }  // namespace
 
-bool write_patched_image(const DiscImage& image, const std::vector<FileReplacement>& files,
+bool stage_patched_image(const DiscImage& image, const std::vector<FileReplacement>& files,
                          const std::string& new_image_path, const std::string& new_cue_path,
-                         std::string& error) {
+                         StagedImage& staged, std::string& error) {
   Plan plan;
   if (!make_plan(image, files, plan, error) ||
       !check_targets(image, new_image_path, new_cue_path, error)) {
@@ -317,14 +317,40 @@ bool write_patched_image(const DiscImage& image, const std::vector<FileReplaceme
     return false;
   }
 
-  OutputFile cue;
-  if (image.from_cue_sheet && !write_cue(cue_text, new_cue_path, cue, error)) {
-    discard_output_file(out.file);
+  staged.files[0] = out.file;
+  staged.paths[0] = new_image_path;
+  staged.count = 1;
+  if (image.from_cue_sheet) {
+    if (!write_cue(cue_text, new_cue_path, staged.files[1], error)) {
+      discard_staged_image(staged);
+      return false;
+    }
+    staged.paths[1] = new_cue_path;
+    staged.count = 2;
+  }
+  return true;
+}
+
+std::vector<SetFile> staged_image_set(StagedImage& staged) {
+  std::vector<SetFile> set;
+  for (std::size_t i = 0; i < staged.count; ++i) set.push_back({&staged.files[i], staged.paths[i]});
+  return set;
+}
+
+void discard_staged_image(StagedImage& staged) {
+  for (std::size_t i = 0; i < staged.count; ++i) discard_output_file(staged.files[i]);
+  staged.count = 0;
+}
+
+bool write_patched_image(const DiscImage& image, const std::vector<FileReplacement>& files,
+                         const std::string& new_image_path, const std::string& new_cue_path,
+                         std::string& error) {
+  StagedImage staged;
+  if (!stage_patched_image(image, files, new_image_path, new_cue_path, staged, error)) {
     return false;
   }
   // The image and its sheet take their names as one: an earlier pair stays whole otherwise.
-  std::vector<SetFile> set{{&out.file, new_image_path}};
-  if (image.from_cue_sheet) set.push_back({&cue, new_cue_path});
+  const std::vector<SetFile> set = staged_image_set(staged);
   std::size_t failed = 0;
   std::string system_reason;
   if (commit_file_set(set, failed, system_reason) != CommitResult::Committed) {

@@ -315,3 +315,24 @@ def test_an_interrupted_run_leaves_the_whole_earlier_set_or_the_whole_new_one(tm
         assert leftovers == []
     # The renames are slow enough for every signal to come before the last one.
     assert interrupted == len(chosen)
+
+
+def test_loose_files_that_cannot_take_their_names_keep_the_earlier_image_too(tmp_path,
+                                                                              image_root):
+    # --image and -o together are one set: the image, its sheet and the loose files.
+    out = copy_images(tmp_path, image_root, "1")
+    edit_caption(out)
+    assert run("pack", "mode1.cue", "out", "--image", "prev.bin", "-o", "nd",
+               cwd=tmp_path).status == 0
+    caption = file_of(out, "TELOP000")
+    Image.open(caption).transpose(Image.Transpose.FLIP_TOP_BOTTOM).save(caption)
+    folder_under(tmp_path / "nd" / "SSCG.PAK")
+    before = {n: (tmp_path / n).read_bytes() for n in ("prev.bin", "prev.cue")}
+    loose = contents(tmp_path / "nd")
+    result = run("pack", "mode1.cue", "out", "--image", "prev.bin", "-o", "nd", cwd=tmp_path)
+    assert result.status == 1
+    assert re.fullmatch(r"pak2bmp: cannot write 'nd[/\\]SSCG\.PAK': a folder or a read-only file "
+                        r"stands under that name\n", text(result.stderr)), text(result.stderr)
+    assert {n: (tmp_path / n).read_bytes() for n in ("prev.bin", "prev.cue")} == before
+    assert contents(tmp_path / "nd") == loose
+    assert not [p.name for p in tmp_path.iterdir() if TEMPORARY.match(p.name)]

@@ -25,6 +25,7 @@
 #include "commands/pack/pack_request.h"
 #include "disc/disc_image.h"
 #include "disc/image_writer.h"
+#include "disc/write_reasons.h"
 #include "pack/reencode.h"
 #include "pack/verify.h"
 #include "platform/file_set.h"
@@ -165,9 +166,11 @@ void start_copies(const PackRequest& request, const DiscWork& disc, EarlyCopies&
   early.started = true;
 }
 
-// NEW_DISC: 1ST.BIN and every archive, rebuilt or copied, all or none.
+// NEW_DISC: 1ST.BIN and every archive, rebuilt or copied, all or none, and with them the
+// staged new image, if any.
 std::string write_disc(const PackRequest& request, const DiscWork& disc,
-                       const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early) {
+                       const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early,
+                       StagedImage& image) {
   std::string reason;
   if (!early.started) {
     if (!make_output_folders(request.output, reason)) {
@@ -207,10 +210,20 @@ std::string write_disc(const PackRequest& request, const DiscWork& disc,
     if (w.file) file.open_file = w.file.get();
   }
   start_writing(early.staged, std::move(files), request.jobs);
-  if (!wait_for_writing(early.staged, failed_path, reason) ||
-      !commit_all_or_none(early.staged, failed_path, reason)) {
+  if (!wait_for_writing(early.staged, failed_path, reason)) {
     return cannot_write(failed_path, reason);
   }
+  const std::vector<SetFile> image_files = staged_image_set(image);
+  if (!commit_all_or_none(early.staged, image_files, failed_path, reason)) {
+    image.count = 0;  // the failed commit removed them
+    for (const SetFile& f : image_files) {
+      if (f.final_path == failed_path) {
+        return pack_cannot_write_image(request.image, reason_cannot_write(failed_path));
+      }
+    }
+    return cannot_write(failed_path, reason);
+  }
+  image.count = 0;
   return {};
 }
 
@@ -219,10 +232,10 @@ std::string new_cue_path(const PackRequest& request, const DiscWork& disc) {
   return disc.image->from_cue_sheet ? with_extension(request.image, ".cue") : std::string();
 }
 
-// NEW_IMAGE (and its cue sheet): the image with the rebuilt files, and 1ST.BIN when its table
-// changed, over their old extents.
-std::string write_image(const PackRequest& request, const DiscWork& disc,
-                        const std::vector<std::uint8_t>& new_first_bin) {
+// NEW_IMAGE (and its cue sheet), under temporary names: the image with the rebuilt files, and
+// 1ST.BIN when its table changed, over their old extents.
+std::string stage_image(const PackRequest& request, const DiscWork& disc,
+                        const std::vector<std::uint8_t>& new_first_bin, StagedImage& staged) {
   std::vector<FileReplacement> files;
   if (disc.index_file != nullptr && new_first_bin != disc.first_bin) {
     files.push_back({disc.index_file, new_first_bin});
@@ -235,27 +248,36 @@ std::string write_image(const PackRequest& request, const DiscWork& disc,
     }
   }
   std::string error;
-  if (!write_patched_image(*disc.image, files, request.image, new_cue_path(request, disc), error)) {
+  if (!stage_patched_image(*disc.image, files, request.image, new_cue_path(request, disc), staged,
+                           error)) {
     return pack_cannot_write_image(request.image, error);
   }
   return {};
 }
 
 // Everything asked for, or nothing: the image first (the writer checks that every file fits
-// before it writes), then the loose files; when those fail the new image goes again.
+// before it writes), then the loose files, and all of them take their names as one set.
 std::string write_targets(const PackRequest& request, const DiscWork& disc,
                           const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early) {
+  StagedImage image;
   if (!request.image.empty()) {
-    if (std::string error = write_image(request, disc, new_first_bin); !error.empty()) {
+    if (std::string error = stage_image(request, disc, new_first_bin, image); !error.empty()) {
       return error;
     }
   }
-  if (request.output.empty()) return {};
-  std::string error = write_disc(request, disc, new_first_bin, early);
-  if (!error.empty() && !request.image.empty()) {
-    remove_file(request.image);
-    if (const std::string cue = new_cue_path(request, disc); !cue.empty()) remove_file(cue);
+  std::string error;
+  if (!request.output.empty()) {
+    error = write_disc(request, disc, new_first_bin, early, image);
+  } else {
+    const std::vector<SetFile> set = staged_image_set(image);
+    std::size_t failed = 0;
+    std::string reason;
+    if (commit_file_set(set, failed, reason) != CommitResult::Committed) {
+      error = pack_cannot_write_image(request.image, reason_cannot_write(set[failed].final_path));
+    }
+    image.count = 0;
   }
+  discard_staged_image(image);  // what is left after a failure
   return error;
 }
 

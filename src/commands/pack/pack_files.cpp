@@ -177,8 +177,9 @@ void drop_staged_file(StagedWrite& staged, std::size_t i) {
   staged.written[i] = 0;
 }
 
-bool commit_all_or_none(StagedWrite& staged, std::string& failed_path, std::string& reason) {
-  std::vector<SetFile> set;
+bool commit_all_or_none(StagedWrite& staged, std::span<const SetFile> also,
+                        std::string& failed_path, std::string& reason) {
+  std::vector<SetFile> set(also.begin(), also.end());
   for (std::size_t i = 0; i < staged.files.size(); ++i) {
     if (staged.temporaries[i].slot == -1) continue;  // dropped
     set.push_back({&staged.temporaries[i], staged.files[i].path});

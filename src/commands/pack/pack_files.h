@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/byte_source.h"
 #include "pack/splice.h"
+#include "platform/file_set.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
 
@@ -54,8 +56,8 @@ void start_writing(StagedWrite& staged, std::vector<StagedFile> files, std::size
 // Drops file `i`: its temporary file is removed, and it takes no final name.
 void drop_staged_file(StagedWrite& staged, std::size_t i);
 
-// Gives every file written and not dropped its final name, as one set (platform/file_set.h):
-// when one can't take its name, what stood under every name is as it was. Call after
-// wait_for_writing.
-[[nodiscard]] bool commit_all_or_none(StagedWrite& staged, std::string& failed_path,
-                                      std::string& reason);
+// Gives every file written and not dropped its final name, in one set (platform/file_set.h)
+// with the files of `also`: when one can't take its name, what stood under every name is as it
+// was. Call after wait_for_writing.
+[[nodiscard]] bool commit_all_or_none(StagedWrite& staged, std::span<const SetFile> also,
+                                      std::string& failed_path, std::string& reason);
