@@ -193,6 +193,10 @@ std::string pack_unknown_file(std::string_view file) {
   return "pak2bmp: " + quoted(file) + " is not in the manifest; ignored\n";
 }
 
+std::string pack_output_not_a_folder(std::string_view path) {
+  return "pak2bmp: " + quoted(path) + " is a file, not a folder\n";
+}
+
 std::string pack_output_is_disc(std::string_view folder) {
   return "pak2bmp: the output folder " + quoted(folder) +
          " is the disc folder itself; choose another with -o\n";

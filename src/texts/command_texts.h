@@ -99,6 +99,8 @@ extern const std::string_view OUT_OF_MEMORY_LINE;
 [[nodiscard]] std::string pack_unknown_file(std::string_view file);
 // "pak2bmp: the output folder '<folder>' is the disc folder itself; choose another with -o\n"
 [[nodiscard]] std::string pack_output_is_disc(std::string_view folder);
+// "pak2bmp: '<path>' is a file, not a folder\n"
+[[nodiscard]] std::string pack_output_not_a_folder(std::string_view path);
 // "pak2bmp: '<manifest>' is not a manifest of extract: <reason>\n"
 [[nodiscard]] std::string pack_bad_manifest(std::string_view manifest, std::string_view reason);
 // "pak2bmp: '<folder>' was extracted in the half-width mode, whose pictures lost half their

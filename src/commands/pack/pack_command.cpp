@@ -23,8 +23,10 @@
 #include "commands/pack/pack_request.h"
 #include "disc/disc_image.h"
 #include "disc/image_writer.h"
+#include "disc/write_reasons.h"
 #include "pack/reencode.h"
 #include "pack/verify.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/system_error.h"
 #include "platform/text_output.h"
@@ -100,7 +102,9 @@ struct EarlyCopies {
 // when the files are written).
 void start_copies(const PackRequest& request, const DiscWork& disc, EarlyCopies& early) {
   std::string reason;
-  if (request.dry_run || request.output.empty() || !make_folders(request.output, reason)) return;
+  if (request.dry_run || request.output.empty() || !make_output_folders(request.output, reason)) {
+    return;
+  }
   early.sources.resize(disc.archives.size());
   std::vector<StagedFile> files;
   for (std::size_t i = 0; i < disc.archives.size(); ++i) {
@@ -117,12 +121,16 @@ void start_copies(const PackRequest& request, const DiscWork& disc, EarlyCopies&
   early.started = true;
 }
 
-// NEW_DISC: 1ST.BIN and every archive, rebuilt or copied, all or none.
+// NEW_DISC: 1ST.BIN and every archive, rebuilt or copied, all or none, and with them the
+// staged new image, if any.
 std::string write_disc(const PackRequest& request, const DiscWork& disc,
-                       const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early) {
+                       const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early,
+                       StagedImage& image) {
   std::string reason;
   if (!early.started) {
-    if (!make_folders(request.output, reason)) return cannot_make_folder(request.output, reason);
+    if (!make_output_folders(request.output, reason)) {
+      return cannot_make_folder(request.output, reason);
+    }
     start_copies(request, disc, early);
   }
   std::string failed_path;
@@ -157,10 +165,20 @@ std::string write_disc(const PackRequest& request, const DiscWork& disc,
     if (w.file) file.open_file = w.file.get();
   }
   start_writing(early.staged, std::move(files), request.jobs);
-  if (!wait_for_writing(early.staged, failed_path, reason) ||
-      !commit_all_or_none(early.staged, failed_path, reason)) {
+  if (!wait_for_writing(early.staged, failed_path, reason)) {
     return cannot_write(failed_path, reason);
   }
+  const std::vector<SetFile> image_files = staged_image_set(image);
+  if (!commit_all_or_none(early.staged, image_files, failed_path, reason)) {
+    image.count = 0;  // the failed commit removed them
+    for (const SetFile& f : image_files) {
+      if (f.final_path == failed_path) {
+        return pack_cannot_write_image(request.image, reason_cannot_write(failed_path));
+      }
+    }
+    return cannot_write(failed_path, reason);
+  }
+  image.count = 0;
   return {};
 }
 
@@ -169,10 +187,10 @@ std::string new_cue_path(const PackRequest& request, const DiscWork& disc) {
   return disc.image->from_cue_sheet ? with_extension(request.image, ".cue") : std::string();
 }
 
-// NEW_IMAGE (and its cue sheet): the image with the rebuilt files, and 1ST.BIN when its table
-// changed, over their old extents.
-std::string write_image(const PackRequest& request, const DiscWork& disc,
-                        const std::vector<std::uint8_t>& new_first_bin) {
+// NEW_IMAGE (and its cue sheet), under temporary names: the image with the rebuilt files, and
+// 1ST.BIN when its table changed, over their old extents.
+std::string stage_image(const PackRequest& request, const DiscWork& disc,
+                        const std::vector<std::uint8_t>& new_first_bin, StagedImage& staged) {
   std::vector<FileReplacement> files;
   if (disc.index_file != nullptr && new_first_bin != disc.first_bin) {
     files.push_back({disc.index_file, new_first_bin});
@@ -185,27 +203,36 @@ std::string write_image(const PackRequest& request, const DiscWork& disc,
     }
   }
   std::string error;
-  if (!write_patched_image(*disc.image, files, request.image, new_cue_path(request, disc), error)) {
+  if (!stage_patched_image(*disc.image, files, request.image, new_cue_path(request, disc), staged,
+                           error)) {
     return pack_cannot_write_image(request.image, error);
   }
   return {};
 }
 
 // Everything asked for, or nothing: the image first (the writer checks that every file fits
-// before it writes), then the loose files; when those fail the new image goes again.
+// before it writes), then the loose files, and all of them take their names as one set.
 std::string write_targets(const PackRequest& request, const DiscWork& disc,
                           const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early) {
+  StagedImage image;
   if (!request.image.empty()) {
-    if (std::string error = write_image(request, disc, new_first_bin); !error.empty()) {
+    if (std::string error = stage_image(request, disc, new_first_bin, image); !error.empty()) {
       return error;
     }
   }
-  if (request.output.empty()) return {};
-  std::string error = write_disc(request, disc, new_first_bin, early);
-  if (!error.empty() && !request.image.empty()) {
-    remove_file(request.image);
-    if (const std::string cue = new_cue_path(request, disc); !cue.empty()) remove_file(cue);
+  std::string error;
+  if (!request.output.empty()) {
+    error = write_disc(request, disc, new_first_bin, early, image);
+  } else {
+    const std::vector<SetFile> set = staged_image_set(image);
+    std::size_t failed = 0;
+    std::string reason;
+    if (commit_file_set(set, failed, reason) != CommitResult::Committed) {
+      error = pack_cannot_write_image(request.image, reason_cannot_write(set[failed].final_path));
+    }
+    image.count = 0;
   }
+  discard_staged_image(image);  // what is left after a failure
   return error;
 }
 
@@ -217,7 +244,7 @@ std::string pack_and_write(const PackRequest& request, EarlyCopies& early, std::
   const std::string disc_error = read_disc(request, disc);
   // A cue sheet's data file is the image too.
   if (disc_error.empty() && disc.image != nullptr &&
-      same_folder(disc.image->data_path, request.image)) {
+      same_file(disc.image->data_path, request.image)) {
     return pack_image_is_disc(request.image);
   }
   if (disc_error.empty()) start_copies(request, disc, early);
@@ -251,6 +278,20 @@ std::string pack_and_write(const PackRequest& request, EarlyCopies& early, std::
   return write_targets(request, disc, new_first_bin, early);
 }
 
+// NEW_DISC, before anything is made: a folder to be made, or one that is there and not DISC
+// however it is spelled ("disc/new/.." too). Whatever else stands under its name is the user's.
+std::string check_output(const PackRequest& request) {
+  if (request.output.empty()) return {};
+  if (entry_exists(request.output) && !is_directory(request.output)) {
+    return pack_output_not_a_folder(request.output);
+  }
+  const std::string target = existing_target_of(request.output);
+  if (!target.empty() && same_file(target, request.disc)) {
+    return pack_output_is_disc(request.output);
+  }
+  return {};
+}
+
 }  // namespace
 
 int run_pack(const PackRequest& request) {
@@ -261,10 +302,9 @@ int run_pack(const PackRequest& request) {
     write_text(TextStream::Error, pack_image_needs_image(request.disc));
     return EXIT_USAGE;
   }
-  if (same_folder(request.disc, request.output)) return fail(pack_output_is_disc(request.output));
-  if (same_folder(request.disc, request.image)) return fail(pack_image_is_disc(request.image));
+  if (std::string error = check_output(request); !error.empty()) return fail(error);
+  if (same_file(request.disc, request.image)) return fail(pack_image_is_disc(request.image));
 
-  const bool output_existed = request.output.empty() || is_directory(request.output);
   std::string report;
   std::string error;
   {
@@ -272,10 +312,10 @@ int run_pack(const PackRequest& request) {
     error = pack_and_write(request, early, report);
   }  // every file not renamed is removed here
   if (!error.empty()) {
-    // A NEW_DISC made for this run goes again, when nothing is in it.
-    if (!output_existed) remove_file(request.output);
+    remove_made_folders();  // the NEW_DISC made for this run, and the folders above it
     return fail(error);
   }
+  keep_made_folders();
   // The report only once everything is written, so that a failed run prints nothing but why.
   write_text(TextStream::Output, report);
   return EXIT_COMPLETE;
