@@ -52,3 +52,8 @@ void release_in_flight_slot(int slot);
 // enough (the writer may be the handler's own thread). Safe in a signal handler when `remove`
 // and `wait` are.
 void remove_in_flight_files(void (*remove)(const char* path), bool (*wait)(int round));
+
+// The same sweep for a run that ends early for another reason (it ran out of memory): stops
+// every later claim and removes every temporary file still being written. Not for a signal's
+// context; any thread may call it.
+void remove_files_in_flight();

@@ -56,3 +56,5 @@ void install_interrupt_cleanup() {
   static const bool installed = install();
   static_cast<void>(installed);
 }
+
+void remove_files_in_flight() { remove_in_flight_files(remove_file, wait_a_moment); }

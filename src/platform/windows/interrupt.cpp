@@ -44,3 +44,5 @@ void install_interrupt_cleanup() {
   static const bool installed = SetConsoleCtrlHandler(on_control_event, TRUE) != 0;
   static_cast<void>(installed);
 }
+
+void remove_files_in_flight() { remove_in_flight_files(remove_file, wait_a_moment); }
