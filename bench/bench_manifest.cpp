@@ -21,29 +21,31 @@
 
 namespace {
 
-// The heap held now and the most held since the count was last reset, by every thread.
-std::atomic<std::size_t> heap_now{0};
-std::atomic<std::size_t> heap_peak{0};
-
-void count_allocation(void* p) {
-  const std::size_t now = heap_now += malloc_usable_size(p);
-  std::size_t peak = heap_peak.load(std::memory_order_relaxed);
-  while (now > peak && !heap_peak.compare_exchange_weak(peak, now)) {
-  }
-}
+// While `counting`: the heap held now, beyond what was held when counting began, and the most
+// held since. Off, the operator new below costs one load more than malloc.
+std::atomic<bool> counting{false};
+std::atomic<std::int64_t> heap_now{0};
+std::atomic<std::int64_t> heap_peak{0};
 
 }  // namespace
 
 void* operator new(std::size_t size) {
   void* p = std::malloc(size == 0 ? 1 : size);
   if (p == nullptr) throw std::bad_alloc();
-  count_allocation(p);
+  if (counting.load(std::memory_order_relaxed)) {
+    const std::int64_t now = heap_now += static_cast<std::int64_t>(malloc_usable_size(p));
+    std::int64_t peak = heap_peak.load(std::memory_order_relaxed);
+    while (now > peak && !heap_peak.compare_exchange_weak(peak, now)) {
+    }
+  }
   return p;
 }
 
 void operator delete(void* p) noexcept {
   if (p == nullptr) return;
-  heap_now -= malloc_usable_size(p);
+  if (counting.load(std::memory_order_relaxed)) {
+    heap_now -= static_cast<std::int64_t>(malloc_usable_size(p));
+  }
   std::free(p);
 }
 
@@ -54,10 +56,12 @@ namespace {
 // The most heap that fn() holds at once beyond what was held before it.
 template <typename Fn>
 double peak_heap_of(Fn&& fn) {
-  const std::size_t before = heap_now.load();
-  heap_peak = before;
+  heap_now = 0;
+  heap_peak = 0;
+  counting = true;
   fn();
-  return static_cast<double>(heap_peak.load() - before);
+  counting = false;
+  return static_cast<double>(heap_peak.load());
 }
 
 struct Category {

@@ -28,11 +28,13 @@ using Json = nlohmann::ordered_json;
 constexpr std::string_view TOOL = "pak2bmp";
 constexpr std::string_view NOT_OURS = "not a manifest of pak2bmp";
 
-// A manifest nests 5 deep (the top, "archives", an archive, "pictures", a picture); deeper
-// text is refused at once, before it costs memory for each level.
+// A manifest nests 5 deep (the top, "archives", an archive, "pictures", a picture). Text that
+// nests deeper, even under a key of no meaning here, is refused as soon as it does, before each
+// level costs memory.
 constexpr std::size_t MAX_DEPTH = 16;
 // The longest string a manifest holds is a path: at most 32,767 UTF-16 units on Windows, and
-// each of them at most 3 bytes of UTF-8.
+// each of them at most 3 bytes of UTF-8. A longer one is refused, so that no record, path or
+// message is made of megabytes of text.
 constexpr std::size_t MAX_STRING_BYTES = 3 * 32'767;
 
 // The library's tree builder, stopped at the first syntax error or the first thing beyond the
@@ -70,14 +72,15 @@ class BoundedTreeBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
  private:
   bool deeper() {
     if (++depth_ <= MAX_DEPTH) return true;
-    reason = "the manifest nests arrays and objects more than " + std::to_string(MAX_DEPTH) +
+    reason = "it nests arrays and objects more than " + std::to_string(MAX_DEPTH) +
              " deep, which no manifest does";
     return false;
   }
   bool short_enough(const std::string& s) {
     if (s.size() <= MAX_STRING_BYTES) return true;
-    reason = "the manifest holds a string of " + std::to_string(s.size()) +
-             " bytes, longer than any path or name (" + std::to_string(MAX_STRING_BYTES) + ")";
+    reason = "it holds a string of " + std::to_string(s.size()) +
+             " bytes, longer than any path or name can be (" + std::to_string(MAX_STRING_BYTES) +
+             ")";
     return false;
   }
 
@@ -199,12 +202,12 @@ class ManifestReader {
   template <IsRecord Record>
   void read_record(const Json& object, Record& record, const std::string& path) {
     std::uint32_t seen = 0;
-    for (const auto& [key, value] : object.items()) {
+    for (auto it = object.begin(); it != object.end(); ++it) {
       std::uint32_t bit = 1;
       for_each_field<Record>([&](const auto& field) {
-        if (field.key == key) {
+        if (field.key == it.key()) {
           seen |= bit;
-          read_value(record.*field.member, value, path, field.key);
+          read_value(record.*field.member, it.value(), path, field.key);
         }
         bit <<= 1;
       });
