@@ -1,6 +1,6 @@
 // The keys of manifest.json, once: for each record, which key holds which member. The writer
-// (manifest.cpp) and the reader (manifest_reader.cpp) both go by these tables. A member that is
-// not std::optional must be there when read; an optional one may be absent or null, and is
+// (manifest_writer.cpp) and the reader (manifest_reader.cpp) both go by these tables. A member that
+// is not std::optional must be there when read; an optional one may be absent or null, and is
 // written as null or left out as its field says.
 #pragma once
 

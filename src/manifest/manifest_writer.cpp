@@ -1,10 +1,9 @@
-#include "manifest/manifest.h"
-
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "manifest/manifest.h"
 #include "manifest/manifest_fields.h"
 
 using nlohmann::json;
