@@ -203,16 +203,16 @@ void parse_only(benchmark::State& bench) {
 }
 
 BENCHMARK(read_manifest)
-    ->Name("driver/manifest_from_json/full_disc")
+    ->Name("manifest/manifest_from_json/full_disc")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(parse_only)
-    ->Name("driver/manifest_from_json/floor_sax_parse")
+    ->Name("manifest/manifest_from_json/floor_sax_parse")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(parse_tree<nlohmann::json>)
-    ->Name("driver/manifest_from_json/json_tree")
+    ->Name("manifest/manifest_from_json/json_tree")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(parse_tree<nlohmann::ordered_json>)
-    ->Name("driver/manifest_from_json/ordered_json_tree")
+    ->Name("manifest/manifest_from_json/ordered_json_tree")
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

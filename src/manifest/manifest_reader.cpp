@@ -122,10 +122,6 @@ template <>
 constexpr const char* WANTED<std::optional<std::string>> = "a string or null";
 template <>
 constexpr const char* WANTED<bool> = "a boolean";
-template <>
-constexpr const char* WANTED<std::optional<ManifestImageExtent>> = "an object or null";
-template <>
-constexpr const char* WANTED<ManifestOptions> = "an object";
 
 enum class Fit : std::uint8_t { Taken, WrongType, OutOfRange };
 
@@ -228,12 +224,12 @@ class ManifestReader {
   template <typename T>
   void read_value(T& to, const Json& v, const std::string& path, std::string_view key) {
     if constexpr (IsRecord<T>) {
-      if (!v.is_object()) return refuse(path, key, must_be(WANTED<T>, v));
+      if (!v.is_object()) return refuse(path, key, must_be("an object", v));
       to = T{};
       read_record(v, to, child_path(path, key));
     } else if constexpr (std::is_same_v<T, std::optional<ManifestImageExtent>>) {
       if (v.is_null()) return to.reset();
-      if (!v.is_object()) return refuse(path, key, must_be(WANTED<T>, v));
+      if (!v.is_object()) return refuse(path, key, must_be("an object or null", v));
       read_record(v, to.emplace(), child_path(path, key));
     } else if constexpr (requires { to.emplace_back(); } && !std::is_same_v<T, std::string>) {
       if (!v.is_array()) return refuse(path, key, must_be("an array", v));
@@ -286,7 +282,7 @@ class ManifestReader {
 }  // namespace
 
 bool manifest_from_json(std::string_view text, Manifest& manifest, std::string& error) {
-  if (text.size() > MAX_MANIFEST_BYTES) {
+  if (std::cmp_greater(text.size(), MAX_MANIFEST_BYTES)) {
     error = std::string(MANIFEST_TOO_LARGE);
     return false;
   }
