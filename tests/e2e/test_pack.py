@@ -325,6 +325,16 @@ ERRORS = {
     "a damaged manifest": (
         lambda out: (out / "manifest.json").write_bytes((out / "manifest.json").read_bytes()[:200]),
         [], r"pak2bmp: 'out[/\\]manifest\.json' is not a manifest of extract: .+"),
+    "a manifest of 100 GB (sparse), refused before it is read": (
+        lambda out: os.truncate(out / "manifest.json", 100 << 30), [],
+        r"pak2bmp: 'out[/\\]manifest\.json' is not a manifest of extract: it is larger than 64 MB, "
+        r"which no manifest is"),
+    "a manifest nested a million deep under a key of no meaning": (
+        lambda out: (out / "manifest.json").write_bytes(
+            b'{"extra": ' + b"[" * 1_000_000 + b"]" * 1_000_000 + b", "
+            + (out / "manifest.json").read_bytes()[1:]),
+        [], r"pak2bmp: 'out[/\\]manifest\.json' is not a manifest of extract: it nests arrays and "
+        r"objects more than 16 deep, which no manifest does"),
 }
 
 

@@ -166,6 +166,8 @@ std::string failure_text(const PackFailure& f) {
 std::string read_manifest(const PackRequest& request, const std::string& path, Manifest& manifest) {
   std::vector<std::uint8_t> bytes;
   std::string reason;
+  if (file_size_of(path, reason) > MAX_MANIFEST_BYTES)
+    return pack_bad_manifest(path, MANIFEST_TOO_LARGE);
   if (!read_whole_file(path, bytes, reason)) return cannot_read(path, reason);
   if (!manifest_from_json({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, manifest,
                           reason)) {
