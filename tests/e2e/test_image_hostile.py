@@ -13,6 +13,7 @@ from typing import Callable
 import pytest
 from PIL import Image
 
+from conftest import WINDOWS
 from extract_support import run, text
 from test_pack import file_of
 from test_pack_image import make_image_tool
@@ -141,6 +142,7 @@ def test_hostile_images(tmp_path, discs, case):
     new_image = tmp_path / case.new
     sheet = new_image.with_suffix(".cue").read_text()
     names = re.findall(r'FILE "([^"]+)"', sheet)
+    names = [n.replace("\\", "/") for n in names] if WINDOWS else names
     assert names[0] == new_image.name
     assert (new_image.parent / names[1]).resolve() == (tmp_path / "audio.bin").resolve()
     assert not Path(names[1]).is_absolute()
@@ -153,6 +155,6 @@ def test_hostile_images(tmp_path, discs, case):
         subprocess.run(["xorriso", "-osirrox", "on", "-indev", str(new_image), "-extract",
                         "/" + name, str(copy)], check=True, capture_output=True, timeout=300)
         assert copy.read_bytes() == (tmp_path / "loose" / name).read_bytes(), name
-    again = run("extract", "-q", "--no-gallery", "-o", "again", str(new_image.with_suffix(".cue")),
-                cwd=tmp_path)
+    again = run("extract", "-q", "--no-gallery", "-o", "again",
+                Path(case.new).with_suffix(".cue"), cwd=tmp_path)
     assert again.status == 0, text(again.stderr)
