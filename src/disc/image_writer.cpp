@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "base/file_source.h"
 #include "base/sector.h"
 #include "disc/cue_rewrite.h"
 #include "disc/cue_sheet.h"
@@ -14,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
+#include "platform/path_style.h"
 
 namespace {
 
@@ -77,6 +79,56 @@ bool make_plan(const DiscImage& image, const std::vector<FileReplacement>& repla
   }
   std::sort(plan.files.begin(), plan.files.end(),
             [](const FilePatch& a, const FilePatch& b) { return a.first_sector < b.first_sector; });
+  return true;
+}
+
+// How a message names an extent of the volume: a file of the folder holding 1ST.BIN by its
+// bare name, as the replaced files are named, anything else by its path.
+std::string extent_name(const DiscImage& image, const VolumeExtent& extent) {
+  const std::string folder = image.folder == "/" ? "/" : image.folder + "/";
+  const std::string_view path = extent.path;
+  if (extent.kind == ExtentKind::File && path.starts_with(folder) &&
+      path.find('/', folder.size()) == std::string_view::npos) {
+    return extent.path.substr(folder.size());
+  }
+  return extent.path;
+}
+
+// Refuses to write over sectors that any other part of the volume uses too: a replaced file
+// whose extent is shared (a crafted or damaged directory record) would overwrite the other's
+// bytes, or the other's edit would overwrite its own.
+bool check_files_apart(const DiscImage& image, const std::vector<FileReplacement>& replacements,
+                       const InputFile& source, std::string& error) {
+  if (replacements.empty()) return true;
+  const ByteSource bytes = file_source(source);
+  const TrackReader reader{bytes, image.track};
+  const ByteSource track = track_source(reader);
+  std::vector<VolumeExtent> extents;
+  std::string why;
+  if (!list_volume_extents(track, extents, why)) {
+    error = reason_volume_unlisted(why);
+    return false;
+  }
+  for (const DiscFile& file : image.files) {
+    if (std::none_of(replacements.begin(), replacements.end(),
+                     [&](const FileReplacement& r) { return r.file == &file; })) {
+      continue;
+    }
+    const std::int64_t end = file.extent_sector + sectors_for(file.size);
+    for (const VolumeExtent& other : extents) {
+      if (other.record_sector == file.directory_record_sector &&
+          other.record_offset == file.directory_record_offset) {
+        continue;  // its own record
+      }
+      const std::int64_t first = std::max(file.extent_sector, other.first_sector);
+      const std::int64_t last = std::min(end, other.first_sector + other.sector_count) - 1;
+      if (first <= last) {
+        error =
+            reason_shares_sectors(file.name, other.kind, extent_name(image, other), first, last);
+        return false;
+      }
+    }
+  }
   return true;
 }
 
@@ -232,8 +284,18 @@ bool new_cue_text(const DiscImage& image, const std::string& new_image_path,
     error = reason_source_changed(image.path);
     return false;
   }
-  if (!rename_cue_data_file(old, track.file_name, name_from_sheet(new_cue_path, new_image_path),
-                            text)) {
+  // The other files the sheet names (audio tracks) stay where they are: named anew as the new
+  // sheet reaches them, unless it lies in the old one's folder or the name is absolute.
+  const bool same_folder =
+      name_from_sheet(new_cue_path, image.path)
+          .find_first_of(NATIVE_PATH_STYLE == PathStyle::Windows ? "/\\:" : "/") ==
+      std::string::npos;
+  const auto other_name = [&](std::string_view name) {
+    if (same_folder || is_absolute_cue_name(name)) return std::string(name);
+    return name_from_sheet(new_cue_path, cue_file_path(image.path, std::string(name)));
+  };
+  if (!rewrite_cue_file_names(old, track.file_name, name_from_sheet(new_cue_path, new_image_path),
+                              other_name, text)) {
     error = reason_cue_names_no_data_file(track.file_name);
     return false;
   }
@@ -300,6 +362,10 @@ bool stage_patched_image(const DiscImage& image, const std::vector<FileReplaceme
   if (track.first_byte + track.sector_count * track.sector_size > source.size) {
     close_input_file(source);
     error = reason_source_changed(image.data_path);
+    return false;
+  }
+  if (!check_files_apart(image, files, source, error)) {
+    close_input_file(source);
     return false;
   }
 

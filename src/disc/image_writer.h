@@ -25,8 +25,9 @@ struct FileReplacement {
 // line naming the new data file relative to the sheet; `new_cue_path` is unused otherwise.
 //
 // Every file is written under a temporary name beside its final one and renamed only when
-// whole. On failure (a file that outgrew its extent, a target that is the image being read, a
-// read or write error) returns false with one English sentence in `error` and leaves nothing
+// whole. On failure (a file that outgrew its extent, a replaced file that shares a sector
+// with any other file, folder or record of the volume, a target that is the image being read,
+// a read or write error) returns false with one English sentence in `error` and leaves nothing
 // behind. The image need not be open: its data file is opened anew.
 [[nodiscard]] bool write_patched_image(const DiscImage& image,
                                        const std::vector<FileReplacement>& files,
