@@ -1,6 +1,5 @@
 #include "output/emit.h"
 
-#include "output/bitmap_choice.h"
 #include "output/byte_sink.h"
 #include "output/naming.h"
 
@@ -25,27 +24,38 @@ MaybeFailure write_bitmap_file(RunState& state, std::string_view prefix, std::in
   static std::string path;
   assign_output_path(path, state, prefix, number);
 
-  const BitmapKind kind = choose_bitmap(state);
+  WrittenBitmap bitmap;
+  if (MaybeFailure failure = write_bitmap_ahead(state, path, bitmap)) return failure;
+  return commit_bitmap(bitmap, path);
+}
 
-  OutputFile file;
-  if (!create_temporary_file(path, file)) return cannot_create(kind, path);
+MaybeFailure write_bitmap_ahead(RunState& state, const std::string& path, WrittenBitmap& bitmap) {
+  bitmap.kind = choose_bitmap(state);
+  OutputFile& file = bitmap.file;
+  if (!create_temporary_file(path, file)) return cannot_create(bitmap.kind, path);
   std::uint8_t buffer[FILE_BUFFER_SIZE];
   BufferedFile target{file, buffer, sizeof buffer};
   ByteSink sink = file_sink(target);
-  write_bitmap(state, kind, sink);
+  write_bitmap(state, bitmap.kind, sink);
   // A short bitmap is worse than none: the temporary file goes, whatever stood under the
   // final name stays.
   if (sink.failed || !flush_buffered_file(target)) {
     discard_output_file(file);
     return Failure{MessageId::WriteFailed, path};
   }
-  switch (commit_output_file(file, path)) {
+  return std::nullopt;
+}
+
+MaybeFailure commit_bitmap(WrittenBitmap& bitmap, const std::string& path) {
+  switch (commit_output_file(bitmap.file, path)) {
     case CommitResult::Committed:
       return std::nullopt;
     case CommitResult::NotReplaceable:
-      return cannot_create(kind, path);  // as when the bitmap couldn't be opened under its name
+      return cannot_create(bitmap.kind, path);  // as when the bitmap couldn't be opened
     case CommitResult::Failed:
       break;
   }
   return Failure{MessageId::WriteFailed, path};
 }
+
+void discard_bitmap(WrittenBitmap& bitmap) { discard_output_file(bitmap.file); }

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "base/failure.h"
 #include "base/run_state.h"
+#include "output/bitmap_choice.h"
+#include "platform/output_file.h"
 
 // Writes the current picture: a 24-bit bitmap of half the width when the half-width
 // true-colour mode is on and the width is 512 or 640, else an 8-bit palette bitmap.
@@ -16,3 +19,21 @@
 // whatever stood under the name stays. The subject is the bitmap's full path.
 [[nodiscard]] MaybeFailure write_bitmap_file(RunState& state, std::string_view prefix,
                                              std::int32_t number);
+
+// write_bitmap_file in its two halves, for a picture written ahead and renamed later.
+struct WrittenBitmap {
+  OutputFile file;  // whole, under its temporary name
+  BitmapKind kind = BitmapKind::Palette;
+};
+
+// Writes the current picture to a temporary file beside `path`, and leaves it there. Fails as
+// write_bitmap_file does, before the rename, and then leaves nothing.
+[[nodiscard]] MaybeFailure write_bitmap_ahead(RunState& state, const std::string& path,
+                                              WrittenBitmap& bitmap);
+
+// Renames a bitmap from write_bitmap_ahead over `path`. Fails as write_bitmap_file does at the
+// rename, and then leaves nothing but what stood under the name.
+[[nodiscard]] MaybeFailure commit_bitmap(WrittenBitmap& bitmap, const std::string& path);
+
+// Removes a bitmap from write_bitmap_ahead.
+void discard_bitmap(WrittenBitmap& bitmap);

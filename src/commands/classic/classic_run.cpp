@@ -1,5 +1,6 @@
 #include "commands/classic/classic_run.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -10,10 +11,12 @@
 #include "base/messages.h"
 #include "commands/classic/archive_path.h"
 #include "commands/classic/classic_consumer.h"
+#include "commands/classic/classic_workers.h"
 #include "platform/dialog.h"
 #include "platform/executable.h"
 #include "platform/files.h"
 #include "platform/input_file.h"
+#include "platform/processors.h"
 #include "walkers/sector_table_format.h"
 #include "walkers/walk.h"
 
@@ -44,7 +47,14 @@ MaybeFailure convert(RunState& state, ClassicConversion& conversion, InputFile& 
   }
   const ByteSource source = file_source(archive_file);
   const WalkInput input{row, *state.index, source, {state.chunk, state.item}};
-  return walk_archive(input, classic_consumer(conversion));
+  ClassicWorkers workers;
+  const int count = std::min(processor_count(), MAX_CLASSIC_WORKERS);
+  if (count < 2 || !start_classic_workers(workers, conversion, count)) {
+    return walk_archive(input, classic_consumer(conversion));
+  }
+  const MaybeFailure failure = walk_archive(input, classic_workers_consumer(workers));
+  const MaybeFailure rest = finish_classic_workers(workers);
+  return failure ? failure : rest;
 }
 
 }  // namespace

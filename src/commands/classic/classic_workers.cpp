@@ -1,0 +1,231 @@
+#include "commands/classic/classic_workers.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "base/messages.h"
+#include "codec/decoder.h"
+#include "output/naming.h"
+
+namespace {
+
+// Two slots a worker: one being worked on, one waiting, beside those written and waiting for
+// their turn.
+constexpr int SLOTS_PER_WORKER = 3;
+
+void work_on(RunState& state, AheadPicture& picture) {
+  picture.error = decode_picture(state, picture.record.get(), picture.size);
+  if (picture.error != DecodeError::None) return;
+  picture.failure = write_bitmap_ahead(state, picture.path, picture.bitmap);
+  picture.written = !picture.failure;
+}
+
+void worker_main(ClassicWorkers& workers, RunState& state) {
+  std::unique_lock lock(workers.mutex);
+  while (true) {
+    workers.work_ready.wait(lock, [&] { return workers.stopping || !workers.jobs.empty(); });
+    if (workers.jobs.empty()) return;  // stopping, and nothing left
+    AheadPicture* picture = workers.jobs.front();
+    workers.jobs.pop_front();
+    lock.unlock();
+    work_on(state, *picture);
+    lock.lock();
+    picture->done = true;
+    workers.work_done.notify_all();
+  }
+}
+
+void stop_threads(ClassicWorkers& workers) {
+  {
+    const std::lock_guard lock(workers.mutex);
+    workers.stopping = true;
+  }
+  workers.work_ready.notify_all();
+  for (std::thread& thread : workers.threads) thread.join();
+  workers.threads.clear();
+}
+
+bool is_done(ClassicWorkers& workers, const AheadPicture& picture) {
+  const std::lock_guard lock(workers.mutex);
+  return picture.done;
+}
+
+void wait_until_done(ClassicWorkers& workers, const AheadPicture& picture) {
+  std::unique_lock lock(workers.mutex);
+  workers.work_done.wait(lock, [&] { return picture.done; });
+}
+
+void release(ClassicWorkers& workers, AheadPicture& picture) {
+  picture.done = false;
+  picture.failure.reset();
+  workers.free_slots.push_back(&picture);
+}
+
+// Waits for every picture still to come and removes what was written of it.
+void discard_written(ClassicWorkers& workers) {
+  for (AheadEvent& event : workers.events) {
+    if (event.kind != AheadEventKind::Picture) continue;
+    AheadPicture& picture = *event.picture;
+    wait_until_done(workers, picture);
+    if (picture.written) discard_bitmap(picture.bitmap);
+    picture.written = false;
+  }
+}
+
+// The picture the single-threaded way, from its slot.
+void convert_here(ClassicWorkers& workers, const AheadPicture& picture) {
+  const FoundPicture found{
+      picture.prefix, picture.number, picture.record.get(), picture.size, 0, 0, -1};
+  const WalkConsumer single = classic_consumer(*workers.conversion);
+  workers.failure = single.picture(single.context, found);
+}
+
+// False while the picture is still being worked on and `wait` is false.
+bool take_picture(ClassicWorkers& workers, AheadPicture& picture, bool wait) {
+  if (!workers.single_threaded) {
+    if (!wait && !is_done(workers, picture)) return false;
+    wait_until_done(workers, picture);
+    if (picture.error != DecodeError::None) {
+      print_skipped(make_output_name(picture.prefix, picture.number),
+                    decode_error_text(picture.error));
+      ++workers.conversion->skipped;
+      return true;
+    }
+    if (picture.written) {
+      picture.written = false;
+      if (!commit_bitmap(picture.bitmap, picture.path)) return true;
+    }
+    // It failed ahead, maybe only for what was written ahead of it.
+    workers.single_threaded = true;
+    discard_written(workers);
+  }
+  convert_here(workers, picture);
+  return true;
+}
+
+// Shows the first event still to come. False when it is a picture not yet done and `wait` is
+// false.
+bool show_next(ClassicWorkers& workers, bool wait) {
+  AheadEvent& event = workers.events.front();
+  switch (event.kind) {
+    case AheadEventKind::Countdown:
+      print_countdown(event.countdown);
+      break;
+    case AheadEventKind::SkippedUnit:
+      print_skipped(event.label, event.reason);
+      ++workers.conversion->skipped;
+      break;
+    case AheadEventKind::Picture:
+      if (!take_picture(workers, *event.picture, wait)) return false;
+      release(workers, *event.picture);
+      break;
+  }
+  workers.events.pop_front();
+  if (workers.failure) {
+    // The run ends here: nothing written ahead stays.
+    discard_written(workers);
+    for (AheadEvent& later : workers.events) {
+      if (later.kind == AheadEventKind::Picture) release(workers, *later.picture);
+    }
+    workers.events.clear();
+  }
+  return true;
+}
+
+// Shows what is ready, in order, without waiting.
+void show_ready(ClassicWorkers& workers) {
+  while (!workers.failure && !workers.events.empty() && show_next(workers, false)) {
+  }
+}
+
+void on_unit_begins(void* context, std::int32_t countdown) {
+  auto& workers = *static_cast<ClassicWorkers*>(context);
+  if (workers.failure) return;
+  workers.events.push_back({AheadEventKind::Countdown, countdown, {}, {}, nullptr});
+  show_ready(workers);
+}
+
+void on_skipped(void* context, const SkippedUnit& unit) {
+  auto& workers = *static_cast<ClassicWorkers*>(context);
+  if (workers.failure) return;
+  workers.events.push_back(
+      {AheadEventKind::SkippedUnit, 0, std::string(unit.label), std::string(unit.reason), nullptr});
+  show_ready(workers);
+}
+
+MaybeFailure on_picture(void* context, const FoundPicture& found) {
+  auto& workers = *static_cast<ClassicWorkers*>(context);
+  show_ready(workers);
+  while (!workers.failure && workers.free_slots.empty()) show_next(workers, true);
+  if (workers.failure) return workers.failure;
+  if (workers.single_threaded) {
+    // Everything before it has been shown: show_next waits for nothing from here on.
+    while (!workers.events.empty() && !workers.failure) show_next(workers, true);
+    if (workers.failure) return workers.failure;
+    const WalkConsumer single = classic_consumer(*workers.conversion);
+    workers.failure = single.picture(single.context, found);
+    return workers.failure;
+  }
+
+  AheadPicture& picture = *workers.free_slots.back();
+  workers.free_slots.pop_back();
+  picture.prefix.assign(found.prefix);
+  picture.number = found.number;
+  std::copy(found.record, found.record + found.size, picture.record.get());
+  picture.size = found.size;
+  assign_output_path(picture.path, *workers.conversion->state, found.prefix, found.number);
+  workers.events.push_back({AheadEventKind::Picture, 0, {}, {}, &picture});
+  {
+    const std::lock_guard lock(workers.mutex);
+    workers.jobs.push_back(&picture);
+  }
+  workers.work_ready.notify_one();
+  return std::nullopt;
+}
+
+// Stops what was started and frees what was taken, for the single-threaded run.
+bool give_up(ClassicWorkers& workers) {
+  stop_threads(workers);
+  workers.free_slots.clear();
+  workers.slots.clear();
+  workers.spaces.clear();
+  return false;
+}
+
+}  // namespace
+
+bool start_classic_workers(ClassicWorkers& workers, ClassicConversion& conversion, int count) {
+  workers.conversion = &conversion;
+  try {
+    for (int i = 0; i < count; ++i) {
+      auto space = std::make_unique<WorkerSpace>();
+      if (!space->decode.complete()) return give_up(workers);
+      space->decode.lend_to(space->state);
+      space->state.truecolour_mode = conversion.state->truecolour_mode;
+      workers.spaces.push_back(std::move(space));
+    }
+    for (int i = 0; i < SLOTS_PER_WORKER * count; ++i) {
+      auto picture = std::make_unique<AheadPicture>();
+      if (!picture->record) return give_up(workers);
+      workers.free_slots.push_back(picture.get());
+      workers.slots.push_back(std::move(picture));
+    }
+    for (const std::unique_ptr<WorkerSpace>& space : workers.spaces) {
+      RunState& state = space->state;
+      workers.threads.emplace_back([&workers, &state] { worker_main(workers, state); });
+    }
+  } catch (const std::exception&) {  // no memory, or no thread to be had
+    return give_up(workers);
+  }
+  return true;
+}
+
+WalkConsumer classic_workers_consumer(ClassicWorkers& workers) {
+  return WalkConsumer{&workers, on_unit_begins, on_picture, on_skipped};
+}
+
+MaybeFailure finish_classic_workers(ClassicWorkers& workers) {
+  while (!workers.failure && !workers.events.empty()) show_next(workers, true);
+  stop_threads(workers);
+  return workers.failure;
+}
