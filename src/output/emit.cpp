@@ -43,6 +43,7 @@ MaybeFailure write_bitmap_ahead(RunState& state, const std::string& path, Writte
     discard_output_file(file);
     return Failure{MessageId::WriteFailed, path};
   }
+  if (!close_before_commit(file)) return Failure{MessageId::WriteFailed, path};
   return std::nullopt;
 }
 

@@ -30,7 +30,14 @@ enum class CommitResult {
   Failed,          // the close or the rename failed
 };
 
-// Closes a file made by create_temporary_file and renames it over `final_path`, replacing
+// Closes a file made by create_temporary_file that is whole, ahead of its commit_output_file
+// (which then only renames it), and starts its way to the disc where the system lets a program
+// ask: so a writer thread does that part, not the thread that renames. False when the close
+// fails; then the temporary file is removed.
+[[nodiscard]] bool close_before_commit(OutputFile& file);
+
+// Closes a file made by create_temporary_file (unless close_before_commit has) and renames it
+// over `final_path`, replacing
 // whatever file, link or special file stands there. On failure the temporary file is removed.
 [[nodiscard]] CommitResult commit_output_file(OutputFile& file, const std::string& final_path);
 
@@ -38,6 +45,15 @@ enum class CommitResult {
 // failure the temporary file is gone; after Failed, `reason` has the system's words.
 [[nodiscard]] CommitResult save_file(const std::string& path, const void* data, std::size_t size,
                                      std::string& reason);
+
+// A hold on the file that stands at `path` now, or -1 when there is none to hold (nothing is
+// there, or the system has no such holds: only Linux does). While it is held, renaming another
+// file over it leaves the old file's blocks in place; they are freed when the hold is released,
+// on the thread that releases it, which on ext4 is most of the cost of replacing a file.
+[[nodiscard]] std::intptr_t hold_file_at(const std::string& path);
+
+// Releases a hold from hold_file_at (nothing for -1).
+void release_file_hold(std::intptr_t hold);
 
 // Closes a file made by create_temporary_file and removes it.
 void discard_output_file(OutputFile& file);

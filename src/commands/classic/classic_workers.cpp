@@ -6,24 +6,42 @@
 #include "base/messages.h"
 #include "codec/decoder.h"
 #include "output/naming.h"
+#include "platform/interrupt.h"
+#include "platform/output_file.h"
 
 namespace {
 
-// Two slots a worker: one being worked on, one waiting, beside those written and waiting for
-// their turn.
+// Three slots a worker: about one being worked on, one queued and one written, waiting for its
+// turn to be renamed.
 constexpr int SLOTS_PER_WORKER = 3;
+// Each slot may hold a temporary file, and every one of them needs its own in-flight slot; a
+// run that ran out of them would fail where the single-threaded run doesn't.
+static_assert(SLOTS_PER_WORKER * MAX_CLASSIC_WORKERS < IN_FLIGHT_SLOTS);
 
 void work_on(RunState& state, AheadPicture& picture) {
   picture.error = decode_picture(state, picture.record.get(), picture.size);
   if (picture.error != DecodeError::None) return;
   picture.failure = write_bitmap_ahead(state, picture.path, picture.bitmap);
   picture.written = !picture.failure;
+  if (picture.written) picture.old_file = hold_file_at(picture.path);
 }
 
 void worker_main(ClassicWorkers& workers, RunState& state) {
   std::unique_lock lock(workers.mutex);
   while (true) {
-    workers.work_ready.wait(lock, [&] { return workers.stopping || !workers.jobs.empty(); });
+    workers.work_ready.wait(
+        lock, [&] { return workers.stopping || !workers.jobs.empty() || !workers.holds.empty(); });
+    if (!workers.holds.empty()) {
+      const std::intptr_t hold = workers.holds.back();
+      workers.holds.pop_back();
+      ++workers.releasing;
+      lock.unlock();
+      release_file_hold(hold);
+      lock.lock();
+      --workers.releasing;
+      workers.work_done.notify_all();
+      continue;
+    }
     if (workers.jobs.empty()) return;  // stopping, and nothing left
     AheadPicture* picture = workers.jobs.front();
     workers.jobs.pop_front();
@@ -55,7 +73,30 @@ void wait_until_done(ClassicWorkers& workers, const AheadPicture& picture) {
   workers.work_done.wait(lock, [&] { return picture.done; });
 }
 
+// Hands the picture's hold on the file it replaces to the workers.
+void hand_over_hold(ClassicWorkers& workers, AheadPicture& picture) {
+  if (picture.old_file < 0) return;
+  {
+    const std::lock_guard lock(workers.mutex);
+    workers.holds.push_back(picture.old_file);
+  }
+  picture.old_file = -1;
+  workers.work_ready.notify_one();
+}
+
+// Lets go of every hold here and now, as the single-threaded run would have at each rename.
+void release_all_holds(ClassicWorkers& workers) {
+  std::vector<std::intptr_t> holds;
+  {
+    std::unique_lock lock(workers.mutex);
+    holds.swap(workers.holds);
+    workers.work_done.wait(lock, [&] { return workers.releasing == 0; });
+  }
+  for (const std::intptr_t hold : holds) release_file_hold(hold);
+}
+
 void release(ClassicWorkers& workers, AheadPicture& picture) {
+  hand_over_hold(workers, picture);
   picture.done = false;
   picture.failure.reset();
   workers.free_slots.push_back(&picture);
@@ -69,6 +110,7 @@ void discard_written(ClassicWorkers& workers) {
     wait_until_done(workers, picture);
     if (picture.written) discard_bitmap(picture.bitmap);
     picture.written = false;
+    hand_over_hold(workers, picture);
   }
 }
 
@@ -95,9 +137,11 @@ bool take_picture(ClassicWorkers& workers, AheadPicture& picture, bool wait) {
       picture.written = false;
       if (!commit_bitmap(picture.bitmap, picture.path)) return true;
     }
-    // It failed ahead, maybe only for what was written ahead of it.
+    // It failed ahead, maybe only for what was written ahead of it (a disc that filled up).
     workers.single_threaded = true;
+    hand_over_hold(workers, picture);
     discard_written(workers);
+    release_all_holds(workers);
   }
   convert_here(workers, picture);
   return true;
@@ -210,6 +254,7 @@ bool start_classic_workers(ClassicWorkers& workers, ClassicConversion& conversio
       workers.free_slots.push_back(picture.get());
       workers.slots.push_back(std::move(picture));
     }
+    workers.holds.reserve(workers.slots.size());
     for (const std::unique_ptr<WorkerSpace>& space : workers.spaces) {
       RunState& state = space->state;
       workers.threads.emplace_back([&workers, &state] { worker_main(workers, state); });

@@ -11,6 +11,10 @@
 //
 // Everything is taken when the workers start: a worker's decode buffers, and a fixed number of
 // slots that each hold one picture's record and path until its bitmap is renamed.
+//
+// Replacing a file is costly on some file systems (ext4 frees the old file's blocks in the
+// rename): the workers take a hold on each file that a bitmap will replace and let go of it
+// after the rename, so the freeing is theirs too.
 #pragma once
 
 #include <condition_variable>
@@ -42,6 +46,9 @@ struct AheadPicture {
   MaybeFailure failure;
   bool written = false;  // `bitmap` holds a whole temporary file
   WrittenBitmap bitmap;
+  // What stood under the bitmap's name when it was written (hold_file_at), so that a worker, not
+  // the renaming thread, frees it once it is replaced.
+  std::intptr_t old_file = -1;
 };
 
 enum class AheadEventKind : std::uint8_t { Countdown, SkippedUnit, Picture };
@@ -75,11 +82,13 @@ struct ClassicWorkers {
   std::condition_variable work_ready;  // a job was queued, or the workers stop
   std::condition_variable work_done;
   std::deque<AheadPicture*> jobs;
+  std::vector<std::intptr_t> holds;  // replaced files for the workers to let go of
+  int releasing = 0;                 // holds a worker is letting go of now
   bool stopping = false;
 };
 
 // The most workers a run starts, whatever the processors.
-inline constexpr int MAX_CLASSIC_WORKERS = 8;
+inline constexpr int MAX_CLASSIC_WORKERS = 16;
 
 // Takes the buffers of `count` workers and starts them. False when they can't be had (then
 // nothing is left running or taken, and the run goes single-threaded).

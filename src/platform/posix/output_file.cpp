@@ -43,8 +43,19 @@ bool create_temporary_file(const std::string& final_path, OutputFile& file) {
   return create_temporary_with(final_path, PathStyle::Posix, create_new, file);
 }
 
+bool close_before_commit(OutputFile& file) {
+#ifdef __linux__
+  // The file's way to the disc starts here, on the writer's thread: renaming it over an older
+  // file would otherwise make the file system allocate and start it during the rename.
+  ::sync_file_range(static_cast<int>(file.handle), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+  if (close_handle(file)) return true;
+  remove_temporary(file);
+  return false;
+}
+
 CommitResult commit_output_file(OutputFile& file, const std::string& final_path) {
-  if (!close_handle(file)) {
+  if (file.handle >= 0 && !close_handle(file)) {
     remove_temporary(file);
     return CommitResult::Failed;
   }
@@ -57,6 +68,20 @@ CommitResult commit_output_file(OutputFile& file, const std::string& final_path)
   release_in_flight_slot(file.slot);
   file.slot = -1;
   return CommitResult::Committed;
+}
+
+std::intptr_t hold_file_at(const std::string& path) {
+#ifdef __linux__
+  // O_PATH opens nothing: no FIFO waits, no device hears of it, a link is held as itself.
+  return ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+#else
+  (void)path;
+  return -1;
+#endif
+}
+
+void release_file_hold(std::intptr_t hold) {
+  if (hold >= 0) ::close(static_cast<int>(hold));
 }
 
 void discard_output_file(OutputFile& file) {

@@ -52,8 +52,14 @@ bool create_temporary_file(const std::string& final_path, OutputFile& file) {
   return create_temporary_with(final_path, PathStyle::Windows, create_new, file);
 }
 
+bool close_before_commit(OutputFile& file) {
+  if (close_handle(file)) return true;
+  remove_temporary(file);
+  return false;
+}
+
 CommitResult commit_output_file(OutputFile& file, const std::string& final_path) {
-  if (!close_handle(file)) {
+  if (file.handle != -1 && !close_handle(file)) {
     remove_temporary(file);
     return CommitResult::Failed;
   }
@@ -71,6 +77,10 @@ CommitResult commit_output_file(OutputFile& file, const std::string& final_path)
   file.slot = -1;
   return CommitResult::Committed;
 }
+
+std::intptr_t hold_file_at(const std::string& /*path*/) { return -1; }
+
+void release_file_hold(std::intptr_t /*hold*/) {}
 
 void discard_output_file(OutputFile& file) {
   if (file.handle != -1) close_handle(file);
