@@ -7,12 +7,13 @@ run, 6 one with workers whatever the machine has."""
 
 import os
 import shutil
+import signal
 import subprocess
 from pathlib import Path
 
 import pytest
 
-from conftest import WINDOWS, Result
+from conftest import WINDOWS, Result, system_path
 from walkers_disc import (
     SECTOR, bitmap_contents, output_name, ranges_of, sample, sector_archive, sscg_archive,
     with_table,
@@ -22,6 +23,7 @@ __all__ = ["sample"]  # the fixture
 
 ONE = {"PAK2BMP_PROCESSORS": "1"}
 MANY = {"PAK2BMP_PROCESSORS": "6"}
+SEPARATOR = "\\" if WINDOWS else "/"
 GUARD = 60  # seconds: far more than any run here takes
 
 
@@ -29,6 +31,11 @@ def bitmaps_in(folder: Path) -> dict[str, bytes]:
     """The bitmap files in the folder by name, with their bytes (a folder under a bitmap's name
     is none)."""
     return {p.name: p.read_bytes() for p in folder.iterdir() if p.suffix == ".BMP" and p.is_file()}
+
+
+def shown(result: Result, folder: Path) -> str:
+    """What the run printed, without the folder that its bitmaps' paths begin with."""
+    return result.text.replace(system_path(folder), "<folder>")
 
 
 def leftovers(folder: Path) -> list[str]:
@@ -82,9 +89,9 @@ def test_a_damaged_archive_that_fails_in_the_middle(tool, sample, tmp_path, mode
     many, many_folder = run_in(tool, tmp_path, "many", MANY, prepare, "BGCG.PAK", *mode, cwd=disc)
 
     assert one.status == 1 and "skipped (" in one.text
-    assert one.text.endswith(f"[{one_folder / blocked}]\n")
+    assert one.text.endswith(f"[{system_path(one_folder)}{SEPARATOR}{blocked}]\n")
     assert many.status == one.status
-    assert many.stdout.replace(bytes(many_folder), b"") == one.stdout.replace(bytes(one_folder), b"")
+    assert shown(many, many_folder) == shown(one, one_folder)
     written = bitmaps_in(many_folder)
     assert written == bitmaps_in(one_folder)
     assert written[after] == b"before the run"
@@ -162,7 +169,36 @@ def test_a_disc_that_fills_up_in_the_middle(tool, sample, tmp_path):
     assert 0 < len(one_bitmaps) < ranges_of("BGCG")
     # The same bytes shown, except for the folder each run's paths begin with.
     assert many.status == one.status
-    assert many.stdout.replace(bytes(tmp_path / "many"), b"") == one.stdout.replace(
-        bytes(tmp_path / "one"), b"")
+    assert shown(many, tmp_path / "many" / "mounted") == shown(one, tmp_path / "one" / "mounted")
     assert many_listing == one_listing
     assert many_bitmaps == one_bitmaps
+
+
+@pytest.mark.skipif(WINDOWS, reason="POSIX signals")
+def test_an_interrupted_run_leaves_the_first_bitmaps_whole(tool, sample, tmp_path):
+    disc = sample.copy_to(tmp_path / "disc")
+    damaged_bgcg(sample, disc)
+    one, one_folder = run_in(tool, tmp_path, "one", ONE, lambda f: None, "BGCG.PAK", cwd=disc)
+    whole = bitmaps_in(one_folder)
+    names = sorted(whole)  # the walk's order
+
+    folder = tool.folder
+    process = subprocess.Popen([str(tool.path), "BGCG.PAK"], cwd=disc, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, env=dict(os.environ, **MANY))
+    try:
+        while process.poll() is None and not any(p.suffix == ".BMP" for p in folder.iterdir()):
+            pass
+        process.send_signal(signal.SIGINT)
+        status = process.wait(timeout=GUARD)
+    finally:
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+
+    assert status == 128 + signal.SIGINT
+    assert leftovers(folder) == []
+    left = bitmaps_in(folder)
+    # Renamed in the walk's order, so what stays is the first of them, each whole.
+    assert 0 < len(left) < len(names)
+    assert sorted(left) == names[: len(left)]
+    assert [n for n, data in left.items() if data != whole[n]] == []
