@@ -4,12 +4,12 @@
 #include <memory>
 #include <vector>
 
-#include "base/messages.h"
 #include "base/run_state.h"
 #include "codec/decoder.h"
 #include "codec/span_chain_format.h"
 #include "harness/oracle_decoder.h"
 #include "support/run_buffers.h"
+#include "texts/error_texts.h"
 
 namespace {
 

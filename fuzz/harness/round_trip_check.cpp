@@ -4,9 +4,9 @@
 #include <cstring>
 #include <memory>
 
-#include "base/messages.h"
 #include "codec/decoder.h"
 #include "harness/oracle_decoder.h"
+#include "texts/error_texts.h"
 
 namespace {
 

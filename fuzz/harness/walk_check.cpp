@@ -384,7 +384,7 @@ std::string check_walk(WalkerKind kind, const std::uint8_t* data, std::size_t si
 
   ClassicConversion conversion{&state};
   const WalkInput input{c.row, *state.index, archive, {state.chunk, state.item}};
-  const MaybeFailure failure = walk_archive(input, classic_consumer(conversion));
+  const bool failure = walk_archive(input, classic_consumer(conversion)) == WalkStep::Stop;
   const std::int32_t skipped = conversion.skipped;
 
   std::string fault;

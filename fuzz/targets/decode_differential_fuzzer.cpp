@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "base/messages.h"
 #include "codec/decoder.h"
 #include "codec/reference_decoder.h"
 #include "harness/fuzz_main.h"
 #include "support/run_buffers.h"
+#include "texts/error_texts.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // Why a record was refused. A refused record leaves no picture. The texts, printed in a skip
-// line, are in base/messages.cpp (decode_error_text).
+// line, are in texts/error_texts.cpp (decode_error_text).
 enum class DecodeError : std::uint8_t {
   None,
   Truncated,     // "picture record is truncated"

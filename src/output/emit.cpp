@@ -12,13 +12,13 @@ namespace {
 constexpr std::size_t FILE_BUFFER_SIZE = 64 * 1024;
 
 // Built only when it happens: copying the path on every picture would allocate.
-Failure cannot_create(bool truecolour, const std::string& path) {
-  return {truecolour ? MessageId::TrueColourCreateFailed : MessageId::PaletteCreateFailed, path};
+Error cannot_create(bool truecolour, const std::string& path) {
+  return {truecolour ? ErrorCode::TrueColourNotCreated : ErrorCode::BitmapNotCreated, path};
 }
 
 }  // namespace
 
-MaybeFailure write_bitmap_file(RunState& state, std::string_view prefix, std::int32_t number) {
+Result<void> write_bitmap_file(RunState& state, std::string_view prefix, std::int32_t number) {
   // Kept from call to call: once it has grown to the run's longest path, naming a picture
   // allocates nothing.
   static std::string path;
@@ -41,16 +41,16 @@ MaybeFailure write_bitmap_file(RunState& state, std::string_view prefix, std::in
   // final name stays.
   if (sink.failed || !flush_buffered_file(target)) {
     discard_output_file(file);
-    return Failure{MessageId::WriteFailed, path};
+    return Error{ErrorCode::WriteFailed, path};
   }
   switch (commit_output_file(file, path)) {
     case CommitResult::Committed:
-      return std::nullopt;
+      return {};
     case CommitResult::NotReplaceable:
       return cannot_create(truecolour,
                            path);  // as when the bitmap couldn't be opened under its name
     case CommitResult::Failed:
       break;
   }
-  return Failure{MessageId::WriteFailed, path};
+  return Error{ErrorCode::WriteFailed, path};
 }

@@ -28,17 +28,18 @@ bool same_picture(const Picture& a, const Picture& b) {
          std::memcmp(a.palette, b.palette, PALETTE_SIZE) == 0 && a.indices == b.indices;
 }
 
-PackOutcome reencode(const Picture& picture, std::span<const std::uint8_t> original,
-                     RunState& state, const std::string& name, std::vector<std::uint8_t>& record) {
+Result<std::vector<std::uint8_t>> reencode(const Picture& picture,
+                                           std::span<const std::uint8_t> original, RunState& state,
+                                           const std::string& name) {
   EncodeOptions options;
   if (original.size() > UNREAD_BYTE_B) {
     options.header_byte4 = original[UNREAD_BYTE_A];
     options.header_byte8 = original[UNREAD_BYTE_B];
   }
-  record = encode_picture(picture, options);
+  std::vector<std::uint8_t> record = encode_picture(picture, options);
   Picture back;
   if (decode_to_picture(state, record, back) != DecodeError::None || !same_picture(back, picture)) {
-    return PackFailure{PackProblem::NotReencoded, name, {}};
+    return Error{ErrorCode::NotReencoded, name};
   }
-  return std::nullopt;
+  return record;
 }

@@ -11,7 +11,6 @@
 
 #include "base/byte_source.h"
 #include "base/index_block.h"  // SECTOR_SIZE
-#include "pack/pack_failure.h"
 
 // The sector number that the most sectors of an archive allow (16-bit table entries).
 inline constexpr std::int64_t MAX_SECTOR = 65535;

@@ -14,9 +14,7 @@ bool same_skip(const WalkedSkip& a, const WalkedSkip& b) {
   return a.label == b.label && a.reason == b.reason && a.unit == b.unit;
 }
 
-PackFailure not_verified(const std::string& name) {
-  return PackFailure{PackProblem::NotVerified, name, {}};
-}
+Error not_verified(const std::string& name) { return Error{ErrorCode::NotVerified, name}; }
 
 // Whether the record found now is, by the splicing, the original record's own bytes.
 bool known_unchanged(const SplicedView* origin, const WalkedPicture& now,
@@ -28,11 +26,11 @@ bool known_unchanged(const SplicedView* origin, const WalkedPicture& now,
 
 }  // namespace
 
-PackOutcome verify_archive(const CatalogueRow& row, const ArchiveBytes& original,
-                           const WalkedArchive& walked, const ArchiveBytes& rebuilt,
-                           const SplicedView* origin,
-                           const std::vector<std::pair<std::size_t, const Picture*>>& changed,
-                           RunState& a, RunState& b) {
+Result<void> verify_archive(const CatalogueRow& row, const ArchiveBytes& original,
+                            const WalkedArchive& walked, const ArchiveBytes& rebuilt,
+                            const SplicedView* origin,
+                            const std::vector<std::pair<std::size_t, const Picture*>>& changed,
+                            RunState& a, RunState& b) {
   const WalkedArchive now = walk_source(row, rebuilt.index, rebuilt.bytes);
   if (now.pictures.size() != walked.pictures.size() || now.skips.size() != walked.skips.size()) {
     return not_verified(std::string(row.base_name));
@@ -53,7 +51,7 @@ PackOutcome verify_archive(const CatalogueRow& row, const ArchiveBytes& original
     if (expected[i] == nullptr && known_unchanged(origin, now.pictures[i], before)) continue;
     if (!read_record(rebuilt.bytes, now.pictures[i], record) ||
         !read_record(original.bytes, before, record_before)) {
-      return PackFailure{PackProblem::NotRead, before.stem, {}};
+      return Error{ErrorCode::RecordNotRead, before.stem};
     }
     // The decoder reads nothing but the record's bytes: the same bytes decode the same.
     if (expected[i] == nullptr && record == record_before) continue;
@@ -69,5 +67,5 @@ PackOutcome verify_archive(const CatalogueRow& row, const ArchiveBytes& original
       return not_verified(before.stem);
     }
   }
-  return std::nullopt;
+  return {};
 }

@@ -38,11 +38,15 @@ TEST(FixedTexts, EveryMessageIsAmongThem) {
     }
     return text.sjis.empty() && text.utf8.empty();  // the empty part of a message
   };
-  for (int id = 0; id <= static_cast<int>(MessageId::WriteFailed); ++id) {
-    const MessageText& message = message_text(static_cast<MessageId>(id));
-    EXPECT_TRUE(listed(message.before)) << "message " << id;
-    EXPECT_TRUE(listed(message.after)) << "message " << id;
+  int messages = 0;
+  for (int id = 0; id <= static_cast<int>(ErrorCode::NotVerified); ++id) {
+    const MessageText* message = message_text(static_cast<ErrorCode>(id));
+    if (message == nullptr) continue;
+    ++messages;
+    EXPECT_TRUE(listed(message->before)) << "message " << id;
+    EXPECT_TRUE(listed(message->after)) << "message " << id;
   }
+  EXPECT_EQ(messages, 8) << "every failure the classic form reports has its message";
 }
 
 }  // namespace

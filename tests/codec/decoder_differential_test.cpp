@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "base/big_endian.h"
-#include "base/messages.h"
 #include "codec/decoder.h"
 #include "codec/encoder.h"
 #include "codec/reference_decoder.h"
 #include "codec/span_chain_format.h"
 #include "codec_fixture.h"
+#include "texts/error_texts.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "base/big_endian.h"
-#include "base/messages.h"
 #include "codec/decoder.h"
 #include "codec/encoder.h"
 #include "codec_fixture.h"
+#include "texts/error_texts.h"
 
 namespace {
 

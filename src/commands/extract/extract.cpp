@@ -17,6 +17,7 @@
 #include "platform/text_output.h"
 #include "sources/source_entries.h"
 #include "texts/command_texts.h"
+#include "texts/error_texts.h"
 #include "walkers/walk.h"
 
 namespace {
@@ -59,10 +60,10 @@ struct ArchiveRun {
 
 void unit_begins(void* /*context*/, std::int32_t /*countdown*/) {}
 
-MaybeFailure found_picture(void* context, const FoundPicture& picture) {
+WalkStep found_picture(void* context, const FoundPicture& picture) {
   auto& run = *static_cast<ArchiveRun*>(context);
   // A write failed: the run stops. The failure is the pool's to report; this only ends the walk.
-  if (run.pool->failed.load()) return Failure{MessageId::WriteFailed, {}};
+  if (run.pool->failed.load()) return WalkStep::Stop;
   ManifestPicture described = describe_picture(picture, run.names);
   const std::string name = described.stem + std::string(run.extension);
   described.file = run.entry->folder + "/" + name;
@@ -71,13 +72,13 @@ MaybeFailure found_picture(void* context, const FoundPicture& picture) {
   submit_picture(*run.pool, index, picture.record, picture.size, join_path(run.folder_path, name));
   progress_update(*run.progress, run.pool->done.load() - run.done_before,
                   static_cast<std::int64_t>(run.entry->pictures.size()));
-  return std::nullopt;
+  return WalkStep::Continue;
 }
 
 void unit_skipped(void* context, const SkippedUnit& unit) {
   auto& run = *static_cast<ArchiveRun*>(context);
   run.entry->skipped_units.push_back(describe_skipped_unit(unit));
-  run.unit_skips.push_back(skipped_line(unit.label, unit.reason));
+  run.unit_skips.push_back(skipped_line(unit.label, skip_reason(unit.reason)));
 }
 
 // The workers' results into the manifest, and the skip lines in walk order.

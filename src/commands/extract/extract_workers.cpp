@@ -3,10 +3,10 @@
 #include <chrono>
 #include <new>
 
-#include "base/messages.h"
 #include "codec/decoder.h"
 #include "platform/files.h"
 #include "texts/command_texts.h"
+#include "texts/error_texts.h"
 
 namespace {
 

@@ -23,12 +23,12 @@ struct Listing {
 
 void unit_begins(void* /*context*/, std::int32_t /*countdown*/) {}
 
-MaybeFailure found_picture(void* context, const FoundPicture& picture) {
+WalkStep found_picture(void* context, const FoundPicture& picture) {
   auto& listing = *static_cast<Listing*>(context);
   ManifestPicture described = describe_picture(picture, listing.names);
   described.status = std::string(STATUS_LISTED);
   listing.entry->pictures.push_back(std::move(described));
-  return std::nullopt;
+  return WalkStep::Continue;
 }
 
 void unit_skipped(void* context, const SkippedUnit& unit) {

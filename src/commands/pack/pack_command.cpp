@@ -31,6 +31,7 @@
 #include "platform/system_error.h"
 #include "platform/text_output.h"
 #include "texts/command_texts.h"
+#include "texts/error_texts.h"
 
 namespace {
 
@@ -100,10 +101,13 @@ std::string verify_and_report(const DiscWork& disc, const std::vector<std::uint8
     if (w.packed.changed.empty()) continue;
     const SplicedView view = spliced_view(w.source, w.packed.rebuilt.spliced);
     const ByteSource rebuilt = spliced_source(view);
-    if (PackOutcome failure =
+    if (Result<void> verified =
             verify_archive(*w.row, {disc.index, w.source}, w.walked, {new_index, rebuilt}, &view,
-                           expected_changes(w.packed), a.state, b.state)) {
-      return failure_text({failure->problem, w.manifest->folder + "/" + failure->subject, {}});
+                           expected_changes(w.packed), a.state, b.state);
+        !verified) {
+      Error error = std::move(verified.error());
+      error.subject = w.manifest->folder + "/" + error.subject;
+      return pack_error_text(error);
     }
     for (const ChangedPicture& c : w.packed.changed) {
       report += pack_picture_line(

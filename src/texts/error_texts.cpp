@@ -1,0 +1,69 @@
+#include "texts/error_texts.h"
+
+#include "texts/command_texts.h"
+
+std::string_view skip_reason(ErrorCode code) {
+  switch (code) {
+    case ErrorCode::NoItemCount:
+      return "bundle holds no item count";
+    case ErrorCode::EntriesPastBundle:
+      return "entries reach past the bundle";
+    case ErrorCode::NoEntryCount:
+      return "directory holds no entry count";
+    case ErrorCode::DirectoryPastArchive:
+      return "directory reaches past the archive";
+    case ErrorCode::EntriesPastDirectory:
+      return "entries reach past the directory";
+    default:
+      return "";
+  }
+}
+
+const char* decode_error_text(DecodeError error) {
+  switch (error) {
+    case DecodeError::None:
+      return "";
+    case DecodeError::Truncated:
+      return "picture record is truncated";
+    case DecodeError::TooLarge:
+      return "picture is too large";
+    case DecodeError::ZeroWidth:
+      return "picture has zero width";
+    case DecodeError::BadRunLength:
+      return "bad run length code";
+  }
+  return "";
+}
+
+std::string pack_error_text(const Error& error) {
+  const std::string& s = error.subject;
+  const ErrorDetail& d = error.detail;
+  switch (error.code) {
+    case ErrorCode::NotOpaque:
+      return pack_not_opaque(s, d.x, d.y);
+    case ErrorCode::TooManyColours:
+      return pack_too_many_colours(s, d.colours);
+    case ErrorCode::SizeChanged:
+      return pack_size_changed(s, d.width, d.height, d.original_width, d.original_height);
+    case ErrorCode::TooManyPixels:
+      return pack_too_many_pixels(s, d.width, d.height);
+    case ErrorCode::RecordTooLong:
+      return pack_record_too_long(s, d.bytes);
+    case ErrorCode::BundleTooLong:
+      return pack_bundle_too_long(s, d.bytes);
+    case ErrorCode::ItemTooLong:
+      return pack_item_too_long(s, d.bytes);
+    case ErrorCode::ArchiveTooLong:
+      return pack_archive_too_long(s, d.sectors);
+    case ErrorCode::BundleDamaged:
+      return pack_bundle_damaged(s);
+    case ErrorCode::SharedBytes:
+      return pack_shared_bytes(s);
+    case ErrorCode::NotReencoded:
+      return pack_not_reencoded(s);
+    case ErrorCode::RecordNotRead:
+      return pack_not_read(s);
+    default:
+      return pack_not_verified(s);
+  }
+}

@@ -1,0 +1,24 @@
+// The words of an Error, in English: the commands' own, and the reasons of skipped units that
+// every form of the tool prints (ASCII, so the classic form prints them too).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/decode_error.h"
+#include "base/error.h"
+
+// The reason of a unit a walker skipped, as in "<label>: skipped (<reason>)":
+// NoItemCount           "bundle holds no item count"
+// EntriesPastBundle     "entries reach past the bundle"
+// NoEntryCount          "directory holds no entry count"
+// DirectoryPastArchive  "directory reaches past the archive"
+// EntriesPastDirectory  "entries reach past the directory"
+[[nodiscard]] std::string_view skip_reason(ErrorCode code);
+
+// The reason for which the decoder refuses a record, "" for DecodeError::None.
+[[nodiscard]] const char* decode_error_text(DecodeError error);
+
+// The message of a failure of pack's layer, "pak2bmp: <subject>: <why>\n" (the pack_* texts of
+// command_texts.h).
+[[nodiscard]] std::string pack_error_text(const Error& error);
