@@ -14,6 +14,7 @@ enum class Severity : std::uint8_t {
   Fatal,       // the run stops
 };
 
+// In three groups, in the order of Severity (severity_of below relies on it).
 enum class ErrorCode : std::uint8_t {
   // Skipped units of the archive walkers.
   NoItemCount,           // a bundle too short for its item count
@@ -27,6 +28,11 @@ enum class ErrorCode : std::uint8_t {
   IndexMissing,       // no 1ST.BIN
   IndexTooShort,      // 1ST.BIN ends before the archive's table
   ArchiveUnreadable,  // the archive can't be opened
+  CannotRead,         // a file can't be opened or read; detail: reason
+  NotADiscImage,      // a file is no disc image the tool can read; detail: reason
+  NoArchiveInFolder,  // a disc folder or image holds none of the archives asked for
+  NotAnArchive,       // a file's name names none of the archives
+  NoIndexBeside,      // an archive of an image without 1ST.BIN beside it
   RecordNotRead,      // pack: a record's or bundle's bytes did not all arrive
 
   // Failures that stop the run.
@@ -60,6 +66,7 @@ struct ErrorDetail {
   std::int64_t colours = 0;
   std::int64_t bytes = 0;
   std::int64_t sectors = 0;
+  std::string reason = {};  // the system's words, or a reader's sentence, on why
 };
 
 struct Error {

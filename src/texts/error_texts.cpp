@@ -35,10 +35,24 @@ const char* decode_error_text(DecodeError error) {
   return "";
 }
 
-std::string pack_error_text(const Error& error) {
+std::string error_text(const Error& error) {
   const std::string& s = error.subject;
   const ErrorDetail& d = error.detail;
   switch (error.code) {
+    case ErrorCode::CannotRead:
+      return cannot_read(s, d.reason);
+    case ErrorCode::NotADiscImage:
+      return not_a_disc_image(s, d.reason);
+    case ErrorCode::NoArchiveInFolder:
+      return cannot_read(s, REASON_NO_ARCHIVE_IN_FOLDER);
+    case ErrorCode::NotAnArchive:
+      return cannot_read(s, REASON_NOT_AN_ARCHIVE);
+    case ErrorCode::NoIndexBeside:
+      return cannot_read(s, REASON_NO_INDEX_BESIDE);
+    case ErrorCode::IndexTooShort:
+      return cannot_read(s, REASON_INDEX_TOO_SHORT);
+    case ErrorCode::OutOfMemory:
+      return std::string(OUT_OF_MEMORY_LINE);
     case ErrorCode::NotOpaque:
       return pack_not_opaque(s, d.x, d.y);
     case ErrorCode::TooManyColours:

@@ -19,6 +19,7 @@
 // The reason for which the decoder refuses a record, "" for DecodeError::None.
 [[nodiscard]] const char* decode_error_text(DecodeError error);
 
-// The message of a failure of pack's layer, "pak2bmp: <subject>: <why>\n" (the pack_* texts of
-// command_texts.h).
-[[nodiscard]] std::string pack_error_text(const Error& error);
+// The message of a failure, as the commands print it on standard error (the texts of
+// command_texts.h): for an input, "pak2bmp: cannot read '<path>': <reason>\n" and the like; for
+// pack's layer, "pak2bmp: <subject>: <why>\n".
+[[nodiscard]] std::string error_text(const Error& error);

@@ -132,9 +132,9 @@ struct RunContext {
 // Extracts one archive. Returns false when the run must stop (a write failed).
 bool extract_archive(RunContext& ctx, const SourceArchive& archive) {
   OpenArchive open;
-  if (const std::string error = open_archive(archive, open); !error.empty()) {
+  if (const Result<void> opened = open_archive(archive, open); !opened) {
     close_archive(open);
-    progress_message(ctx.progress, error);
+    progress_message(ctx.progress, error_text(opened.error()));
     ctx.failed = true;
     return true;
   }
@@ -206,9 +206,8 @@ bool save_text(RunContext& ctx, std::string_view name, const std::string& text) 
 int run_extract(const ExtractOptions& options) {
   Progress progress = make_progress(options.quiet);
   ResolvedSources resolved;
-  if (const std::string error = resolve_sources(options.sources, options.only, resolved);
-      !error.empty()) {
-    write_text(TextStream::Error, error);
+  if (const Result<void> found = resolve_sources(options.sources, options.only, resolved); !found) {
+    write_text(TextStream::Error, error_text(found.error()));
     return EXIT_FAILED;
   }
   std::string reason;

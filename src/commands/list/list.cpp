@@ -9,6 +9,7 @@
 #include "platform/text_output.h"
 #include "sources/source_entries.h"
 #include "texts/command_texts.h"
+#include "texts/error_texts.h"
 #include "walkers/walk.h"
 
 namespace {
@@ -58,9 +59,8 @@ void list_archive(const CatalogueRow& row, const IndexBlock& index, const ByteSo
 
 int run_list(const ListOptions& options) {
   ResolvedSources resolved;
-  if (const std::string error = resolve_sources(options.sources, options.only, resolved);
-      !error.empty()) {
-    write_text(TextStream::Error, error);
+  if (const Result<void> found = resolve_sources(options.sources, options.only, resolved); !found) {
+    write_text(TextStream::Error, error_text(found.error()));
     return EXIT_FAILED;
   }
   Manifest manifest = start_manifest(resolved, options.only);
@@ -76,9 +76,9 @@ int run_list(const ListOptions& options) {
   bool failed = false;
   for (const SourceArchive& archive : resolved.archives) {
     OpenArchive open;
-    if (const std::string error = open_archive(archive, open); !error.empty()) {
+    if (const Result<void> opened = open_archive(archive, open); !opened) {
       close_archive(open);
-      write_text(TextStream::Error, error);
+      write_text(TextStream::Error, error_text(opened.error()));
       failed = true;
       continue;
     }

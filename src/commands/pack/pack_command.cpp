@@ -107,7 +107,7 @@ std::string verify_and_report(const DiscWork& disc, const std::vector<std::uint8
         !verified) {
       Error error = std::move(verified.error());
       error.subject = w.manifest->folder + "/" + error.subject;
-      return pack_error_text(error);
+      return error_text(error);
     }
     for (const ChangedPicture& c : w.packed.changed) {
       report += pack_picture_line(

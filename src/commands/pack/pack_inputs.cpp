@@ -183,9 +183,9 @@ std::string open_archive(const DiscWork& disc, ArchiveWork& w) {
 
 std::string read_disc(const PackRequest& request, DiscWork& disc) {
   ResolvedSources resolved;
-  if (std::string error = resolve_sources({request.disc}, ALL_CATEGORIES, resolved);
-      !error.empty()) {
-    return error;
+  if (const Result<void> found = resolve_sources({request.disc}, ALL_CATEGORIES, resolved);
+      !found) {
+    return error_text(found.error());
   }
   // The image stays open in `disc` for as long as its files are read.
   if (!resolved.images.empty()) disc.image = std::move(resolved.images.front());
@@ -244,7 +244,7 @@ std::string pack_one(const PackRequest& request, const std::string& manifest_pat
   }
   Result<PackedArchive> packed =
       rebuild_with(*w.row, disc.index, w.source, w.walked, std::move(examined));
-  if (!packed) return pack_error_text(packed.error());
+  if (!packed) return error_text(packed.error());
   w.packed = std::move(*packed);
   // Without a whole index block only SSCG can be rebuilt: the tables of the others are cut.
   if (!w.packed.changed.empty() && w.row->walker != WalkerKind::Directory &&
