@@ -1,7 +1,7 @@
 // What went wrong, as every layer reports it: a code that names it, the subject it happened to
 // (a path, a picture's name, a unit's label) and the values a message needs. The layers below
 // the commands produce these and never words; the commands turn them into their texts (English
-// in texts/, the classic form's own in base/messages.cpp).
+// in texts/, the classic form's own in commands/classic/messages.cpp).
 #pragma once
 
 #include <cstdint>

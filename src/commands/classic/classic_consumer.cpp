@@ -1,7 +1,7 @@
 #include "commands/classic/classic_consumer.h"
 
-#include "base/messages.h"
 #include "codec/decoder.h"
+#include "commands/classic/messages.h"
 #include "output/emit.h"
 #include "output/naming.h"
 #include "texts/error_texts.h"

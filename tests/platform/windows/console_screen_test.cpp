@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "base/messages.h"
+#include "commands/classic/messages.h"
 #include "platform/console.h"
 #include "platform/text_output.h"
 

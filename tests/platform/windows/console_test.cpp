@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "base/messages.h"
+#include "commands/classic/messages.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Every fixed text says the same in its Shift-JIS and its UTF-8 form.
-#include "base/messages.h"
+#include "commands/classic/messages.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

@@ -1,4 +1,4 @@
-#include "base/messages.h"
+#include "commands/classic/messages.h"
 
 #include <cstdio>
 #include <string>
