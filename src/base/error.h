@@ -29,17 +29,57 @@ enum class ErrorCode : std::uint8_t {
   IndexTooShort,      // 1ST.BIN ends before the archive's table
   ArchiveUnreadable,  // the archive can't be opened
   CannotRead,         // a file can't be opened or read; detail: reason
-  NotADiscImage,      // a file is no disc image the tool can read; detail: reason
-  NoArchiveInFolder,  // a disc folder or image holds none of the archives asked for
-  NotAnArchive,       // a file's name names none of the archives
-  NoIndexBeside,      // an archive of an image without 1ST.BIN beside it
-  RecordNotRead,      // pack: a record's or bundle's bytes did not all arrive
+  // A disc image that can't be read, its path the subject.
+  ImageCannotOpen,      // detail: reason
+  CueFileMissing,       // the sheet's data file; detail: name
+  CueFileUnreadable,    // detail: name, reason
+  CueTooLarge,          // the sheet is longer than the reader takes
+  CueLineDamaged,       // detail: line
+  CueTrackIndex,        // no INDEX 01, or indexes that go backwards; detail: track
+  CueTrackMode,         // detail: track, mode
+  CueNoDataTrack,       //
+  CueFileType,          // the data track's file is not BINARY; detail: name, type
+  TrackPastFile,        // detail: name
+  Form2Sector,          // detail: sector
+  UnknownSectorMode,    // detail: sector, mode_byte
+  EndsBeforeVolume,     //
+  NoVolume,             //
+  NoPrimaryDescriptor,  //
+  BlockSizeNot2048,     // detail: bytes
+  RootPastEnd,          //
+  SectorUnreadable,     // detail: sector
+  RecordPastSector,     // a directory record; detail: sector
+  RecordTooShort,       // a directory record; detail: sector
+  TooManyEntries,       // detail: limit
+  FolderLoop,           // detail: sector
+  FoldersTooDeep,       // detail: limit
+  FolderPastEnd,        // detail: sector
+  NoIndexInImage,       // no folder holds 1ST.BIN
+  FileNotPlain,         // several extents or interleaved; detail: name
+  FilePastEnd,          // detail: name, sector
+  NoArchiveInFolder,    // a disc folder or image holds none of the archives asked for
+  NotAnArchive,         // a file's name names none of the archives
+  NoIndexBeside,        // an archive of an image without 1ST.BIN beside it
+  RecordNotRead,        // pack: a record's or bundle's bytes did not all arrive
 
   // Failures that stop the run.
   OutOfMemory,
   BitmapNotCreated,      // a palette bitmap's file can't be created
   TrueColourNotCreated,  // a true-colour bitmap's file can't be created
   WriteFailed,           // a file could not be written
+  // A patched disc image that can't be written, the new image's path the subject.
+  FileOutgrewExtent,     // detail: name, sectors (missing)
+  NotAnImageFile,        // a replacement names no file of the image
+  FileReplacedTwice,     // detail: name
+  RecordCannotTakeSize,  // detail: name
+  WouldOverwriteSource,  // detail: name (the target)
+  SameNewPaths,          // the new image and its cue sheet
+  SourceUnreadable,      // detail: name, reason
+  SourceReadFailed,      // detail: name
+  SourceChanged,         // detail: name
+  ImageNotCreated,       // detail: name
+  ImageNotWritten,       // detail: name
+  CueNamesNoDataFile,    // detail: name
   // pack: why a picture can't be put back.
   NotOpaque,       // detail: x, y of the first pixel that is not fully opaque
   TooManyColours,  // detail: colours
@@ -66,12 +106,21 @@ struct ErrorDetail {
   std::int64_t colours = 0;
   std::int64_t bytes = 0;
   std::int64_t sectors = 0;
+  std::int64_t sector = 0;  // a sector's number
+  std::int64_t line = 0;    // of a cue sheet
+  std::int64_t track = 0;
+  std::int64_t limit = 0;
+  std::int64_t mode_byte = 0;
+  std::string name = {};    // a file the failure is about, besides the subject
+  std::string type = {};    // a cue sheet's file type
+  std::string mode = {};    // a cue sheet's track mode
   std::string reason = {};  // the system's words, or a reader's sentence, on why
 };
 
 struct Error {
   ErrorCode code;
-  std::string subject;  // a path as bytes of the platform's encoding, a picture's name or a label
+  std::string subject =
+      {};  // a path as bytes of the platform's encoding, a picture's name or a label
   ErrorDetail detail = {};
 };
 

@@ -9,7 +9,6 @@
 #include "disc/cue_rewrite.h"
 #include "disc/cue_sheet.h"
 #include "disc/raw_sector.h"
-#include "disc/write_reasons.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
 
@@ -41,31 +40,27 @@ struct Plan {
   std::map<std::int64_t, std::vector<SizeEdit>> size_edits;  // by directory sector
 };
 
-bool make_plan(const DiscImage& image, const std::vector<FileReplacement>& replacements, Plan& plan,
-               std::string& error) {
+Result<void> make_plan(const DiscImage& image, const std::vector<FileReplacement>& replacements,
+                       Plan& plan) {
   std::vector<bool> seen(image.files.size(), false);
   for (const FileReplacement& r : replacements) {
     const auto own = std::find_if(image.files.begin(), image.files.end(),
                                   [&](const DiscFile& f) { return &f == r.file; });
     if (own == image.files.end()) {
-      error = reason_not_an_image_file();
-      return false;
+      return Error{ErrorCode::NotAnImageFile};
     }
     const auto index = static_cast<std::size_t>(own - image.files.begin());
     if (seen[index]) {
-      error = reason_file_replaced_twice(own->name);
-      return false;
+      return Error{ErrorCode::FileReplacedTwice, {}, {.name = own->name}};
     }
     seen[index] = true;
     const auto new_size = static_cast<std::int64_t>(r.bytes.size());
     const std::int64_t missing = sectors_for(new_size) - sectors_for(own->size);
     if (missing > 0) {
-      error = reason_file_outgrew_extent(own->name, missing);
-      return false;
+      return Error{ErrorCode::FileOutgrewExtent, {}, {.sectors = missing, .name = own->name}};
     }
     if (own->directory_record_offset + RECORD_SIZE_FIELD + 8 > SECTOR_BYTES) {
-      error = reason_record_cannot_take_size(own->name);
-      return false;
+      return Error{ErrorCode::RecordCannotTakeSize, {}, {.name = own->name}};
     }
     plan.files.push_back({own->extent_sector, sectors_for(new_size), &r.bytes});
     if (new_size != own->size) {
@@ -75,7 +70,7 @@ bool make_plan(const DiscImage& image, const std::vector<FileReplacement>& repla
   }
   std::sort(plan.files.begin(), plan.files.end(),
             [](const FilePatch& a, const FilePatch& b) { return a.first_sector < b.first_sector; });
-  return true;
+  return {};
 }
 
 // The output, written through a buffer of COPY_BLOCK bytes.
@@ -218,13 +213,12 @@ std::string name_from_sheet(const std::string& sheet_path, const std::string& da
 }
 
 // The copy of the image's cue sheet for the new data file.
-bool new_cue_text(const DiscImage& image, const std::string& new_image_path,
-                  const std::string& new_cue_path, std::string& text, std::string& error) {
+Result<void> new_cue_text(const DiscImage& image, const std::string& new_image_path,
+                          const std::string& new_cue_path, std::string& text) {
   InputFile sheet;
   InputFileError why;
   if (!open_input_file(image.path, sheet, &why)) {
-    error = reason_source_unreadable(image.path, why.reason);
-    return false;
+    return Error{ErrorCode::SourceUnreadable, {}, {.name = image.path, .reason = why.reason}};
   }
   std::string old(static_cast<std::size_t>(std::min<std::int64_t>(sheet.size, MAX_CUE_SHEET_SIZE)),
                   '\0');
@@ -232,111 +226,110 @@ bool new_cue_text(const DiscImage& image, const std::string& new_image_path,
       read_input_file_at(sheet, 0, reinterpret_cast<std::uint8_t*>(old.data()), old.size());
   close_input_file(sheet);
   CueDataTrack track;
-  if (got != old.size() || !parse_cue_sheet(old, track, error)) {
-    error = reason_source_changed(image.path);
-    return false;
+  if (got != old.size() || !parse_cue_sheet(old, track)) {
+    return Error{ErrorCode::SourceChanged, {}, {.name = image.path}};
   }
   if (!rename_cue_data_file(old, track.file_name, name_from_sheet(new_cue_path, new_image_path),
                             text)) {
-    error = reason_cue_names_no_data_file(track.file_name);
-    return false;
+    return Error{ErrorCode::CueNamesNoDataFile, {}, {.name = track.file_name}};
   }
-  return true;
+  return {};
 }
 
-bool check_targets(const DiscImage& image, const std::string& new_image_path,
-                   const std::string& new_cue_path, std::string& error) {
+Result<void> check_targets(const DiscImage& image, const std::string& new_image_path,
+                           const std::string& new_cue_path) {
   std::vector<std::string> targets{new_image_path};
   if (image.from_cue_sheet) {
     if (new_cue_path == new_image_path || same_file(new_cue_path, new_image_path)) {
-      error = reason_same_new_paths();
-      return false;
+      return Error{ErrorCode::SameNewPaths};
     }
     targets.push_back(new_cue_path);
   }
   for (const std::string& target : targets) {
     for (const std::string& source : {image.path, image.data_path}) {
       if (target == source || same_file(target, source)) {
-        error = reason_would_overwrite_source(target);
-        return false;
+        return Error{ErrorCode::WouldOverwriteSource, {}, {.name = target}};
       }
     }
   }
-  return true;
+  return {};
 }
 
-bool write_cue(const std::string& text, const std::string& path, OutputFile& file,
-               std::string& error) {
+Result<void> write_cue(const std::string& text, const std::string& path, OutputFile& file) {
   if (!create_temporary_file(path, file)) {
-    error = reason_cannot_create(path);
-    return false;
+    return Error{ErrorCode::ImageNotCreated, {}, {.name = path}};
   }
   if (!write_output_file(file, text.data(), text.size())) {
     discard_output_file(file);
-    error = reason_cannot_write(path);
-    return false;
+    return Error{ErrorCode::ImageNotWritten, {}, {.name = path}};
   }
-  return true;
+  return {};
 }
 
-}  // namespace
-
-bool write_patched_image(const DiscImage& image, const std::vector<FileReplacement>& files,
-                         const std::string& new_image_path, const std::string& new_cue_path,
-                         std::string& error) {
+// The writing, its failures not yet naming the new image.
+Result<void> write_image(const DiscImage& image, const std::vector<FileReplacement>& files,
+                         const std::string& new_image_path, const std::string& new_cue_path) {
   Plan plan;
-  if (!make_plan(image, files, plan, error) ||
-      !check_targets(image, new_image_path, new_cue_path, error)) {
-    return false;
+  if (Result<void> planned = make_plan(image, files, plan); !planned) return planned;
+  if (Result<void> checked = check_targets(image, new_image_path, new_cue_path); !checked) {
+    return checked;
   }
   std::string cue_text;
-  if (image.from_cue_sheet && !new_cue_text(image, new_image_path, new_cue_path, cue_text, error)) {
-    return false;
+  if (image.from_cue_sheet) {
+    Result<void> made = new_cue_text(image, new_image_path, new_cue_path, cue_text);
+    if (!made) return made;
   }
 
   InputFile source;
   InputFileError why;
   if (!open_input_file(image.data_path, source, &why)) {
-    error = reason_source_unreadable(image.data_path, why.reason);
-    return false;
+    return Error{ErrorCode::SourceUnreadable, {}, {.name = image.data_path, .reason = why.reason}};
   }
   const TrackLayout& track = image.track;
   if (track.first_byte + track.sector_count * track.sector_size > source.size) {
     close_input_file(source);
-    error = reason_source_changed(image.data_path);
-    return false;
+    return Error{ErrorCode::SourceChanged, {}, {.name = image.data_path}};
   }
 
   BufferedOutput out;
   if (!create_temporary_file(new_image_path, out.file)) {
     close_input_file(source);
-    error = reason_cannot_create(new_image_path);
-    return false;
+    return Error{ErrorCode::ImageNotCreated, {}, {.name = new_image_path}};
   }
   out.buffer.resize(COPY_BLOCK);
   const bool read = write_data(track, plan, source, out);
   close_input_file(source);
   if (!read || !out.ok) {
     discard_output_file(out.file);
-    error = read ? reason_cannot_write(new_image_path) : reason_source_read_failed(image.data_path);
-    return false;
+    if (!read) return Error{ErrorCode::SourceReadFailed, {}, {.name = image.data_path}};
+    return Error{ErrorCode::ImageNotWritten, {}, {.name = new_image_path}};
   }
 
   OutputFile cue;
-  if (image.from_cue_sheet && !write_cue(cue_text, new_cue_path, cue, error)) {
-    discard_output_file(out.file);
-    return false;
+  if (image.from_cue_sheet) {
+    if (Result<void> written = write_cue(cue_text, new_cue_path, cue); !written) {
+      discard_output_file(out.file);
+      return written;
+    }
   }
   if (commit_output_file(out.file, new_image_path) != CommitResult::Committed) {
     if (image.from_cue_sheet) discard_output_file(cue);
-    error = reason_cannot_write(new_image_path);
-    return false;
+    return Error{ErrorCode::ImageNotWritten, {}, {.name = new_image_path}};
   }
   if (image.from_cue_sheet && commit_output_file(cue, new_cue_path) != CommitResult::Committed) {
     std::error_code ignored;  // the new image is of no use without its sheet
     std::filesystem::remove(utf8_path(new_image_path), ignored);
-    error = reason_cannot_write(new_cue_path);
-    return false;
+    return Error{ErrorCode::ImageNotWritten, {}, {.name = new_cue_path}};
   }
-  return true;
+  return {};
+}
+
+}  // namespace
+
+Result<void> write_patched_image(const DiscImage& image, const std::vector<FileReplacement>& files,
+                                 const std::string& new_image_path,
+                                 const std::string& new_cue_path) {
+  Result<void> written = write_image(image, files, new_image_path, new_cue_path);
+  if (!written) written.error().subject = new_image_path;
+  return written;
 }

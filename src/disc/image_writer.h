@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "disc/disc_image.h"
 
 struct FileReplacement {
@@ -24,9 +25,10 @@ struct FileReplacement {
 //
 // Every file is written under a temporary name beside its final one and renamed only when
 // whole. On failure (a file that outgrew its extent, a target that is the image being read, a
-// read or write error) returns false with one English sentence in `error` and leaves nothing
-// behind. The image need not be open: its data file is opened anew.
-[[nodiscard]] bool write_patched_image(const DiscImage& image,
-                                       const std::vector<FileReplacement>& files,
-                                       const std::string& new_image_path,
-                                       const std::string& new_cue_path, std::string& error);
+// read or write error) leaves nothing behind and fails with one of the codes of an image that
+// can't be written (FileOutgrewExtent to CueNamesNoDataFile), `new_image_path` its subject. The
+// image need not be open: its data file is opened anew.
+[[nodiscard]] Result<void> write_patched_image(const DiscImage& image,
+                                               const std::vector<FileReplacement>& files,
+                                               const std::string& new_image_path,
+                                               const std::string& new_cue_path);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/byte_source.h"
+#include "base/result.h"
 
 // One file as its directory record describes it. Sectors count 2,048-byte logical blocks from
 // the start of the track.
@@ -34,8 +35,9 @@ inline constexpr std::int64_t MAX_DIRECTORY_ENTRIES = 200000;
 // walk from the root, folders of one level in the order of their records. A folder that would
 // close a loop, lie deeper than MAX_FOLDER_DEPTH or past the end of the track is not entered;
 // when no folder holds 1ST.BIN, the first such folder is the reason. Damage inside a folder
-// that is read ends the walk. On failure returns false with the reason in `error`.
-[[nodiscard]] bool scan_volume(const ByteSource& track, VolumeScan& scan, std::string& error);
+// that is read ends the walk. Fails with one of the file-system codes (EndsBeforeVolume to
+// FilePastEnd).
+[[nodiscard]] Result<void> scan_volume(const ByteSource& track, VolumeScan& scan);
 
 // A recorded name as compared: without its ";version", without a "." left at its end, and
 // upper-cased in ASCII ("bgcg.pak;1" and "BGCG.PAK" give "BGCG.PAK", "README.;1" "README").

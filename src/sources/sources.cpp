@@ -71,10 +71,7 @@ std::string path_in_image(const DiscImage& image, const DiscFile& file) {
 Result<void> resolve_image(const std::string& typed, std::int32_t source, const CategorySet& only,
                            ResolvedSources& resolved) {
   auto image = std::make_unique<DiscImage>();
-  std::string error;
-  if (!open_disc_image(typed, *image, error)) {
-    return Error{ErrorCode::NotADiscImage, typed, {.reason = error}};
-  }
+  if (Result<void> opened = open_disc_image(typed, *image); !opened) return opened;
   const DiscFile* index = find_disc_file(*image, INDEX_FILE);
   bool any = false;
   for (const CatalogueRow& row : CATALOGUE) {

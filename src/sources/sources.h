@@ -57,8 +57,8 @@ struct ResolvedSources {
 };
 
 // Resolves every source. Fails for the first that is missing or unreadable (CannotRead), is no
-// disc image (NotADiscImage), holds no archive of the set (NoArchiveInFolder) or is a file named
-// as no archive (NotAnArchive).
+// disc image (a code of an image that can't be read), holds no archive of the set
+// (NoArchiveInFolder) or is a file named as no archive (NotAnArchive).
 [[nodiscard]] Result<void> resolve_sources(const std::vector<std::string>& typed,
                                            const CategorySet& only, ResolvedSources& resolved);
 

@@ -1,6 +1,7 @@
 #include "texts/error_texts.h"
 
 #include "texts/command_texts.h"
+#include "texts/disc_reasons.h"
 
 std::string_view skip_reason(ErrorCode code) {
   switch (code) {
@@ -38,11 +39,11 @@ const char* decode_error_text(DecodeError error) {
 std::string error_text(const Error& error) {
   const std::string& s = error.subject;
   const ErrorDetail& d = error.detail;
+  if (is_image_read_code(error.code)) return not_a_disc_image(s, disc_reason(error));
+  if (is_image_write_code(error.code)) return pack_cannot_write_image(s, disc_reason(error));
   switch (error.code) {
     case ErrorCode::CannotRead:
       return cannot_read(s, d.reason);
-    case ErrorCode::NotADiscImage:
-      return not_a_disc_image(s, d.reason);
     case ErrorCode::NoArchiveInFolder:
       return cannot_read(s, REASON_NO_ARCHIVE_IN_FOLDER);
     case ErrorCode::NotAnArchive:

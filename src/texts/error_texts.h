@@ -21,5 +21,7 @@
 
 // The message of a failure, as the commands print it on standard error (the texts of
 // command_texts.h): for an input, "pak2bmp: cannot read '<path>': <reason>\n" and the like; for
-// pack's layer, "pak2bmp: <subject>: <why>\n".
+// a disc image, "pak2bmp: '<image>' is not a disc image this tool can read: <reason>\n" or
+// "pak2bmp: cannot write the new image '<image>': <reason>\n" (texts/disc_reasons.h); for pack's
+// layer, "pak2bmp: <subject>: <why>\n".
 [[nodiscard]] std::string error_text(const Error& error);

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/disc_reasons.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 

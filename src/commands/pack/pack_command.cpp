@@ -233,9 +233,10 @@ std::string write_image(const PackRequest& request, const DiscWork& disc,
       return cannot_read(w.path, REASON_IMAGE_READ_FAILED);
     }
   }
-  std::string error;
-  if (!write_patched_image(*disc.image, files, request.image, new_cue_path(request, disc), error)) {
-    return pack_cannot_write_image(request.image, error);
+  if (const Result<void> written =
+          write_patched_image(*disc.image, files, request.image, new_cue_path(request, disc));
+      !written) {
+    return error_text(written.error());
   }
   return {};
 }
