@@ -127,8 +127,7 @@ std::string check_pack(const std::uint8_t* data, std::size_t size) {
     const std::uint8_t* e = data + 1 + k * EDIT_BYTES;
     const std::size_t picture = (std::size_t{e[0]} << 8 | e[1]) % walked.pictures.size();
     Picture before;
-    if (decode_to_picture(s.a, record_of(original, walked.pictures[picture]), before) !=
-        DecodeError::None) {
+    if (!decode_to_picture(s.a, record_of(original, walked.pictures[picture]), before)) {
       continue;
     }
     // A picture edited twice: the later edit builds on the earlier one.

@@ -199,7 +199,7 @@ bool decodes(const std::uint8_t* record, std::size_t size) {
   RunState state;
   state.pixels = pixels.get();
   state.mask = mask.get();
-  return decode_picture(state, copy.data(), copy.size()) == DecodeError::None;
+  return decode_picture(state, copy.data(), copy.size()).ok();
 }
 
 // A picture whose archive bytes keep every limit of the walker: its file must exist exactly

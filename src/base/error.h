@@ -16,7 +16,11 @@ enum class Severity : std::uint8_t {
 
 // In three groups, in the order of Severity (severity_of below relies on it).
 enum class ErrorCode : std::uint8_t {
-  // Skipped units of the archive walkers.
+  // Records the decoder refuses, and units the archive walkers skip.
+  RecordTruncated,       // the record ends before its picture does
+  PictureTooLarge,       // more pixels than the decoder's buffers hold
+  ZeroWidth,             // rows of no pixels
+  BadRunLength,          // a run-length code longer than any run
   NoItemCount,           // a bundle too short for its item count
   EntriesPastBundle,     // a bundle's entries reach past what was read of it
   NoEntryCount,          // the SSCG directory too short for its entry count

@@ -55,3 +55,9 @@ class [[nodiscard]] Result<void> {
  private:
   std::optional<Error> error_;
 };
+
+// The code of the failure, or none: for comparing the outcomes of two runs.
+[[nodiscard]] inline std::optional<ErrorCode> failure_code(const Result<void>& result) {
+  if (result) return std::nullopt;
+  return result.error().code;
+}

@@ -29,7 +29,7 @@ Result<ExaminedEdit> examine_edit(const PictureEdit& edit, const ByteSource& ori
   if (!read_record(original, found, record)) return Error{ErrorCode::RecordNotRead, edit.name};
   Picture before;
   // A picture that doesn't decode was never extracted; the caller passes none.
-  if (decode_to_picture(state, record, before) != DecodeError::None) return out;
+  if (!decode_to_picture(state, record, before)) return out;
   EditedColours colours;
   std::int32_t x = 0;
   std::int32_t y = 0;

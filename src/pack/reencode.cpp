@@ -12,15 +12,17 @@ constexpr std::size_t UNREAD_BYTE_B = 8;
 
 }  // namespace
 
-DecodeError decode_to_picture(RunState& state, std::span<const std::uint8_t> record, Picture& out) {
-  const DecodeError error = decode_picture(state, record.data(), record.size());
-  if (error != DecodeError::None) return error;
+Result<void> decode_to_picture(RunState& state, std::span<const std::uint8_t> record,
+                               Picture& out) {
+  if (Result<void> decoded = decode_picture(state, record.data(), record.size()); !decoded) {
+    return decoded;
+  }
   out.width = state.width;
   out.height = state.height;
   std::memcpy(out.palette, state.palette, PALETTE_SIZE);
   const std::size_t count = static_cast<std::size_t>(state.width) * state.height;
   out.indices.assign(state.pixels, state.pixels + count);
-  return DecodeError::None;
+  return {};
 }
 
 bool same_picture(const Picture& a, const Picture& b) {
@@ -38,7 +40,7 @@ Result<std::vector<std::uint8_t>> reencode(const Picture& picture,
   }
   std::vector<std::uint8_t> record = encode_picture(picture, options);
   Picture back;
-  if (decode_to_picture(state, record, back) != DecodeError::None || !same_picture(back, picture)) {
+  if (!decode_to_picture(state, record, back) || !same_picture(back, picture)) {
     return Error{ErrorCode::NotReencoded, name};
   }
   return record;

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "base/decode_error.h"
 #include "base/result.h"
 #include "base/run_state.h"
 #include "codec/encoder.h"
@@ -26,8 +25,8 @@ struct DecodeSpace {
 };
 
 // Decodes `record` with the product's decoder, in the buffers of `state`.
-[[nodiscard]] DecodeError decode_to_picture(RunState& state, std::span<const std::uint8_t> record,
-                                            Picture& out);
+[[nodiscard]] Result<void> decode_to_picture(RunState& state, std::span<const std::uint8_t> record,
+                                             Picture& out);
 
 [[nodiscard]] bool same_picture(const Picture& a, const Picture& b);
 

@@ -55,15 +55,16 @@ Result<void> verify_archive(const CatalogueRow& row, const ArchiveBytes& origina
     }
     // The decoder reads nothing but the record's bytes: the same bytes decode the same.
     if (expected[i] == nullptr && record == record_before) continue;
-    const DecodeError error = decode_to_picture(a, record, is);
+    const Result<void> decoded = decode_to_picture(a, record, is);
     if (expected[i] != nullptr) {
-      if (error != DecodeError::None || !same_picture(is, *expected[i])) {
+      if (!decoded || !same_picture(is, *expected[i])) {
         return not_verified(before.stem);
       }
       continue;
     }
-    const DecodeError error_before = decode_to_picture(b, record_before, was);
-    if (error != error_before || (error == DecodeError::None && !same_picture(is, was))) {
+    const Result<void> decoded_before = decode_to_picture(b, record_before, was);
+    if (failure_code(decoded) != failure_code(decoded_before) ||
+        (decoded && !same_picture(is, was))) {
       return not_verified(before.stem);
     }
   }

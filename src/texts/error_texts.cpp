@@ -3,8 +3,16 @@
 #include "texts/command_texts.h"
 #include "texts/disc_reasons.h"
 
-std::string_view skip_reason(ErrorCode code) {
+const char* skip_reason(ErrorCode code) {
   switch (code) {
+    case ErrorCode::RecordTruncated:
+      return "picture record is truncated";
+    case ErrorCode::PictureTooLarge:
+      return "picture is too large";
+    case ErrorCode::ZeroWidth:
+      return "picture has zero width";
+    case ErrorCode::BadRunLength:
+      return "bad run length code";
     case ErrorCode::NoItemCount:
       return "bundle holds no item count";
     case ErrorCode::EntriesPastBundle:
@@ -18,22 +26,6 @@ std::string_view skip_reason(ErrorCode code) {
     default:
       return "";
   }
-}
-
-const char* decode_error_text(DecodeError error) {
-  switch (error) {
-    case DecodeError::None:
-      return "";
-    case DecodeError::Truncated:
-      return "picture record is truncated";
-    case DecodeError::TooLarge:
-      return "picture is too large";
-    case DecodeError::ZeroWidth:
-      return "picture has zero width";
-    case DecodeError::BadRunLength:
-      return "bad run length code";
-  }
-  return "";
 }
 
 std::string error_text(const Error& error) {

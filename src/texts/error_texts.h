@@ -5,19 +5,20 @@
 #include <string>
 #include <string_view>
 
-#include "base/decode_error.h"
 #include "base/error.h"
 
-// The reason of a unit a walker skipped, as in "<label>: skipped (<reason>)":
+// The reason of a record the decoder refused or a unit a walker skipped, as in "<label>: skipped
+// (<reason>)", "" for the other codes:
+// RecordTruncated       "picture record is truncated"
+// PictureTooLarge       "picture is too large"
+// ZeroWidth             "picture has zero width"
+// BadRunLength          "bad run length code"
 // NoItemCount           "bundle holds no item count"
 // EntriesPastBundle     "entries reach past the bundle"
 // NoEntryCount          "directory holds no entry count"
 // DirectoryPastArchive  "directory reaches past the archive"
 // EntriesPastDirectory  "entries reach past the directory"
-[[nodiscard]] std::string_view skip_reason(ErrorCode code);
-
-// The reason for which the decoder refuses a record, "" for DecodeError::None.
-[[nodiscard]] const char* decode_error_text(DecodeError error);
+[[nodiscard]] const char* skip_reason(ErrorCode code);
 
 // The message of a failure, as the commands print it on standard error (the texts of
 // command_texts.h): for an input, "pak2bmp: cannot read '<path>': <reason>\n" and the like; for

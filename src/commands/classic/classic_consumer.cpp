@@ -15,9 +15,9 @@ void unit_begins(void* /*context*/, std::int32_t countdown) { print_countdown(co
 WalkStep convert_picture(void* context, const FoundPicture& picture) {
   auto& conversion = *static_cast<ClassicConversion*>(context);
   RunState& state = *conversion.state;
-  const DecodeError error = decode_picture(state, picture.record, picture.size);
-  if (error != DecodeError::None) {
-    print_skipped(make_output_name(picture.prefix, picture.number), decode_error_text(error));
+  if (const Result<void> decoded = decode_picture(state, picture.record, picture.size); !decoded) {
+    print_skipped(make_output_name(picture.prefix, picture.number),
+                  skip_reason(decoded.error().code));
     ++conversion.skipped;
     return WalkStep::Continue;
   }
