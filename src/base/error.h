@@ -99,6 +99,9 @@ enum class ErrorCode : std::uint8_t {
   NotVerified,     // after the rebuild a picture does not decode as it should
 };
 
+// The last of the codes, for the checks that go through them all.
+inline constexpr ErrorCode LAST_ERROR_CODE = ErrorCode::NotVerified;
+
 // The values of a message, each named; a code uses those its comment above lists.
 struct ErrorDetail {
   std::int64_t x = 0;  // a pixel

@@ -82,7 +82,7 @@ std::vector<Refusal> refusals() {
 INSTANTIATE_TEST_SUITE_P(Records, RefusedRecord, ::testing::ValuesIn(refusals()),
                          [](const auto& info) { return info.param.name; });
 
-TEST(DecodeErrorText, NamesEachReason) {
+TEST(RefusalReason, NamesEachReason) {
   EXPECT_STREQ(skip_reason(ErrorCode::RecordTruncated), "picture record is truncated");
   EXPECT_STREQ(skip_reason(ErrorCode::PictureTooLarge), "picture is too large");
   EXPECT_STREQ(skip_reason(ErrorCode::ZeroWidth), "picture has zero width");

@@ -39,7 +39,7 @@ TEST(FixedTexts, EveryMessageIsAmongThem) {
     return text.sjis.empty() && text.utf8.empty();  // the empty part of a message
   };
   int messages = 0;
-  for (int id = 0; id <= static_cast<int>(ErrorCode::NotVerified); ++id) {
+  for (int id = 0; id <= static_cast<int>(LAST_ERROR_CODE); ++id) {
     const MessageText* message = message_text(static_cast<ErrorCode>(id));
     if (message == nullptr) continue;
     ++messages;
