@@ -65,6 +65,10 @@ enum class ErrorCode : std::uint8_t {
   NotAnArchive,         // a file's name names none of the archives
   NoIndexBeside,        // an archive of an image without 1ST.BIN beside it
   RecordNotRead,        // pack: a record's or bundle's bytes did not all arrive
+  // A picture file that can't be read as a picture.
+  NotAPicture,            // the bytes start neither like a PNG file nor like a BMP file
+  PictureFileTooLarge,    // detail: width, height as its header claims (0 when not read)
+  PictureFileUnreadable,  // detail: reason, the picture decoder's own short words
 
   // Failures that stop the run.
   OutOfMemory,
@@ -133,6 +137,6 @@ struct Error {
 
 [[nodiscard]] constexpr Severity severity_of(ErrorCode code) {
   if (code <= ErrorCode::EntriesPastDirectory) return Severity::Skipped;
-  if (code <= ErrorCode::RecordNotRead) return Severity::Unreadable;
+  if (code <= ErrorCode::PictureFileUnreadable) return Severity::Unreadable;
   return Severity::Fatal;
 }

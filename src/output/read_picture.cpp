@@ -31,16 +31,13 @@ struct StbFree {
 
 }  // namespace
 
-ReadPicture read_picture(const std::uint8_t* data, std::size_t size) {
-  ReadPicture picture;
+Result<ReadPicture> read_picture(const std::uint8_t* data, std::size_t size) {
   if (!starts_with(data, size, PNG_SIGNATURE, sizeof PNG_SIGNATURE) &&
       !starts_with(data, size, BMP_SIGNATURE, sizeof BMP_SIGNATURE)) {
-    picture.error = NOT_A_PICTURE;
-    return picture;
+    return Error{ErrorCode::NotAPicture};
   }
   if (size > INT_MAX) {  // stb_image takes the length as an int
-    picture.error = "too large";
-    return picture;
+    return Error{ErrorCode::PictureFileTooLarge};
   }
 
   int width = 0;
@@ -49,16 +46,17 @@ ReadPicture read_picture(const std::uint8_t* data, std::size_t size) {
   // The header's size is asked first, so that a file claiming a huge picture costs nothing.
   if (stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels_in_file) &&
       std::int64_t{width} * height > MAX_READ_PIXELS) {
-    picture.error = "too large: " + std::to_string(width) + " x " + std::to_string(height);
-    return picture;
+    return Error{ErrorCode::PictureFileTooLarge, {}, {.width = width, .height = height}};
   }
   const std::unique_ptr<stbi_uc, StbFree> pixels(stbi_load_from_memory(
       data, static_cast<int>(size), &width, &height, &channels_in_file, RGBA_CHANNELS));
   if (!pixels) {
     const char* reason = stbi_failure_reason();
-    picture.error = reason != nullptr ? reason : "unreadable picture";
-    return picture;
+    return Error{ErrorCode::PictureFileUnreadable,
+                 {},
+                 {.reason = reason != nullptr ? reason : "unreadable picture"}};
   }
+  ReadPicture picture;
   picture.width = width;
   picture.height = height;
   const std::size_t bytes = std::size_t{RGBA_CHANNELS} * static_cast<std::size_t>(width) *

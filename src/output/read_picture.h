@@ -5,23 +5,22 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
+#include "base/result.h"
+
 struct ReadPicture {
-  std::string error;  // empty when the picture was read; else why not
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::vector<std::uint8_t> rgba;  // 4 bytes a pixel (red, green, blue, alpha), top row first
 };
 
-// The error when the bytes start neither like a PNG file nor like a BMP file. Any other error
-// is the decoder's own short reason (such as "bad zlib header" or "too large").
-inline constexpr const char* NOT_A_PICTURE = "not a PNG or BMP picture";
-
-// A picture of more pixels is refused before it is decoded ("too large: W x H"): no picture of
+// A picture of more pixels is refused before it is decoded (PictureFileTooLarge): no picture of
 // the archives comes near it (they hold fewer than 155,648), and it bounds what a hostile file
 // can make the reader allocate to 64 MiB.
 inline constexpr std::int64_t MAX_READ_PIXELS = std::int64_t{1} << 24;
 
-[[nodiscard]] ReadPicture read_picture(const std::uint8_t* data, std::size_t size);
+// Fails with NotAPicture when the bytes start neither like a PNG file nor like a BMP file, with
+// PictureFileTooLarge, and with PictureFileUnreadable and the decoder's own short reason (such as
+// "bad zlib header").
+[[nodiscard]] Result<ReadPicture> read_picture(const std::uint8_t* data, std::size_t size);

@@ -8,6 +8,7 @@
 #include "output/png.h"
 #include "output_fixture.h"
 #include "support/pillow_reader.h"
+#include "texts/error_texts.h"
 
 namespace {
 
@@ -29,11 +30,11 @@ TEST_F(ReadPictureTest, ReadsWhatPillowWroteAsRgba) {
     const std::string file = entry.at("file").get<std::string>();
     kinds.insert(file);
     const Bytes bytes = read_file(dir / file);
-    const ReadPicture picture = read_picture(bytes.data(), bytes.size());
-    EXPECT_EQ(picture.error, "") << file;
-    EXPECT_EQ(picture.width, entry.at("width").get<int>()) << file;
-    EXPECT_EQ(picture.height, entry.at("height").get<int>()) << file;
-    EXPECT_EQ(picture.rgba, entry.at("rgba").get<Bytes>()) << file;
+    const Result<ReadPicture> picture = read_picture(bytes.data(), bytes.size());
+    ASSERT_TRUE(picture) << file;
+    EXPECT_EQ(picture->width, entry.at("width").get<int>()) << file;
+    EXPECT_EQ(picture->height, entry.at("height").get<int>()) << file;
+    EXPECT_EQ(picture->rgba, entry.at("rgba").get<Bytes>()) << file;
   }
   EXPECT_EQ(kinds,
             (std::set<std::string>{"palette8.png", "palette4.png", "palette8.bmp",
@@ -44,7 +45,7 @@ TEST_F(ReadPictureTest, ReadsWhatPillowWroteAsRgba) {
 struct RefusalCase {
   const char* name;
   Bytes bytes;
-  bool not_a_picture;  // refused before decoding, with NOT_A_PICTURE
+  bool not_a_picture;  // refused before decoding, with NotAPicture
 };
 
 Bytes our_png() {
@@ -72,18 +73,18 @@ TEST(ReadPictureRefusal, SaysWhyAndGivesNoPixels) {
       {"BMP header only", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0}, false},
   };
   for (const RefusalCase& c : cases) {
-    const ReadPicture picture = read_picture(c.bytes.data(), c.bytes.size());
-    EXPECT_NE(picture.error, "") << c.name;
+    const Result<ReadPicture> picture = read_picture(c.bytes.data(), c.bytes.size());
+    ASSERT_FALSE(picture) << c.name;
     if (c.not_a_picture) {
-      EXPECT_EQ(picture.error, NOT_A_PICTURE) << c.name;
+      EXPECT_EQ(picture.error().code, ErrorCode::NotAPicture) << c.name;
     } else {
-      EXPECT_NE(picture.error, NOT_A_PICTURE) << c.name;
+      EXPECT_EQ(picture.error().code, ErrorCode::PictureFileUnreadable) << c.name;
+      EXPECT_FALSE(picture.error().detail.reason.empty()) << c.name;
     }
-    EXPECT_TRUE(picture.rgba.empty()) << c.name;
   }
-  const ReadPicture whole = read_picture(png.data(), png.size());
-  EXPECT_EQ(whole.error, "");
-  EXPECT_EQ(whole.rgba.size(), 64u * 8 * 4);
+  const Result<ReadPicture> whole = read_picture(png.data(), png.size());
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->rgba.size(), 64u * 8 * 4);
 }
 
 TEST(ReadPictureRefusal, AHugePictureIsRefusedBeforeItIsDecoded) {
@@ -91,9 +92,10 @@ TEST(ReadPictureRefusal, AHugePictureIsRefusedBeforeItIsDecoded) {
   Bytes png = our_png();
   const std::uint8_t huge[8] = {0, 0, 0x13, 0x88, 0, 0, 0x13, 0x88};
   std::copy(huge, huge + 8, png.begin() + 16);  // IHDR's width and height
-  const ReadPicture picture = read_picture(png.data(), png.size());
-  EXPECT_EQ(picture.error, "too large: 5000 x 5000");
-  EXPECT_TRUE(picture.rgba.empty());
+  const Result<ReadPicture> picture = read_picture(png.data(), png.size());
+  ASSERT_FALSE(picture);
+  EXPECT_EQ(error_text({picture.error().code, "x.png", picture.error().detail}),
+            "pak2bmp: cannot read 'x.png': too large: 5000 x 5000\n");
 }
 
 }  // namespace

@@ -112,16 +112,17 @@ std::string examine_pictures(const PackRequest& request, const std::string& mani
       errors[k] = cannot_read(path, reason);
       return;
     }
-    const ReadPicture picture = read_picture(bytes.data(), bytes.size());
-    if (!picture.error.empty()) {
-      errors[k] = cannot_read(path, picture.error);
+    Result<ReadPicture> picture = read_picture(bytes.data(), bytes.size());
+    if (!picture) {
+      picture.error().subject = path;
+      errors[k] = error_text(picture.error());
       return;
     }
     if (!spaces[worker]) spaces[worker] = std::make_unique<DecodeSpace>();
     const PictureEdit edit{present[k],
                            manifest.folder + "/" + m.stem,
                            path,
-                           {picture.width, picture.height, picture.rgba}};
+                           {picture->width, picture->height, std::move(picture->rgba)}};
     examined[k] = examine_edit(edit, work.source, work.walked, options, spaces[worker]->state);
   });
   for (const std::string& error : errors) {
