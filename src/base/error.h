@@ -33,6 +33,10 @@ enum class ErrorCode : std::uint8_t {
   IndexTooShort,      // 1ST.BIN ends before the archive's table
   ArchiveUnreadable,  // the archive can't be opened
   CannotRead,         // a file can't be opened or read; detail: reason
+  NoArchiveInFolder,  // a disc folder or image holds none of the archives asked for
+  NotAnArchive,       // a file's name names none of the archives
+  NoIndexBeside,      // an archive of an image without 1ST.BIN beside it
+  RecordNotRead,      // pack: a record's or bundle's bytes did not all arrive
   // A disc image that can't be read, its path the subject.
   ImageCannotOpen,      // detail: reason
   CueFileMissing,       // the sheet's data file; detail: name
@@ -61,10 +65,6 @@ enum class ErrorCode : std::uint8_t {
   NoIndexInImage,       // no folder holds 1ST.BIN
   FileNotPlain,         // several extents or interleaved; detail: name
   FilePastEnd,          // detail: name, sector
-  NoArchiveInFolder,    // a disc folder or image holds none of the archives asked for
-  NotAnArchive,         // a file's name names none of the archives
-  NoIndexBeside,        // an archive of an image without 1ST.BIN beside it
-  RecordNotRead,        // pack: a record's or bundle's bytes did not all arrive
   // A picture file that can't be read as a picture.
   NotAPicture,            // the bytes start neither like a PNG file nor like a BMP file
   PictureFileTooLarge,    // detail: width, height as its header claims (0 when not read)
@@ -125,18 +125,18 @@ struct ErrorDetail {
   std::string name = {};    // a file the failure is about, besides the subject
   std::string type = {};    // a cue sheet's file type
   std::string mode = {};    // a cue sheet's track mode
-  std::string reason = {};  // the system's words, or a reader's sentence, on why
+  std::string reason = {};  // the system's or a library's own words on why
 };
 
 struct Error {
   ErrorCode code;
-  std::string subject =
-      {};  // a path as bytes of the platform's encoding, a picture's name or a label
+  // A path as bytes of the platform's encoding, a picture's name or a unit's label.
+  std::string subject = {};
   ErrorDetail detail = {};
 };
 
 [[nodiscard]] constexpr Severity severity_of(ErrorCode code) {
-  if (code <= ErrorCode::EntriesPastDirectory) return Severity::Skipped;
-  if (code <= ErrorCode::PictureFileUnreadable) return Severity::Unreadable;
+  if (code <= ErrorCode::EntriesPastDirectory) return Severity::Skipped;      // the group's last
+  if (code <= ErrorCode::PictureFileUnreadable) return Severity::Unreadable;  // the group's last
   return Severity::Fatal;
 }
