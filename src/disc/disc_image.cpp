@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/file_source.h"
+#include "base/sector.h"
 #include "disc/cue_sheet.h"
 #include "disc/raw_sector.h"
 #include "platform/files.h"
@@ -123,7 +124,8 @@ Result<void> open_image(const std::string& path, DiscImage& image) {
   image.folder = std::move(scan.folder);
   image.files = std::move(scan.files);
   for (const DiscFile& file : image.files) {
-    state->windows.push_back({&state->track, file.extent_sector * 2048, file.size});
+    state->windows.push_back(
+        {&state->track, file.extent_sector * static_cast<std::int64_t>(SECTOR_SIZE), file.size});
   }
   image.state = std::move(state);
   return {};
@@ -171,7 +173,8 @@ bool looks_like_disc_image(const std::string& path) {
     }
   }
   std::array<std::uint8_t, 6> descriptor{};
-  if (!found && read_input_file_at(file, 16 * 2048, descriptor.data(), descriptor.size()) == 6) {
+  if (!found && read_input_file_at(file, 16 * static_cast<std::int64_t>(SECTOR_SIZE),
+                                   descriptor.data(), descriptor.size()) == 6) {
     found = std::string_view(reinterpret_cast<const char*>(descriptor.data() + 1), 5) == "CD001";
   }
   close_input_file(file);

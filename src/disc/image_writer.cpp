@@ -4,17 +4,19 @@
 #include <array>
 #include <filesystem>
 #include <map>
-#include <system_error>
 
+#include "base/sector.h"
 #include "disc/cue_rewrite.h"
 #include "disc/cue_sheet.h"
 #include "disc/raw_sector.h"
+#include "platform/file_set.h"
+#include "platform/files.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
 
 namespace {
 
-constexpr std::int64_t SECTOR_BYTES = 2048;
+constexpr auto SECTOR_BYTES = static_cast<std::int64_t>(SECTOR_SIZE);
 // Unchanged bytes are copied through a buffer of this size.
 constexpr std::size_t COPY_BLOCK = std::size_t{1} << 20;
 // A directory record's size field: bytes 10-17, little-endian then big-endian.
@@ -181,19 +183,15 @@ bool write_data(const TrackLayout& track, const Plan& plan, const InputFile& sou
   return true;
 }
 
-// Paths are UTF-8 on every system; std::filesystem takes and gives them as such only through
-// its char8_t strings (a plain string means the ANSI code page on Windows).
+// Paths are UTF-8 on every system; std::filesystem, here only for its lexical operations, takes
+// and gives them as such only through its char8_t strings (a plain string means the ANSI code
+// page on Windows).
 std::filesystem::path utf8_path(const std::string& text) {
   return std::u8string(text.begin(), text.end());
 }
 std::string utf8_text(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return {text.begin(), text.end()};
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code why;
-  return std::filesystem::equivalent(utf8_path(a), utf8_path(b), why);
 }
 
 // The name a sheet at `sheet_path` gives the data file at `data_path`: its bare name when both
@@ -203,10 +201,8 @@ std::string name_from_sheet(const std::string& sheet_path, const std::string& da
   const fs::path sheet = utf8_path(sheet_path);
   const fs::path data = utf8_path(data_path);
   if (sheet.parent_path() == data.parent_path()) return utf8_text(data.filename());
-  std::error_code why;
-  const fs::path sheet_folder = fs::absolute(sheet, why).parent_path();
-  const fs::path data_absolute = fs::absolute(data, why);
-  if (why) return data_path;
+  const fs::path sheet_folder = utf8_path(absolute_path(sheet_path)).parent_path();
+  const fs::path data_absolute = utf8_path(absolute_path(data_path));
   const fs::path relative =
       data_absolute.lexically_normal().lexically_relative(sheet_folder.lexically_normal());
   return utf8_text(relative.empty() ? data_absolute : relative);
@@ -266,9 +262,10 @@ Result<void> write_cue(const std::string& text, const std::string& path, OutputF
   return {};
 }
 
-// The writing, its failures not yet naming the new image.
-Result<void> write_image(const DiscImage& image, const std::vector<FileReplacement>& files,
-                         const std::string& new_image_path, const std::string& new_cue_path) {
+// Everything up to the commit, its failures not yet naming the new image.
+Result<void> stage_image(const DiscImage& image, const std::vector<FileReplacement>& files,
+                         const std::string& new_image_path, const std::string& new_cue_path,
+                         StagedImage& staged) {
   Plan plan;
   if (Result<void> planned = make_plan(image, files, plan); !planned) return planned;
   if (Result<void> checked = check_targets(image, new_image_path, new_cue_path); !checked) {
@@ -305,31 +302,55 @@ Result<void> write_image(const DiscImage& image, const std::vector<FileReplaceme
     return Error{ErrorCode::ImageNotWritten, {}, {.name = new_image_path}};
   }
 
-  OutputFile cue;
+  staged.files[0] = out.file;
+  staged.paths[0] = new_image_path;
+  staged.count = 1;
   if (image.from_cue_sheet) {
-    if (Result<void> written = write_cue(cue_text, new_cue_path, cue); !written) {
-      discard_output_file(out.file);
+    if (Result<void> written = write_cue(cue_text, new_cue_path, staged.files[1]); !written) {
+      discard_staged_image(staged);
       return written;
     }
-  }
-  if (commit_output_file(out.file, new_image_path) != CommitResult::Committed) {
-    if (image.from_cue_sheet) discard_output_file(cue);
-    return Error{ErrorCode::ImageNotWritten, {}, {.name = new_image_path}};
-  }
-  if (image.from_cue_sheet && commit_output_file(cue, new_cue_path) != CommitResult::Committed) {
-    std::error_code ignored;  // the new image is of no use without its sheet
-    std::filesystem::remove(utf8_path(new_image_path), ignored);
-    return Error{ErrorCode::ImageNotWritten, {}, {.name = new_cue_path}};
+    staged.paths[1] = new_cue_path;
+    staged.count = 2;
   }
   return {};
 }
 
 }  // namespace
 
+Result<void> stage_patched_image(const DiscImage& image, const std::vector<FileReplacement>& files,
+                                 const std::string& new_image_path, const std::string& new_cue_path,
+                                 StagedImage& staged) {
+  Result<void> done = stage_image(image, files, new_image_path, new_cue_path, staged);
+  if (!done) done.error().subject = new_image_path;
+  return done;
+}
+
+std::vector<SetFile> staged_image_set(StagedImage& staged) {
+  std::vector<SetFile> set;
+  for (std::size_t i = 0; i < staged.count; ++i) set.push_back({&staged.files[i], staged.paths[i]});
+  return set;
+}
+
+void discard_staged_image(StagedImage& staged) {
+  for (std::size_t i = 0; i < staged.count; ++i) discard_output_file(staged.files[i]);
+  staged.count = 0;
+}
+
 Result<void> write_patched_image(const DiscImage& image, const std::vector<FileReplacement>& files,
                                  const std::string& new_image_path,
                                  const std::string& new_cue_path) {
-  Result<void> written = write_image(image, files, new_image_path, new_cue_path);
-  if (!written) written.error().subject = new_image_path;
-  return written;
+  StagedImage staged;
+  if (Result<void> done = stage_patched_image(image, files, new_image_path, new_cue_path, staged);
+      !done) {
+    return done;
+  }
+  // The image and its sheet take their names as one: an earlier pair stays whole otherwise.
+  const std::vector<SetFile> set = staged_image_set(staged);
+  std::size_t failed = 0;
+  std::string system_reason;
+  if (commit_file_set(set, failed, system_reason) != CommitResult::Committed) {
+    return Error{ErrorCode::ImageNotWritten, new_image_path, {.name = set[failed].final_path}};
+  }
+  return {};
 }

@@ -10,6 +10,8 @@
 
 #include "base/result.h"
 #include "disc/disc_image.h"
+#include "platform/file_set.h"
+#include "platform/output_file.h"
 
 struct FileReplacement {
   const DiscFile* file = nullptr;   // one of image.files
@@ -32,3 +34,25 @@ struct FileReplacement {
                                                const std::vector<FileReplacement>& files,
                                                const std::string& new_image_path,
                                                const std::string& new_cue_path);
+
+// The new image and its cue sheet, each written whole under a temporary name beside its final
+// one and not yet committed, for a caller that commits them in one set with files of its own.
+struct StagedImage {
+  OutputFile files[2];    // the image, then its cue sheet
+  std::string paths[2];   // their final names
+  std::size_t count = 0;  // 1, or 2 with a cue sheet
+};
+
+// write_patched_image up to the commit: on success `staged` holds the files to commit (or to
+// discard); on failure nothing is left, and it fails as write_patched_image does.
+[[nodiscard]] Result<void> stage_patched_image(const DiscImage& image,
+                                               const std::vector<FileReplacement>& files,
+                                               const std::string& new_image_path,
+                                               const std::string& new_cue_path,
+                                               StagedImage& staged);
+
+// The staged files as a set to commit (platform/file_set.h); `staged` must outlive it.
+[[nodiscard]] std::vector<SetFile> staged_image_set(StagedImage& staged);
+
+// Removes the staged files.
+void discard_staged_image(StagedImage& staged);

@@ -7,11 +7,12 @@
 #include <set>
 
 #include "base/catalogue.h"
+#include "base/sector.h"
 #include "platform/ascii.h"
 
 namespace {
 
-constexpr std::int64_t SECTOR = 2048;
+constexpr auto SECTOR = static_cast<std::int64_t>(SECTOR_SIZE);
 constexpr std::int64_t FIRST_DESCRIPTOR = 16;
 constexpr int MAX_DESCRIPTORS = 64;  // a descriptor set is a few sectors long
 constexpr std::uint8_t PRIMARY_DESCRIPTOR = 1;
@@ -30,8 +31,6 @@ constexpr std::size_t INTERLEAVE_GAP = 27;
 constexpr std::size_t NAME_LENGTH = 32;
 constexpr std::uint8_t FLAG_DIRECTORY = 0x02;
 constexpr std::uint8_t FLAG_MORE_EXTENTS = 0x80;
-
-constexpr std::string_view INDEX_NAME = "1ST.BIN";
 
 using Sector = std::array<std::uint8_t, SECTOR>;
 
@@ -134,10 +133,10 @@ Result<void> find_primary_descriptor(const ByteSource& track, Sector& descriptor
 }
 
 bool is_wanted(std::string_view comparable) {
-  if (comparable == INDEX_NAME) return true;
+  if (comparable == INDEX_FILE_NAME) return true;
   for (const CatalogueRow& row : CATALOGUE) {
     if (comparable.size() == row.base_name.size() + 4 && comparable.starts_with(row.base_name) &&
-        comparable.ends_with(".PAK")) {
+        comparable.ends_with(ARCHIVE_EXTENSION)) {
       return true;
     }
   }
@@ -146,7 +145,7 @@ bool is_wanted(std::string_view comparable) {
 
 // The rank of a wanted file in VolumeScan::files: 1ST.BIN first, then the catalogue's order.
 std::size_t rank_of(std::string_view comparable) {
-  if (comparable == INDEX_NAME) return 0;
+  if (comparable == INDEX_FILE_NAME) return 0;
   for (std::size_t i = 0; i < CATALOGUE.size(); ++i) {
     if (comparable.starts_with(CATALOGUE[i].base_name)) return i + 1;
   }
@@ -216,7 +215,7 @@ Result<void> scan_volume(const ByteSource& track, VolumeScan& scan) {
     records.clear();
     if (Result<void> read = read_folder(track, folder, records, entries); !read) return read;
     for (const Record& record : records) {
-      if ((record.flags & FLAG_DIRECTORY) == 0 && comparable_name(record.name) == INDEX_NAME) {
+      if ((record.flags & FLAG_DIRECTORY) == 0 && comparable_name(record.name) == INDEX_FILE_NAME) {
         return take_files(track, folder, records, scan);
       }
     }

@@ -12,9 +12,6 @@
 #include "base/byte_source.h"
 #include "base/index_block.h"  // SECTOR_SIZE
 
-// The sector number that the most sectors of an archive allow (16-bit table entries).
-inline constexpr std::int64_t MAX_SECTOR = 65535;
-
 struct Splice {
   std::int64_t start;               // in the original archive
   std::int64_t old_length;          // the bytes replaced: more than 0

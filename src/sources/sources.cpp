@@ -3,6 +3,7 @@
 #include "base/file_source.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
+#include "walkers/sector_table_format.h"
 
 namespace {
 
@@ -37,16 +38,13 @@ std::string as_folder(const std::string& path) {
   return is_separator(path.back()) ? path : path + native_separator();
 }
 
-constexpr std::string_view INDEX_FILE = "1ST.BIN";
-constexpr std::string_view ARCHIVE_EXTENSION = ".PAK";
-
 Result<void> resolve_folder(const std::string& typed, std::int32_t source, const CategorySet& only,
                             ResolvedSources& resolved) {
   const std::string folder = as_folder(typed);
   const std::vector<std::string> names = list_directory(typed);
   // Without 1ST.BIN its path is still the one named in the message when it can't be opened.
-  std::string index = entry_named(names, INDEX_FILE);
-  index = folder + (index.empty() ? std::string(INDEX_FILE) : index);
+  std::string index = entry_named(names, INDEX_FILE_NAME);
+  index = folder + (index.empty() ? std::string(INDEX_FILE_NAME) : index);
   bool any = false;
   for (const CatalogueRow& row : CATALOGUE) {
     const std::string name =
@@ -72,7 +70,7 @@ Result<void> resolve_image(const std::string& typed, std::int32_t source, const 
                            ResolvedSources& resolved) {
   auto image = std::make_unique<DiscImage>();
   if (Result<void> opened = open_disc_image(typed, *image); !opened) return opened;
-  const DiscFile* index = find_disc_file(*image, INDEX_FILE);
+  const DiscFile* index = find_disc_file(*image, INDEX_FILE_NAME);
   bool any = false;
   for (const CatalogueRow& row : CATALOGUE) {
     const DiscFile* file =
@@ -118,7 +116,7 @@ Result<void> resolve_archive_file(const std::string& typed, std::int32_t source,
     const bool needs_index = row->walker != WalkerKind::Directory;
     resolved.archives.push_back(
         {row, source, SourceKind::Archive, typed,
-         needs_index ? find_in_directory(typed.substr(0, name_start), INDEX_FILE) : ""});
+         needs_index ? find_in_directory(typed.substr(0, name_start), INDEX_FILE_NAME) : ""});
   }
   return {};
 }
@@ -203,7 +201,7 @@ Result<void> open_archive(const SourceArchive& archive, OpenArchive& open) {
         return Error{ErrorCode::NoIndexBeside, archive.archive_path};
       }
       const ByteSource index = disc_file_source(*archive.image, *archive.image_index);
-      if (load_index_block(index, *open.index) < archive.row->table_end + 2) {
+      if (!index_covers_table(*archive.row, load_index_block(index, *open.index))) {
         return Error{ErrorCode::IndexTooShort, archive.index_path};
       }
     }
@@ -219,7 +217,7 @@ Result<void> open_archive(const SourceArchive& archive, OpenArchive& open) {
     const std::int32_t supplied = load_index_block(file_source(index_file), *open.index);
     close_input_file(index_file);
     // The walk reads the archive's sector table from the block, so all of it must be there.
-    if (supplied < archive.row->table_end + 2) {
+    if (!index_covers_table(*archive.row, supplied)) {
       return Error{ErrorCode::IndexTooShort, archive.index_path};
     }
   }

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "fixture_images.h"
 #include "support/disc_reasons.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
@@ -53,7 +54,7 @@ std::uint32_t le32(const Bytes& b, std::size_t at) {
 }
 
 // The sample disc lies in GAME/DATA with two of its names in lower case; AAA/B/C holds another
-// 1ST.BIN, which a depth-first walk would find first.
+// 1ST.BIN, which a depth-first walk would find first (see make_fixture_images.cmake).
 const char* const ARCHIVES[] = {"1ST.BIN",  "bgcg.pak",    "EVENTCG.PAK", "CHARCG.PAK",
                                 "PORT.PAK", "TELOPCG.PAK", "sscg.pak"};
 
@@ -61,22 +62,7 @@ class DiscImageTest : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
-    const TempDir& d = *dir_;
-    fs::create_directories(d / "tree/GAME/DATA");
-    fs::create_directories(d / "tree/AAA/B/C");
-    run(std::string(PAK2BMP_MAKE_DISC) + " " + quoted(d / "tree/GAME/DATA"));
-    fs::rename(d / "tree/GAME/DATA/BGCG.PAK", d / "tree/GAME/DATA/bgcg.pak");
-    fs::rename(d / "tree/GAME/DATA/SSCG.PAK", d / "tree/GAME/DATA/sscg.pak");
-    d.write("tree/AAA/B/C/1ST.BIN", "a decoy");
-    d.write("tree/README.TXT", "hello");
-    make_iso(d / "tree", d / "disc.iso");
-    make_image("--mode 1", d / "disc.iso", d / "mode1.img");
-    make_image("--mode 2", d / "disc.iso", d / "mode2.img");
-    make_image("--mode 1 --audio 2 --cue " + quoted(d / "Game Disc.cue"), d / "disc.iso",
-               d / "Game Disc.bin");
-    make_image("--mode 2 --unquoted --cue " + quoted(d / "m2.cue"), d / "disc.iso", d / "m2.bin");
-    make_image("--mode cooked --audio 1 --cue " + quoted(d / "cooked.cue"), d / "disc.iso",
-               d / "cooked.bin");
+    link_fixture_images(PAK2BMP_FIXTURE_IMAGES, dir_->path);
   }
   static void TearDownTestSuite() { delete dir_; }
 

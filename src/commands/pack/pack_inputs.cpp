@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr std::string_view INDEX_NAME = "1ST.BIN";
-
 // A file of the manifest ("BGCG/BGCG000.png", "/" between folders) in PICTURES, spelled with
 // the platform's separator.
 std::string picture_path(const std::string& pictures, const std::string& relative) {
@@ -137,6 +135,8 @@ std::string examine_pictures(const PackRequest& request, const std::string& mani
 std::string read_manifest(const PackRequest& request, const std::string& path, Manifest& manifest) {
   std::vector<std::uint8_t> bytes;
   std::string reason;
+  if (file_size_of(path, reason) > MAX_MANIFEST_BYTES)
+    return pack_bad_manifest(path, MANIFEST_TOO_LARGE);
   if (!read_whole_file(path, bytes, reason)) return cannot_read(path, reason);
   if (!manifest_from_json({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, manifest,
                           reason)) {
@@ -149,7 +149,7 @@ std::string read_manifest(const PackRequest& request, const std::string& path, M
 // DISC's 1ST.BIN: in the folder, or in the image beside the archives.
 std::string read_first_bin(const PackRequest& request, DiscWork& disc) {
   if (disc.image != nullptr) {
-    disc.index_file = find_disc_file(*disc.image, INDEX_NAME);
+    disc.index_file = find_disc_file(*disc.image, INDEX_FILE_NAME);
     if (disc.index_file == nullptr) return {};
     if (!read_whole_source(disc_file_source(*disc.image, *disc.index_file), disc.first_bin)) {
       return cannot_read(disc.index_path, REASON_IMAGE_READ_FAILED);
@@ -157,7 +157,7 @@ std::string read_first_bin(const PackRequest& request, DiscWork& disc) {
     return {};
   }
   const std::string folder = join_path(request.disc, "");
-  if (const std::string path = find_in_directory(folder, INDEX_NAME); is_file(path)) {
+  if (const std::string path = find_in_directory(folder, INDEX_FILE_NAME); is_file(path)) {
     disc.index_path = path;
     std::string reason;
     if (!read_whole_file(path, disc.first_bin, reason)) return cannot_read(path, reason);
@@ -250,7 +250,7 @@ std::string pack_one(const PackRequest& request, const std::string& manifest_pat
   // Without a whole index block only SSCG can be rebuilt: the tables of the others are cut.
   if (!w.packed.changed.empty() && w.row->walker != WalkerKind::Directory &&
       disc.first_bin.size() < INDEX_BLOCK_OFFSET + INDEX_BLOCK_SIZE) {
-    return cannot_read(disc.index_path.empty() ? std::string(INDEX_NAME) : disc.index_path,
+    return cannot_read(disc.index_path.empty() ? std::string(INDEX_FILE_NAME) : disc.index_path,
                        REASON_INDEX_TOO_SHORT);
   }
   return {};
