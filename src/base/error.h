@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The three ways a failure counts.
@@ -80,6 +81,13 @@ enum class ErrorCode : std::uint8_t {
   NotAnImageFile,        // a replacement names no file of the image
   FileReplacedTwice,     // detail: name
   RecordCannotTakeSize,  // detail: name
+  // A replaced file whose sectors, sector to last_sector, another part of the volume uses too;
+  // detail: name, sector, last_sector, and other (a file's or folder's path).
+  SharesSectorsWithFile,
+  SharesSectorsWithFolder,
+  SharesSectorsWithDescriptors,
+  SharesSectorsWithPathTable,
+  VolumeUnlisted,  // the folders can't all be read; detail: cause, with that code's own values
   WouldOverwriteSource,  // detail: name (the target)
   SameNewPaths,          // the new image and its cue sheet
   SourceUnreadable,      // detail: name, reason
@@ -117,15 +125,18 @@ struct ErrorDetail {
   std::int64_t colours = 0;
   std::int64_t bytes = 0;
   std::int64_t sectors = 0;
-  std::int64_t sector = 0;  // a sector's number
-  std::int64_t line = 0;    // of a cue sheet
+  std::int64_t sector = 0;       // a sector's number
+  std::int64_t last_sector = 0;  // the last of a run of sectors beginning at `sector`
+  std::int64_t line = 0;         // of a cue sheet
   std::int64_t track = 0;
   std::int64_t limit = 0;
   std::int64_t mode_byte = 0;
-  std::string name = {};    // a file the failure is about, besides the subject
-  std::string type = {};    // a cue sheet's file type
-  std::string mode = {};    // a cue sheet's track mode
-  std::string reason = {};  // the system's or a library's own words on why
+  std::string name = {};                // a file the failure is about, besides the subject
+  std::string type = {};                // a cue sheet's file type
+  std::string mode = {};                // a cue sheet's track mode
+  std::string reason = {};              // the system's or a library's own words on why
+  std::string other = {};               // a second file or folder the failure is about
+  std::optional<ErrorCode> cause = {};  // the failure that this one comes of
 };
 
 struct Error {

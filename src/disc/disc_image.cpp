@@ -33,25 +33,6 @@ bool is_separator(char c) {
   return c == '/' || (NATIVE_PATH_STYLE == PathStyle::Windows && (c == '\\' || c == ':'));
 }
 
-bool is_absolute(std::string_view name) {
-  if (NATIVE_PATH_STYLE == PathStyle::Windows) {
-    return (!name.empty() && (name[0] == '\\' || name[0] == '/')) ||
-           (name.size() >= 2 && name[1] == ':');
-  }
-  return name.starts_with('/');
-}
-
-// The data file a cue sheet at `sheet` names: relative to the sheet's folder unless absolute;
-// a bare name is found in any letter case where the system minds it.
-std::string data_file_path(const std::string& sheet, const std::string& name) {
-  if (is_absolute(name)) return name;
-  std::size_t cut = sheet.size();
-  while (cut > 0 && !is_separator(sheet[cut - 1])) --cut;
-  const std::string folder = sheet.substr(0, cut);
-  if (std::none_of(name.begin(), name.end(), is_separator)) return find_in_directory(folder, name);
-  return folder + name;
-}
-
 std::vector<std::uint8_t> read_head(const InputFile& file, std::size_t limit) {
   std::vector<std::uint8_t> head(static_cast<std::size_t>(
       std::min<std::int64_t>(file.size, static_cast<std::int64_t>(limit))));
@@ -73,7 +54,7 @@ Result<void> open_cue_data(DiscImage& image, const InputFile& sheet_file, DiscIm
   }
   image.from_cue_sheet = true;
   image.track_number = cue.number;
-  image.data_path = data_file_path(image.path, cue.file_name);
+  image.data_path = cue_file_path(image.path, cue.file_name);
   InputFileError why;
   if (!open_input_file(image.data_path, state.file, &why)) {
     return why.reason == "no such file"
@@ -90,6 +71,27 @@ Result<void> open_cue_data(DiscImage& image, const InputFile& sheet_file, DiscIm
   image.track = track_layout(cue.mode, cue.first_byte, end);
   return {};
 }
+
+}  // namespace
+
+bool is_absolute_cue_name(std::string_view name) {
+  if (NATIVE_PATH_STYLE == PathStyle::Windows) {
+    return (!name.empty() && (name[0] == '\\' || name[0] == '/')) ||
+           (name.size() >= 2 && name[1] == ':');
+  }
+  return name.starts_with('/');
+}
+
+std::string cue_file_path(const std::string& sheet, const std::string& name) {
+  if (is_absolute_cue_name(name)) return name;
+  std::size_t cut = sheet.size();
+  while (cut > 0 && !is_separator(sheet[cut - 1])) --cut;
+  const std::string folder = sheet.substr(0, cut);
+  if (std::none_of(name.begin(), name.end(), is_separator)) return find_in_directory(folder, name);
+  return folder + name;
+}
+
+namespace {
 
 // The image's own reading, its failures not yet naming it.
 Result<void> open_image(const std::string& path, DiscImage& image) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 
+#include "base/file_source.h"
 #include "base/sector.h"
 #include "disc/cue_rewrite.h"
 #include "disc/cue_sheet.h"
@@ -13,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
+#include "platform/path_style.h"
 
 namespace {
 
@@ -72,6 +74,74 @@ Result<void> make_plan(const DiscImage& image, const std::vector<FileReplacement
   }
   std::sort(plan.files.begin(), plan.files.end(),
             [](const FilePatch& a, const FilePatch& b) { return a.first_sector < b.first_sector; });
+  return {};
+}
+
+// How a message names an extent of the volume: a file of the folder holding 1ST.BIN by its
+// bare name, as the replaced files are named, anything else by its path.
+std::string extent_name(const DiscImage& image, const VolumeExtent& extent) {
+  const std::string folder = image.folder == "/" ? "/" : image.folder + "/";
+  const std::string_view path = extent.path;
+  if (extent.kind == ExtentKind::File && path.starts_with(folder) &&
+      path.find('/', folder.size()) == std::string_view::npos) {
+    return extent.path.substr(folder.size());
+  }
+  return extent.path;
+}
+
+ErrorCode shares_sectors_code(ExtentKind kind) {
+  switch (kind) {
+    case ExtentKind::File:
+      return ErrorCode::SharesSectorsWithFile;
+    case ExtentKind::Folder:
+      return ErrorCode::SharesSectorsWithFolder;
+    case ExtentKind::Descriptors:
+      return ErrorCode::SharesSectorsWithDescriptors;
+    case ExtentKind::PathTable:
+      break;
+  }
+  return ErrorCode::SharesSectorsWithPathTable;
+}
+
+// Refuses to write over sectors that any other part of the volume uses too: a replaced file
+// whose extent is shared (a crafted or damaged directory record) would overwrite the other's
+// bytes, or the other's edit would overwrite its own.
+Result<void> check_files_apart(const DiscImage& image,
+                               const std::vector<FileReplacement>& replacements,
+                               const InputFile& source) {
+  if (replacements.empty()) return {};
+  const ByteSource bytes = file_source(source);
+  const TrackReader reader{bytes, image.track};
+  const ByteSource track = track_source(reader);
+  std::vector<VolumeExtent> extents;
+  if (Result<void> listed = list_volume_extents(track, extents); !listed) {
+    ErrorDetail detail = std::move(listed.error().detail);
+    detail.cause = listed.error().code;
+    return Error{ErrorCode::VolumeUnlisted, {}, std::move(detail)};
+  }
+  for (const DiscFile& file : image.files) {
+    if (std::none_of(replacements.begin(), replacements.end(),
+                     [&](const FileReplacement& r) { return r.file == &file; })) {
+      continue;
+    }
+    const std::int64_t end = file.extent_sector + sectors_for(file.size);
+    for (const VolumeExtent& other : extents) {
+      if (other.record_sector == file.directory_record_sector &&
+          other.record_offset == file.directory_record_offset) {
+        continue;  // its own record
+      }
+      const std::int64_t first = std::max(file.extent_sector, other.first_sector);
+      const std::int64_t last = std::min(end, other.first_sector + other.sector_count) - 1;
+      if (first <= last) {
+        return Error{shares_sectors_code(other.kind),
+                     {},
+                     {.sector = first,
+                      .last_sector = last,
+                      .name = file.name,
+                      .other = extent_name(image, other)}};
+      }
+    }
+  }
   return {};
 }
 
@@ -225,8 +295,18 @@ Result<void> new_cue_text(const DiscImage& image, const std::string& new_image_p
   if (got != old.size() || !parse_cue_sheet(old, track)) {
     return Error{ErrorCode::SourceChanged, {}, {.name = image.path}};
   }
-  if (!rename_cue_data_file(old, track.file_name, name_from_sheet(new_cue_path, new_image_path),
-                            text)) {
+  // The other files the sheet names (audio tracks) stay where they are: named anew as the new
+  // sheet reaches them, unless it lies in the old one's folder or the name is absolute.
+  const bool same_folder =
+      name_from_sheet(new_cue_path, image.path)
+          .find_first_of(NATIVE_PATH_STYLE == PathStyle::Windows ? "/\\:" : "/") ==
+      std::string::npos;
+  const auto other_name = [&](std::string_view name) {
+    if (same_folder || is_absolute_cue_name(name)) return std::string(name);
+    return name_from_sheet(new_cue_path, cue_file_path(image.path, std::string(name)));
+  };
+  if (!rewrite_cue_file_names(old, track.file_name, name_from_sheet(new_cue_path, new_image_path),
+                              other_name, text)) {
     return Error{ErrorCode::CueNamesNoDataFile, {}, {.name = track.file_name}};
   }
   return {};
@@ -286,6 +366,10 @@ Result<void> stage_image(const DiscImage& image, const std::vector<FileReplaceme
   if (track.first_byte + track.sector_count * track.sector_size > source.size) {
     close_input_file(source);
     return Error{ErrorCode::SourceChanged, {}, {.name = image.data_path}};
+  }
+  if (Result<void> apart = check_files_apart(image, files, source); !apart) {
+    close_input_file(source);
+    return apart;
   }
 
   BufferedOutput out;

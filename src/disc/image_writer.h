@@ -26,8 +26,9 @@ struct FileReplacement {
 // line naming the new data file relative to the sheet; `new_cue_path` is unused otherwise.
 //
 // Every file is written under a temporary name beside its final one and renamed only when
-// whole. On failure (a file that outgrew its extent, a target that is the image being read, a
-// read or write error) leaves nothing behind and fails with one of the codes of an image that
+// whole. On failure (a file that outgrew its extent, a replaced file that shares a sector
+// with any other file, folder or record of the volume, a target that is the image being read,
+// a read or write error) leaves nothing behind and fails with one of the codes of an image that
 // can't be written (FileOutgrewExtent to CueNamesNoDataFile), `new_image_path` its subject. The
 // image need not be open: its data file is opened anew.
 [[nodiscard]] Result<void> write_patched_image(const DiscImage& image,

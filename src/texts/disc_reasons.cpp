@@ -110,6 +110,27 @@ std::string disc_reason(const Error& error) {
       return d.name + " is given twice";
     case ErrorCode::RecordCannotTakeSize:  // "the directory record of <name> runs past its sector"
       return "the directory record of " + d.name + " runs past its sector";
+    case ErrorCode::SharesSectorsWithFile:
+    case ErrorCode::SharesSectorsWithFolder:
+    case ErrorCode::SharesSectorsWithDescriptors:
+    case ErrorCode::SharesSectorsWithPathTable: {
+      // "<name> shares sector <n> with <other>", "<name> shares sectors <n> to <m> with <other>";
+      // <other> is "<name>", "the folder <path>", "the volume descriptors" or "a path table"
+      std::string text = d.name + " shares ";
+      text += d.sector == d.last_sector
+                  ? "sector " + number(d.sector)
+                  : "sectors " + number(d.sector) + " to " + number(d.last_sector);
+      text += " with ";
+      if (error.code == ErrorCode::SharesSectorsWithFile) return text + d.other;
+      if (error.code == ErrorCode::SharesSectorsWithFolder) return text + "the folder " + d.other;
+      if (error.code == ErrorCode::SharesSectorsWithDescriptors) {
+        return text + "the volume descriptors";
+      }
+      return text + "a path table";
+    }
+    case ErrorCode::VolumeUnlisted:  // "the image's folders can't all be read (<why>)"
+      return "the image's folders can't all be read (" +
+             (d.cause ? disc_reason({*d.cause, error.subject, d}) : std::string()) + ")";
     case ErrorCode::WouldOverwriteSource:
       // "'<path>' is the image being read, which is never written"
       return quoted(d.name) + " is the image being read, which is never written";

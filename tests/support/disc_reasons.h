@@ -25,6 +25,15 @@ inline bool parse_cue_sheet(std::string_view text, CueDataTrack& track, std::str
   return with_reason(parse_cue_sheet(text, track), error);
 }
 
+inline bool detect_bare_track(const ByteSource& image, TrackLayout& layout, std::string& error) {
+  return with_reason(detect_bare_track(image, layout), error);
+}
+
+inline bool list_volume_extents(const ByteSource& track, std::vector<VolumeExtent>& extents,
+                                std::string& error) {
+  return with_reason(list_volume_extents(track, extents), error);
+}
+
 inline bool write_patched_image(const DiscImage& image, const std::vector<FileReplacement>& files,
                                 const std::string& new_image_path, const std::string& new_cue_path,
                                 std::string& error) {

@@ -243,8 +243,9 @@ std::string write_targets(const PackRequest& request, const DiscWork& disc,
 // Everything after the command line is read: the disc (its archives copied into NEW_DISC from
 // the start), the manifest, the pictures, the rebuilt archives, their verification and the
 // writing. The report, or why nothing was written.
-std::string pack_and_write(const PackRequest& request, EarlyCopies& early, std::string& report) {
-  DiscWork disc;
+// `disc` must outlive `early`: the copies read from its image.
+std::string pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCopies& early,
+                           std::string& report) {
   const std::string disc_error = read_disc(request, disc);
   // A cue sheet's data file is the image too.
   if (disc_error.empty() && disc.image != nullptr &&
@@ -312,8 +313,9 @@ int run_pack(const PackRequest& request) {
   std::string report;
   std::string error;
   {
+    DiscWork disc;  // before the copies, whose thread reads from its image until they end
     EarlyCopies early;
-    error = pack_and_write(request, early, report);
+    error = pack_and_write(request, disc, early, report);
   }  // every file not renamed is removed here
   if (!error.empty()) {
     remove_made_folders();  // the NEW_DISC made for this run, and the folders above it
