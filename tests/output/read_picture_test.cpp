@@ -4,8 +4,10 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "harness/picture_check.h"
 #include "output/palette_bmp.h"
 #include "output/png.h"
 #include "output_fixture.h"
@@ -225,6 +227,25 @@ TEST(ReadPictureLimits, ABmpCutShortIsRefused) {
     const ReadPicture picture = read_picture(bmp.data(), size);
     EXPECT_EQ(picture.error, PICTURE_CUT_SHORT) << size;
     EXPECT_TRUE(picture.rgba.empty());
+  }
+}
+
+// The picture fuzz target's check, on the cases it once failed (fuzz/regressions/picture) and on
+// pictures it must take.
+TEST(ReadPictureFuzzCheck, HoldsOnTheKeptCasesAndOnGoodPictures) {
+  const fs::path dir = fs::path(PAK2BMP_SOURCE_DIR) / "fuzz" / "regressions" / "picture";
+  std::size_t kept = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
+    const Bytes bytes = read_file(e.path());
+    EXPECT_EQ(check_picture(bytes.data(), bytes.size()), "") << e.path();
+    EXPECT_NE(read_picture(bytes.data(), bytes.size()).error, "") << e.path();
+    ++kept;
+  }
+  EXPECT_GT(kept, 0u);
+  for (const Bytes& good :
+       {our_png(), crafted_png(7, 48, 1, 0, true), crafted_png(3, 5, 16, 6, true)}) {
+    EXPECT_EQ(check_picture(good.data(), good.size()), "");
+    EXPECT_EQ(read_picture(good.data(), good.size()).error, "");
   }
 }
 
