@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -38,6 +39,16 @@ std::uint32_t be32(const std::uint8_t* p) {
 }
 std::uint32_t le16(const std::uint8_t* p) { return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8; }
 std::uint32_t le32(const std::uint8_t* p) { return le16(p) | le16(p + 2) << 16; }
+
+// Whether a header's width x height (each below 2^32) is more than MAX_READ_PIXELS.
+bool too_many_pixels(std::int64_t width, std::int64_t height) {
+  return width > 0 && height > 0 && height > MAX_READ_PIXELS / width;
+}
+
+// A header's side, as ReadPicture holds it.
+std::int32_t side(std::int64_t value) {
+  return static_cast<std::int32_t>(std::min<std::int64_t>(value, INT32_MAX));
+}
 
 struct StbFree {
   void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
@@ -141,7 +152,7 @@ HeaderCheck check_png(const std::uint8_t* data, std::size_t size) {
   const std::uint8_t* header = data + IHDR_AT + 8;
   check.width = be32(header);
   check.height = be32(header + 4);
-  if (check.width * check.height > MAX_READ_PIXELS) return check;
+  if (too_many_pixels(check.width, check.height)) return check;
   const std::uint64_t expected =
       png_stream_bytes(static_cast<std::uint64_t>(check.width),
                        static_cast<std::uint64_t>(check.height), header[8], header[9], header[12]);
@@ -171,8 +182,9 @@ HeaderCheck check_bmp(const std::uint8_t* data, std::size_t size) {
   } else {
     return check;
   }
-  if (check.width <= 0 || check.height <= 0) return check;
-  if (check.width * check.height > MAX_READ_PIXELS) return check;
+  if (check.width <= 0 || check.height <= 0 || too_many_pixels(check.width, check.height)) {
+    return check;
+  }
   // Uncompressed rows (or rows of bit fields), each padded to 4 bytes, from pixels_at on.
   constexpr std::uint32_t UNCOMPRESSED = 0;
   constexpr std::uint32_t BIT_FIELDS = 3;
@@ -199,10 +211,10 @@ ReadPicture read_picture(const std::uint8_t* data, std::size_t size) {
   }
 
   const HeaderCheck header = png ? check_png(data, size) : check_bmp(data, size);
-  if (header.width * header.height > MAX_READ_PIXELS) {
+  if (too_many_pixels(header.width, header.height)) {
     picture.too_many_pixels = true;
-    picture.width = static_cast<std::int32_t>(header.width);
-    picture.height = static_cast<std::int32_t>(header.height);
+    picture.width = side(header.width);
+    picture.height = side(header.height);
     picture.error =
         "too large: " + std::to_string(header.width) + " x " + std::to_string(header.height);
     return picture;
@@ -217,11 +229,13 @@ ReadPicture read_picture(const std::uint8_t* data, std::size_t size) {
   const std::unique_ptr<stbi_uc, StbFree> pixels(stbi_load_from_memory(
       data, static_cast<int>(size), &width, &height, &channels_in_file, RGBA_CHANNELS));
   if (!pixels) {
+    // Its reason may be empty: for an unknown critical chunk it is the chunk's type, which can
+    // be four zero bytes.
     const char* reason = stbi_failure_reason();
-    picture.error = reason != nullptr ? reason : "unreadable picture";
+    picture.error = reason != nullptr && *reason != '\0' ? reason : "unreadable picture";
     return picture;
   }
-  if (std::int64_t{width} * height > MAX_READ_PIXELS) {  // a header this reader didn't know
+  if (too_many_pixels(width, height)) {  // a header this reader didn't know
     picture.error = "too large: " + std::to_string(width) + " x " + std::to_string(height);
     return picture;
   }

@@ -103,8 +103,9 @@ std::string read_file_up_to(const std::string& path, std::int64_t limit, std::st
 std::string read_picture_file(const PackRequest& request, const std::string& inside,
                               const std::string& path, std::vector<std::uint8_t>& bytes) {
   switch (path_kind(path)) {
-    case PathKind::Missing:
-      return cannot_read(path, is_link(path) ? REASON_LINK_TO_NOTHING : "no such file");
+    case PathKind::Missing:  // gone since it was found: opening it says so
+      if (is_link(path)) return cannot_read(path, REASON_LINK_TO_NOTHING);
+      break;
     case PathKind::Folder:
       return cannot_read(path, REASON_IS_FOLDER);
     case PathKind::Other:
