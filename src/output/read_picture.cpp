@@ -17,11 +17,13 @@
 #define STBI_NO_STDIO
 #include <stb/stb_image.h>
 
-// stb_image decodes, but takes any size a header claims and inflates a PNG's pixels for as long
-// as the stream goes on, and it fills a BMP cut short with black. So the headers are read here
-// first: a picture larger than an archive's is refused unread, a BMP must hold all its rows, and
-// a PNG's compressed pixels are inflated once here, into a small buffer that is thrown away,
-// stopping at the size the header implies, before stb_image is given the file.
+// stb_image decodes, but takes any size a header claims, makes room for an IDAT chunk as long
+// as its length field says before it reads it, inflates a PNG's pixels for as long as the
+// stream goes on, and fills a BMP cut short with black. So the headers are read here first: a
+// picture larger than an archive's is refused unread, a BMP must hold all its rows, every PNG
+// chunk must lie whole in the file, and a PNG's compressed pixels are inflated once here, into
+// a small buffer that is thrown away, stopping at the size the header implies, before
+// stb_image is given the file.
 
 namespace {
 
@@ -103,39 +105,43 @@ std::uint64_t png_stream_bytes(std::uint64_t width, std::uint64_t height, std::u
   return total;
 }
 
-// Inflates the IDAT chunks' stream into a scratch buffer, counting, and stops as soon as it
-// gives more than `expected` bytes. A stream zlib can't inflate is left to stb_image's words.
-std::string inflate_within(const std::uint8_t* data, std::size_t size, std::size_t at,
-                           std::uint64_t expected) {
+// Walks the chunks up to IEND: each must lie whole in the file (stb_image takes an IDAT
+// chunk's length for the room to make before it reads it), and the IDAT chunks' stream is
+// inflated into a scratch buffer, counting, stopping as soon as it gives more than `expected`
+// bytes. A stream zlib can't inflate is left to stb_image's words.
+std::string walk_chunks(const std::uint8_t* data, std::size_t size, std::size_t at,
+                        std::uint64_t expected) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) return {};
   std::uint8_t scratch[16384];
   std::string error;
-  bool ended = false;
-  while (!ended && at + 12 <= size) {
+  bool inflating = true;
+  while (error.empty() && at + 12 <= size) {
     const std::uint32_t length = be32(data + at);
     const std::uint8_t* type = data + at + 4;
-    const std::size_t available = std::min<std::size_t>(length, size - at - 8);
     if (std::memcmp(type, "IEND", 4) == 0) break;
-    if (std::memcmp(type, "IDAT", 4) == 0) {
+    if (length > size - at - 12) {
+      error = PICTURE_CUT_SHORT;
+      break;
+    }
+    if (std::memcmp(type, "IDAT", 4) == 0 && inflating) {
       stream.next_in = const_cast<Bytef*>(data + at + 8);  // zlib's interface is not const
-      stream.avail_in = static_cast<uInt>(available);
-      while (stream.avail_in > 0 && !ended) {
+      stream.avail_in = static_cast<uInt>(length);
+      while (stream.avail_in > 0 && inflating) {
         stream.next_out = scratch;
         stream.avail_out = sizeof scratch;
         const int result = inflate(&stream, Z_NO_FLUSH);
         if (stream.total_out > expected) {
           error = PNG_PIXELS_TOO_LONG;
-          ended = true;
+          inflating = false;
         } else if (result == Z_STREAM_END || (result != Z_OK && result != Z_BUF_ERROR)) {
-          ended = true;
+          inflating = false;
         } else if (result == Z_BUF_ERROR && stream.avail_out != 0) {
           break;  // no progress with this chunk: the next one goes on
         }
       }
     }
-    if (available < length) break;  // the file ends inside the chunk
-    at += std::size_t{8} + length + 4;
+    at += std::size_t{12} + length;
   }
   inflateEnd(&stream);
   return error;
@@ -157,7 +163,7 @@ HeaderCheck check_png(const std::uint8_t* data, std::size_t size) {
       png_stream_bytes(static_cast<std::uint64_t>(check.width),
                        static_cast<std::uint64_t>(check.height), header[8], header[9], header[12]);
   if (expected == 0) return check;
-  check.error = inflate_within(data, size, IHDR_AT + 8 + IHDR_LENGTH + 4, expected);
+  check.error = walk_chunks(data, size, IHDR_AT + 8 + IHDR_LENGTH + 4, expected);
   return check;
 }
 

@@ -26,7 +26,8 @@ inline constexpr const char* NOT_A_PICTURE = "not a PNG or BMP picture";
 // inflating stops there, so a small file can't make the reader fill gigabytes.
 inline constexpr const char* PNG_PIXELS_TOO_LONG =
     "its compressed pixels go on past the size its header gives";
-// The error of a file whose pixels end before the size its header gives is filled.
+// The error of a file that ends before its header's size is filled (a BMP), or inside a chunk
+// (a PNG).
 inline constexpr const char* PICTURE_CUT_SHORT = "the file ends before its pixels do";
 
 // A picture of more pixels than an archive's picture can have (as the codec's MAX_PIXEL_COUNT:

@@ -210,6 +210,15 @@ TEST(ReadPictureLimits, APngWhosePixelsGoOnPastItsSizeIsRefused) {
   EXPECT_TRUE(picture.rgba.empty());
 }
 
+TEST(ReadPictureLimits, APngChunkLongerThanTheFileIsRefused) {
+  // IDAT claims 2 GB, which stb_image would make room for before it found the file too short.
+  Bytes png = crafted_png(64, 8, 8, 0, false);
+  const std::size_t idat = 8 + 25;
+  ASSERT_EQ(std::string(png.begin() + idat + 4, png.begin() + idat + 8), "IDAT");
+  put_be32(png.data() + idat, 0x7FFFFFF0);
+  EXPECT_EQ(read_picture(png.data(), png.size()).error, PICTURE_CUT_SHORT);
+}
+
 TEST(ReadPictureLimits, ABmpCutShortIsRefused) {
   std::vector<std::uint8_t> indices(64 * 8);
   for (std::size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<std::uint8_t>(i);
