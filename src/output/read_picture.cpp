@@ -116,11 +116,11 @@ std::string walk_chunks(const std::uint8_t* data, std::size_t size, std::size_t 
   std::uint8_t scratch[16384];
   std::string error;
   bool inflating = true;
-  while (error.empty() && at + 12 <= size) {
+  while (error.empty() && at + 8 <= size) {  // a chunk's length and type, then its data and CRC
     const std::uint32_t length = be32(data + at);
     const std::uint8_t* type = data + at + 4;
     if (std::memcmp(type, "IEND", 4) == 0) break;
-    if (length > size - at - 12) {
+    if (size - at - 8 < std::uint64_t{length} + 4) {
       error = PICTURE_CUT_SHORT;
       break;
     }

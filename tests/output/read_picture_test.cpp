@@ -217,6 +217,8 @@ TEST(ReadPictureLimits, APngChunkLongerThanTheFileIsRefused) {
   ASSERT_EQ(std::string(png.begin() + idat + 4, png.begin() + idat + 8), "IDAT");
   put_be32(png.data() + idat, 0x7FFFFFF0);
   EXPECT_EQ(read_picture(png.data(), png.size()).error, PICTURE_CUT_SHORT);
+  // ... also when the file ends a byte after the chunk's type.
+  EXPECT_EQ(read_picture(png.data(), idat + 9).error, PICTURE_CUT_SHORT);
 }
 
 TEST(ReadPictureLimits, ABmpCutShortIsRefused) {
