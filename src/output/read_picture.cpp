@@ -241,6 +241,10 @@ ReadPicture read_picture(const std::uint8_t* data, std::size_t size) {
     picture.error = reason != nullptr && *reason != '\0' ? reason : "unreadable picture";
     return picture;
   }
+  if (width <= 0 || height <= 0) {  // a BMP may say 0 rows; a PNG can't
+    picture.error = "the picture has no pixels";
+    return picture;
+  }
   if (too_many_pixels(width, height)) {  // a header this reader didn't know
     picture.error = "too large: " + std::to_string(width) + " x " + std::to_string(height);
     return picture;
