@@ -170,23 +170,31 @@ HeaderCheck check_png(const std::uint8_t* data, std::size_t size) {
 HeaderCheck check_bmp(const std::uint8_t* data, std::size_t size) {
   HeaderCheck check;
   constexpr std::size_t INFO_AT = 14;
-  if (size < INFO_AT + 12) return check;
+  // The headers must be there whole: stb_image reads what is missing as zeros, and takes the
+  // sizes it makes of them.
+  if (size < INFO_AT + 4) {
+    check.error = PICTURE_CUT_SHORT;
+    return check;
+  }
   const std::uint64_t pixels_at = le32(data + 10);
   const std::uint32_t header_size = le32(data + INFO_AT);
+  if (header_size != 12 && header_size < 40) return check;  // no BMP header stb_image knows
+  if (size - INFO_AT < header_size) {
+    check.error = PICTURE_CUT_SHORT;
+    return check;
+  }
   std::uint32_t bits = 0;
   std::uint32_t compression = 0;
   if (header_size == 12) {  // the OS/2 header: 16-bit sizes
     check.width = le16(data + INFO_AT + 4);
     check.height = le16(data + INFO_AT + 6);
     bits = le16(data + INFO_AT + 10);
-  } else if (header_size >= 40 && size >= INFO_AT + 40) {
+  } else {
     check.width = static_cast<std::int32_t>(le32(data + INFO_AT + 4));
     check.height = static_cast<std::int32_t>(le32(data + INFO_AT + 8));
     if (check.height < 0) check.height = -check.height;  // rows top down
     bits = le16(data + INFO_AT + 14);
     compression = le32(data + INFO_AT + 16);
-  } else {
-    return check;
   }
   if (check.width <= 0 || check.height <= 0 || too_many_pixels(check.width, check.height)) {
     return check;

@@ -233,8 +233,13 @@ TEST(ReadPictureLimits, ABmpCutShortIsRefused) {
   ByteSink sink = memory_sink(bmp);
   write_palette_bmp(state, sink);
   ASSERT_EQ(read_picture(bmp.data(), bmp.size()).error, "");
+  // Cut in its pixels, in its palette, and in its header (which then claims 8,388,776 rows).
+  Bytes header_cut(bmp.begin(), bmp.begin() + 34);
+  put_be32(header_cut.data() + 22, 0xA8008000);
+  const ReadPicture cut = read_picture(header_cut.data(), header_cut.size());
+  EXPECT_EQ(cut.error, PICTURE_CUT_SHORT);
   for (const std::size_t size :
-       std::vector<std::size_t>{bmp.size() - 1, bmp.size() / 3, le32_at(bmp, 10) + 1}) {
+       std::vector<std::size_t>{bmp.size() - 1, bmp.size() / 3, le32_at(bmp, 10) + 1, 30}) {
     const ReadPicture picture = read_picture(bmp.data(), size);
     EXPECT_EQ(picture.error, PICTURE_CUT_SHORT) << size;
     EXPECT_TRUE(picture.rgba.empty());
