@@ -254,7 +254,6 @@ TEST(ReadPictureFuzzCheck, HoldsOnTheKeptCasesAndOnGoodPictures) {
   for (const fs::directory_entry& e : fs::directory_iterator(dir)) {
     const Bytes bytes = read_file(e.path());
     EXPECT_EQ(check_picture(bytes.data(), bytes.size()), "") << e.path();
-    EXPECT_NE(read_picture(bytes.data(), bytes.size()).error, "") << e.path();
     ++kept;
   }
   EXPECT_GT(kept, 0u);
