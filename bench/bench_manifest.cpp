@@ -1,20 +1,68 @@
 // Reading manifest.json back, as `pack` does first: a manifest the size of a full disc's
 // extract (1,650 pictures over the six categories), written by manifest_to_json once and read by
-// manifest_from_json per iteration. Bytes are bytes of the JSON text, items are pictures. The
-// floor beside it: the JSON library's parser on the same text, with a handler that keeps
-// nothing.
+// manifest_from_json per iteration. Bytes are bytes of the JSON text, items are pictures. Beside
+// it: the JSON library's parser on the same text with a handler that keeps nothing (the floor),
+// and the library's own JSON trees of the text. peak_heap_bytes is the most heap that one read
+// held at once, counted by the operator new below.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "manifest/manifest.h"
 
 namespace {
+
+// While `counting`: the heap held now, beyond what was held when counting began, and the most
+// held since. Off, the operator new below costs one load more than malloc.
+std::atomic<bool> counting{false};
+std::atomic<std::int64_t> heap_now{0};
+std::atomic<std::int64_t> heap_peak{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  void* p = std::malloc(size == 0 ? 1 : size);
+  if (p == nullptr) throw std::bad_alloc();
+  if (counting.load(std::memory_order_relaxed)) {
+    const std::int64_t now = heap_now += static_cast<std::int64_t>(malloc_usable_size(p));
+    std::int64_t peak = heap_peak.load(std::memory_order_relaxed);
+    while (now > peak && !heap_peak.compare_exchange_weak(peak, now)) {
+    }
+  }
+  return p;
+}
+
+void operator delete(void* p) noexcept {
+  if (p == nullptr) return;
+  if (counting.load(std::memory_order_relaxed)) {
+    heap_now -= static_cast<std::int64_t>(malloc_usable_size(p));
+  }
+  std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
+namespace {
+
+// The most heap that fn() holds at once beyond what was held before it.
+template <typename Fn>
+double peak_heap_of(Fn&& fn) {
+  heap_now = 0;
+  heap_peak = 0;
+  counting = true;
+  fn();
+  counting = false;
+  return static_cast<double>(heap_peak.load());
+}
 
 struct Category {
   const char* name;
@@ -96,6 +144,31 @@ void read_manifest(benchmark::State& bench) {
   bench.SetBytesProcessed(bench.iterations() * static_cast<std::int64_t>(text.size()));
   bench.SetItemsProcessed(bench.iterations() * static_cast<std::int64_t>(pictures));
   bench.counters["json_bytes"] = static_cast<double>(text.size());
+  bench.counters["peak_heap_bytes"] = peak_heap_of([&] {
+    Manifest m;
+    std::string error;
+    benchmark::DoNotOptimize(manifest_from_json(text, m, error));
+  });
+}
+
+// The library's JSON tree of the text, keys sorted (json) or in the order written
+// (ordered_json).
+template <typename Tree>
+void parse_tree(benchmark::State& bench) {
+  const std::string text = manifest_to_json(full_disc_manifest());
+  for (auto _ : bench) {
+    Tree tree = Tree::parse(text, nullptr, false);
+    if (tree.is_discarded()) {
+      bench.SkipWithError("the text does not parse");
+      return;
+    }
+    benchmark::DoNotOptimize(tree);
+  }
+  bench.SetBytesProcessed(bench.iterations() * static_cast<std::int64_t>(text.size()));
+  bench.counters["peak_heap_bytes"] = peak_heap_of([&] {
+    Tree tree = Tree::parse(text, nullptr, false);
+    benchmark::DoNotOptimize(tree);
+  });
 }
 
 // Takes every event and keeps nothing.
@@ -130,10 +203,16 @@ void parse_only(benchmark::State& bench) {
 }
 
 BENCHMARK(read_manifest)
-    ->Name("driver/manifest_from_json/full_disc")
+    ->Name("manifest/manifest_from_json/full_disc")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(parse_only)
-    ->Name("driver/manifest_from_json/floor_sax_parse")
+    ->Name("manifest/manifest_from_json/floor_sax_parse")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(parse_tree<nlohmann::json>)
+    ->Name("manifest/manifest_from_json/json_tree")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(parse_tree<nlohmann::ordered_json>)
+    ->Name("manifest/manifest_from_json/ordered_json_tree")
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -31,8 +31,8 @@ Decoded decode_copy(const std::uint8_t* record, std::size_t size, bool restain, 
                     std::uint8_t trailer_fill) {
   static RunBuffers buffers;
   if (restain) {
-    std::memset(buffers.pixels.data(), 0xA5, PIXELS_SIZE);
-    std::memset(buffers.mask.data(), 0x3C, MASK_SIZE);
+    std::memset(buffers.pixels.get(), 0xA5, PIXELS_SIZE);
+    std::memset(buffers.mask.get(), 0x3C, MASK_SIZE);
   }
 
   std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[size + trailer]);
@@ -40,8 +40,8 @@ Decoded decode_copy(const std::uint8_t* record, std::size_t size, bool restain, 
   std::memset(copy.get() + size, trailer_fill, trailer);
 
   RunState state;
-  state.pixels = buffers.pixels.data();
-  state.mask = buffers.mask.data();
+  state.pixels = buffers.pixels.get();
+  state.mask = buffers.mask.get();
   Decoded out;
   out.error = decode_picture(state, copy.get(), size + trailer);
   if (out.error != DecodeError::None) return out;

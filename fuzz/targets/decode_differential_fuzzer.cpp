@@ -22,8 +22,8 @@ constexpr std::uint8_t STALE = 0xA5;
 // Decodes with `decoder` from a copy of exactly the record, into buffers of stale bytes.
 DecodeError decode_with(decltype(&decode_picture) decoder, RunBuffers& buffers,
                         const std::uint8_t* data, std::size_t size) {
-  std::memset(buffers.pixels.data(), STALE, PIXELS_SIZE);
-  std::memset(buffers.mask.data(), STALE, MASK_SIZE);
+  std::memset(buffers.pixels.get(), STALE, PIXELS_SIZE);
+  std::memset(buffers.mask.get(), STALE, MASK_SIZE);
   const std::vector<std::uint8_t> copy(data, data + size);
   return decoder(buffers.state, copy.data(), copy.size());
 }
@@ -45,10 +45,10 @@ std::string check_same_decoding(const std::uint8_t* data, std::size_t size) {
   if (std::memcmp(fast.state.palette, reference.state.palette, PALETTE_SIZE) != 0) {
     return "the decoders give different palettes";
   }
-  if (std::memcmp(fast.pixels.data(), reference.pixels.data(), n) != 0) {
+  if (std::memcmp(fast.pixels.get(), reference.pixels.get(), n) != 0) {
     return "the decoders give different pixels";
   }
-  if (std::memcmp(fast.mask.data(), reference.mask.data(), n + 1) != 0) {
+  if (std::memcmp(fast.mask.get(), reference.mask.get(), n + 1) != 0) {
     return "the decoders leave different markers";
   }
   return "";

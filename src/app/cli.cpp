@@ -6,11 +6,14 @@
 #include <thread>
 #include <vector>
 
+#include "app/help.h"
+#include "app/options.h"
 #include "base/exit_status.h"
 #include "base/version.h"
 #include "commands/extract/extract.h"
 #include "commands/list/list.h"
 #include "commands/pack/pack_command.h"
+#include "commands/pack/pack_request.h"
 #include "platform/text_output.h"
 #include "texts/command_texts.h"
 
@@ -24,18 +27,20 @@ int usage(std::string_view what) {
   return EXIT_USAGE;
 }
 
+// CLI11 refuses a command line by an exception that carries an exit code of its own (105 for a
+// value out of range, 106 for an unexpected argument, ...); every one of them is a usage error
+// of this tool. Its help and version flags, the only ones that end with CLI11's "success", are
+// not used: those texts are the tool's own.
+int refused(const CLI::ParseError& error) { return usage(error.what()); }
+
 int print_help(std::string_view topic) {
   if (topic.empty()) {
-    write_text(TextStream::Output, HELP_OVERVIEW);
-  } else if (topic == "extract") {
-    write_text(TextStream::Output, HELP_EXTRACT);
-  } else if (topic == "list") {
-    write_text(TextStream::Output, HELP_LIST);
-  } else if (topic == "pack") {
-    write_text(TextStream::Output, HELP_PACK);
-  } else {
-    return usage(unknown_help_topic(topic));
+    write_text(TextStream::Output, overview_help());
+    return EXIT_COMPLETE;
   }
+  const CommandSpec* command = find_command(topic);
+  if (command == nullptr) return usage(unknown_help_topic(topic));
+  write_text(TextStream::Output, command_help(*command));
   return EXIT_COMPLETE;
 }
 
@@ -44,17 +49,137 @@ int default_jobs() {
   return threads == 0 ? 1 : static_cast<int>(threads);
 }
 
-// What the command line asked for, as CLI11 fills it in.
-struct Parsed {
+// What one command's options were given, one member for each OptionId, as CLI11 fills it in.
+struct Values {
   bool help = false;
   bool version = false;
-  bool extract_help = false;
-  bool list_help = false;
+  std::string output;
+  std::string image;
   std::string format = "png";
+  bool half_width = false;
   std::string only;
-  ExtractOptions extract;
-  ListOptions list;
+  int jobs = default_jobs();
+  bool quiet = false;
+  bool no_gallery = false;
+  bool json = false;
+  bool dry_run = false;
+  bool allow_resize = false;
+  std::vector<std::string> operands;
 };
+
+// Gives CLI11 one option of a table, bound to its member of `values`.
+void define(CLI::App& app, const OptionSpec& option, Values& values) {
+  const std::string names(option.names);
+  switch (option.id) {
+    case OptionId::Help:
+      app.add_flag(names, values.help);
+      return;
+    case OptionId::Version:
+      app.add_flag(names, values.version);
+      return;
+    case OptionId::Output:
+      app.add_option(names, values.output);
+      return;
+    case OptionId::Image:
+      app.add_option(names, values.image);
+      return;
+    case OptionId::Format:
+      // Any letter case; the value becomes the member's own spelling.
+      app.add_option(names, values.format)
+          ->transform(CLI::IsMember({"png", "bmp"}, CLI::ignore_case));
+      return;
+    case OptionId::HalfWidth:
+      app.add_flag(names, values.half_width);
+      return;
+    case OptionId::Only:
+      app.add_option(names, values.only);
+      return;
+    case OptionId::Jobs:
+      app.add_option(names, values.jobs)->check(CLI::Range(1, 1024));
+      return;
+    case OptionId::Quiet:
+      app.add_flag(names, values.quiet);
+      return;
+    case OptionId::NoGallery:
+      app.add_flag(names, values.no_gallery);
+      return;
+    case OptionId::Json:
+      app.add_flag(names, values.json);
+      return;
+    case OptionId::DryRun:
+      app.add_flag(names, values.dry_run);
+      return;
+    case OptionId::AllowResize:
+      app.add_flag(names, values.allow_resize);
+      return;
+  }
+}
+
+// A command's subcommand: the help flag, its table's options and its operands.
+CLI::App* define_command(CLI::App& app, const CommandSpec& command, Values& values) {
+  CLI::App* sub = app.add_subcommand(std::string(command.name));
+  sub->set_help_flag();  // the help texts are the tool's own
+  define(*sub, HELP_OPTION, values);
+  for (const OptionSpec& option : command.options) define(*sub, option, values);
+  sub->add_option(std::string(command.operands), values.operands);
+  return sub;
+}
+
+// The archives of --only; false after the usage error is told.
+bool only_categories(const Values& values, CategorySet& only) {
+  only = ALL_CATEGORIES;
+  if (values.only.empty()) return true;
+  std::string bad;
+  if (parse_categories(values.only, only, bad)) return true;
+  (void)usage("--only: " + not_a_category(bad));
+  return false;
+}
+
+int extract_command(const Values& values) {
+  CategorySet only;
+  if (!only_categories(values, only)) return EXIT_USAGE;
+  if (values.help) return print_help("extract");
+  if (values.operands.empty()) return usage("extract needs a SOURCE");
+  ExtractOptions options;
+  options.sources = values.operands;
+  options.output = values.output;
+  options.format = values.format == "bmp" ? PictureFormat::Bmp : PictureFormat::Png;
+  options.half_width = values.half_width;
+  options.only = only;
+  options.jobs = values.jobs;
+  options.quiet = values.quiet;
+  options.gallery = !values.no_gallery;
+  return run_extract(options);
+}
+
+int list_command(const Values& values) {
+  CategorySet only;
+  if (!only_categories(values, only)) return EXIT_USAGE;
+  if (values.help) return print_help("list");
+  if (values.operands.empty()) return usage("list needs a SOURCE");
+  ListOptions options;
+  options.sources = values.operands;
+  options.only = only;
+  options.json = values.json;
+  return run_list(options);
+}
+
+int pack_command(const Values& values) {
+  if (values.help) return print_help("pack");
+  if (values.operands.size() != 2) return usage("pack needs DISC and PICTURES");
+  if (values.output.empty() && values.image.empty()) {
+    return usage("pack needs -o NEW_DISC or --image NEW_IMAGE");
+  }
+  PackRequest request;
+  request.disc = values.operands[0];
+  request.pictures = values.operands[1];
+  request.output = values.output;
+  request.image = values.image;
+  request.dry_run = values.dry_run;
+  request.allow_resize = values.allow_resize;
+  request.jobs = static_cast<std::size_t>(values.jobs);
+  return run_pack(request);
+}
 
 }  // namespace
 
@@ -66,85 +191,48 @@ bool is_command_word(std::string_view first) {
 }
 
 int run_command(int argc, char** argv) {
-  Parsed p;
-  p.extract.jobs = default_jobs();
-
+  Values top;
   CLI::App app{"pak2bmp"};
   app.set_help_flag();  // the help texts are the tool's own
   // One command a run: a later command word is an argument (a topic of help, a SOURCE).
   app.require_subcommand(0, 1);
-  app.add_flag("-h,--help", p.help);
-  app.add_flag("--version", p.version);
+  for (const OptionSpec& option : TOP_OPTIONS) define(app, option, top);
 
   // Everything after "help" is its topic, even a command's name.
   CLI::App* help = app.add_subcommand("help");
   help->set_help_flag();
   help->prefix_command();
 
-  CLI::App* extract = app.add_subcommand("extract");
-  extract->set_help_flag();
-  extract->add_flag("-h,--help", p.extract_help);
-  extract->add_option("-o,--output", p.extract.output);
-  // Any letter case; the value becomes the member's own spelling.
-  extract->add_option("--format", p.format)
-      ->transform(CLI::IsMember({"png", "bmp"}, CLI::ignore_case));
-  extract->add_flag("-x,--half-width", p.extract.half_width);
-  extract->add_option("--only", p.only);
-  extract->add_option("-j,--jobs", p.extract.jobs)->check(CLI::Range(1, 1024));
-  extract->add_flag("-q,--quiet", p.extract.quiet);
-  bool no_gallery = false;
-  extract->add_flag("--no-gallery", no_gallery);
-  extract->add_option("SOURCE", p.extract.sources);
+  std::array<Values, COMMANDS.size()> values;
+  std::array<CLI::App*, COMMANDS.size()> commands{};
+  for (std::size_t i = 0; i < COMMANDS.size(); ++i) {
+    // extract writes into the current folder unless told otherwise
+    if (COMMANDS[i].name == "extract") values[i].output = ".";
+    commands[i] = define_command(app, COMMANDS[i], values[i]);
+  }
 
-  CLI::App* list = app.add_subcommand("list");
-  list->set_help_flag();
-  list->add_flag("-h,--help", p.list_help);
-  list->add_flag("--json", p.list.json);
-  list->add_option("--only", p.only);
-  list->add_option("SOURCE", p.list.sources);
-
-  // pack parses its own arguments.
-  CLI::App* pack = app.add_subcommand("pack");
-  pack->set_help_flag();
-  pack->prefix_command();
-
-  // CLI11 reports a command line it can't take by exception; it ends here.
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return usage(error.what());
+    return refused(error);
   }
 
-  if (p.version) {
+  if (top.version) {
     write_text(TextStream::Output, version_line(TOOL_VERSION));
     return EXIT_COMPLETE;
   }
-  if (p.help) return print_help("");
+  if (top.help) return print_help("");
   if (help->parsed()) {
     const std::vector<std::string> topic = help->remaining();
     if (topic.size() > 1) return usage(unknown_help_topic(topic[0] + " " + topic[1]));
     return print_help(topic.empty() ? "" : topic[0]);
   }
-  if (pack->parsed()) return run_pack(pack->remaining());
-
-  CategorySet only = ALL_CATEGORIES;
-  if (!p.only.empty()) {
-    std::string bad;
-    if (!parse_categories(p.only, only, bad)) return usage("--only: " + not_a_category(bad));
-  }
-  if (extract->parsed()) {
-    if (p.extract_help) return print_help("extract");
-    if (p.extract.sources.empty()) return usage("extract needs a SOURCE");
-    p.extract.format = p.format == "bmp" ? PictureFormat::Bmp : PictureFormat::Png;
-    p.extract.only = only;
-    p.extract.gallery = !no_gallery;
-    return run_extract(p.extract);
-  }
-  if (list->parsed()) {
-    if (p.list_help) return print_help("list");
-    if (p.list.sources.empty()) return usage("list needs a SOURCE");
-    p.list.only = only;
-    return run_list(p.list);
+  for (std::size_t i = 0; i < COMMANDS.size(); ++i) {
+    if (!commands[i]->parsed()) continue;
+    const std::string_view name = COMMANDS[i].name;
+    if (name == "extract") return extract_command(values[i]);
+    if (name == "list") return list_command(values[i]);
+    if (name == "pack") return pack_command(values[i]);
   }
   return print_help("");
 }

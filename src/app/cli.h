@@ -1,5 +1,6 @@
 // The command line of the commands beside the classic run: extract, list, pack, help and
-// --version. Parsed with CLI11; the help texts are the tool's own (base/command_texts.h).
+// --version. Parsed with CLI11 from the tables of app/options.h, which the tool's own help texts
+// (app/help.h) are made from too.
 #pragma once
 
 #include <string_view>

@@ -33,6 +33,11 @@ inline constexpr std::array<CatalogueRow, 6> CATALOGUE = {{
     {"SSCG", WalkerKind::Directory, 0, 0, "", 0},
 }};
 
+// The file beside the archives whose index block holds the sector tables, and the extension of
+// an archive's file: "BGCG" is BGCG.PAK. Both are compared in upper case.
+inline constexpr std::string_view INDEX_FILE_NAME = "1ST.BIN";
+inline constexpr std::string_view ARCHIVE_EXTENSION = ".PAK";
+
 [[nodiscard]] constexpr const CatalogueRow& catalogue_row(Category category) {
   return CATALOGUE[static_cast<std::size_t>(category)];
 }

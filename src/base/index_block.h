@@ -6,10 +6,10 @@
 #include <string>
 
 #include "base/byte_source.h"
+#include "base/sector.h"
 
 inline constexpr std::size_t INDEX_BLOCK_SIZE = 81920;      // 0x14000
 inline constexpr std::int64_t INDEX_BLOCK_OFFSET = 131072;  // 0x20000: where it starts in 1ST.BIN
-inline constexpr std::size_t SECTOR_SIZE = 2048;
 
 // The low byte of the PORT table's closing entry is wrong on the disc; it is set to this value
 // after every load.

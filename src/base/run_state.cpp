@@ -20,6 +20,12 @@ bool allocate_buffers(RunState& state, BufferAllocator allocate) {
          state.item != nullptr && state.index != nullptr;
 }
 
+void ReleaseBuffer::operator()(std::uint8_t* buffer) const noexcept { std::free(buffer); }
+
+OwnedBuffer allocate_buffer(std::size_t size) {
+  return OwnedBuffer{static_cast<std::uint8_t*>(heap_allocate(size))};
+}
+
 void release_buffers(RunState& state) {
   std::free(state.index);
   std::free(state.item);

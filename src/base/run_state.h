@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "base/index_block.h"
@@ -44,3 +45,35 @@ using BufferAllocator = void* (*)(std::size_t size);
 
 // Releases the buffers in the reverse order: index, item, chunk, mask, pixels.
 void release_buffers(RunState& state);
+
+// The classic run takes its buffers all at once, as above; extract, list, pack and the tests
+// take theirs one at a time, from the same heap, each owned.
+struct ReleaseBuffer {
+  void operator()(std::uint8_t* buffer) const noexcept;
+};
+using OwnedBuffer = std::unique_ptr<std::uint8_t[], ReleaseBuffer>;
+
+// A buffer of `size` bytes, exactly, from the heap; its bytes are left as they come. Null when
+// the heap can't give it.
+[[nodiscard]] OwnedBuffer allocate_buffer(std::size_t size);
+
+// The decoder's two buffers, owned: pixels and mask at their run sizes.
+struct DecodeBuffers {
+  OwnedBuffer pixels = allocate_buffer(PIXELS_SIZE);
+  OwnedBuffer mask = allocate_buffer(MASK_SIZE);
+
+  [[nodiscard]] bool complete() const { return pixels && mask; }
+  // Points the pixel and mask buffers of `state` at them.
+  void lend_to(RunState& state) const {
+    state.pixels = pixels.get();
+    state.mask = mask.get();
+  }
+};
+
+// The walk's two buffers, owned: chunk and item at their run sizes.
+struct WalkBufferSpace {
+  OwnedBuffer chunk = allocate_buffer(CHUNK_SIZE);
+  OwnedBuffer item = allocate_buffer(ITEM_SIZE);
+
+  [[nodiscard]] bool complete() const { return chunk && item; }
+};

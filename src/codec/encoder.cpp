@@ -146,8 +146,8 @@ void replay_fill_pass(FillReplay& r, bool chains) {
 // large for the mask buffer, gives a record that the decoder refuses.
 std::vector<std::uint8_t> encode_picture(const Picture& picture, const EncodeOptions& options) {
   const std::int64_t pixel_count = std::int64_t{picture.width} * picture.height;
-  assert(picture.width >= 0 && picture.width <= 0xFFFF);
-  assert(picture.height >= 0 && picture.height <= 0xFFFF);
+  assert(picture.width >= 0 && picture.width <= MAX_SIDE);
+  assert(picture.height >= 0 && picture.height <= MAX_SIDE);
   assert(static_cast<std::int64_t>(picture.indices.size()) >= pixel_count);
 
   const BitWriter mask = mask_stream(picture, pixel_count, options);

@@ -90,6 +90,9 @@ inline constexpr std::size_t PALETTE_OFFSET = 12;
 inline constexpr std::size_t MASK_STREAM_OFFSET = 524;
 static_assert(PALETTE_OFFSET + PALETTE_SIZE == MASK_STREAM_OFFSET);
 
+// The widest and the tallest picture: width and height are 16-bit fields.
+inline constexpr std::int64_t MAX_SIDE = 0xFFFF;
+
 // The markers, and the two bits of them that are tested.
 inline constexpr std::uint8_t SPAN_START = 0xC0;
 inline constexpr std::uint8_t CONTINUATION = 0x00;

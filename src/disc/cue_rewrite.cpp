@@ -35,8 +35,13 @@ bool file_name_span(std::string_view line, std::size_t& from, std::size_t& to,
 
 }  // namespace
 
-bool rename_cue_data_file(std::string_view sheet, std::string_view old_name,
-                          std::string_view new_name, std::string& result) {
+bool rewrite_cue_file_names(std::string_view sheet, std::string_view old_name,
+                            std::string_view new_name,
+                            const std::function<std::string(std::string_view)>& other_name,
+                            std::string& result) {
+  result.clear();
+  bool renamed = false;
+  std::size_t copied = 0;  // bytes of `sheet` already in `result`
   std::size_t line_start = 0;
   while (line_start < sheet.size()) {
     std::size_t line_end = sheet.find('\n', line_start);
@@ -52,16 +57,28 @@ bool rename_cue_data_file(std::string_view sheet, std::string_view old_name,
     std::size_t from = 0;
     std::size_t to = 0;
     std::string_view name;
-    if (file_name_span(line, from, to, name) && name == old_name) {
-      const bool quote = line[from] == '"' || new_name.find_first_of(" \t") != std::string::npos;
-      result.assign(sheet.substr(0, line_start + from));
-      if (quote) result += '"';
-      result += new_name;
-      if (quote) result += '"';
-      result += sheet.substr(line_start + to);
-      return true;
+    if (file_name_span(line, from, to, name)) {
+      const bool data = !renamed && name == old_name;
+      renamed = renamed || data;
+      const std::string replacement = data ? std::string(new_name) : other_name(name);
+      if (replacement != name) {
+        const bool quote =
+            line[from] == '"' || replacement.find_first_of(" \t") != std::string::npos;
+        result.append(sheet.substr(copied, line_start + from - copied));
+        if (quote) result += '"';
+        result += replacement;
+        if (quote) result += '"';
+        copied = line_start + to;
+      }
     }
     line_start = line_end + 1;
   }
-  return false;
+  result.append(sheet.substr(copied));
+  return renamed;
+}
+
+bool rename_cue_data_file(std::string_view sheet, std::string_view old_name,
+                          std::string_view new_name, std::string& result) {
+  return rewrite_cue_file_names(
+      sheet, old_name, new_name, [](std::string_view name) { return std::string(name); }, result);
 }

@@ -1,7 +1,9 @@
 // A cue sheet copied for a new data file: the FILE line that names the data track's file names
-// the new one, and every other byte of the sheet stays as it was.
+// the new one, the other FILE lines name their files as the new sheet reaches them, and every
+// other byte of the sheet stays as it was.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -10,3 +12,9 @@
 // space or tab, else bare. False when no FILE line names `old_name`.
 [[nodiscard]] bool rename_cue_data_file(std::string_view sheet, std::string_view old_name,
                                         std::string_view new_name, std::string& result);
+
+// rename_cue_data_file, and the name of every other FILE line replaced by `other_name(name)`,
+// in quotes in the same way.
+[[nodiscard]] bool rewrite_cue_file_names(
+    std::string_view sheet, std::string_view old_name, std::string_view new_name,
+    const std::function<std::string(std::string_view)>& other_name, std::string& result);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/sector.h"
 #include "disc/reasons.h"
 #include "platform/ascii.h"
 
@@ -75,7 +76,7 @@ struct File {
 // Bytes a sector of each track type takes in its file; 0 for a type not known.
 std::int64_t sector_bytes(std::string_view mode) {
   if (mode == "AUDIO" || mode == "MODE1/2352" || mode == "MODE2/2352") return 2352;
-  if (mode == "MODE1/2048") return 2048;
+  if (mode == "MODE1/2048") return static_cast<std::int64_t>(SECTOR_SIZE);
   if (mode == "MODE2/2336") return 2336;
   if (mode == "CDG") return 2448;
   return 0;

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "base/file_source.h"
+#include "base/sector.h"
 #include "disc/cue_sheet.h"
 #include "disc/raw_sector.h"
 #include "disc/reasons.h"
@@ -33,25 +34,6 @@ bool is_separator(char c) {
   return c == '/' || (NATIVE_PATH_STYLE == PathStyle::Windows && (c == '\\' || c == ':'));
 }
 
-bool is_absolute(std::string_view name) {
-  if (NATIVE_PATH_STYLE == PathStyle::Windows) {
-    return (!name.empty() && (name[0] == '\\' || name[0] == '/')) ||
-           (name.size() >= 2 && name[1] == ':');
-  }
-  return name.starts_with('/');
-}
-
-// The data file a cue sheet at `sheet` names: relative to the sheet's folder unless absolute;
-// a bare name is found in any letter case where the system minds it.
-std::string data_file_path(const std::string& sheet, const std::string& name) {
-  if (is_absolute(name)) return name;
-  std::size_t cut = sheet.size();
-  while (cut > 0 && !is_separator(sheet[cut - 1])) --cut;
-  const std::string folder = sheet.substr(0, cut);
-  if (std::none_of(name.begin(), name.end(), is_separator)) return find_in_directory(folder, name);
-  return folder + name;
-}
-
 std::vector<std::uint8_t> read_head(const InputFile& file, std::size_t limit) {
   std::vector<std::uint8_t> head(static_cast<std::size_t>(
       std::min<std::int64_t>(file.size, static_cast<std::int64_t>(limit))));
@@ -73,7 +55,7 @@ bool open_cue_data(DiscImage& image, const InputFile& sheet_file, DiscImageState
   }
   image.from_cue_sheet = true;
   image.track_number = cue.number;
-  image.data_path = data_file_path(image.path, cue.file_name);
+  image.data_path = cue_file_path(image.path, cue.file_name);
   InputFileError why;
   if (!open_input_file(image.data_path, state.file, &why)) {
     error = why.reason == "no such file" ? reason_cue_file_missing(cue.file_name)
@@ -91,6 +73,23 @@ bool open_cue_data(DiscImage& image, const InputFile& sheet_file, DiscImageState
 }
 
 }  // namespace
+
+bool is_absolute_cue_name(std::string_view name) {
+  if (NATIVE_PATH_STYLE == PathStyle::Windows) {
+    return (!name.empty() && (name[0] == '\\' || name[0] == '/')) ||
+           (name.size() >= 2 && name[1] == ':');
+  }
+  return name.starts_with('/');
+}
+
+std::string cue_file_path(const std::string& sheet, const std::string& name) {
+  if (is_absolute_cue_name(name)) return name;
+  std::size_t cut = sheet.size();
+  while (cut > 0 && !is_separator(sheet[cut - 1])) --cut;
+  const std::string folder = sheet.substr(0, cut);
+  if (std::none_of(name.begin(), name.end(), is_separator)) return find_in_directory(folder, name);
+  return folder + name;
+}
 
 bool open_disc_image(const std::string& path, DiscImage& image, std::string& error) {
   close_disc_image(image);
@@ -123,7 +122,8 @@ bool open_disc_image(const std::string& path, DiscImage& image, std::string& err
   image.folder = std::move(scan.folder);
   image.files = std::move(scan.files);
   for (const DiscFile& file : image.files) {
-    state->windows.push_back({&state->track, file.extent_sector * 2048, file.size});
+    state->windows.push_back(
+        {&state->track, file.extent_sector * static_cast<std::int64_t>(SECTOR_SIZE), file.size});
   }
   image.state = std::move(state);
   return true;
@@ -163,7 +163,8 @@ bool looks_like_disc_image(const std::string& path) {
     }
   }
   std::array<std::uint8_t, 6> descriptor{};
-  if (!found && read_input_file_at(file, 16 * 2048, descriptor.data(), descriptor.size()) == 6) {
+  if (!found && read_input_file_at(file, 16 * static_cast<std::int64_t>(SECTOR_SIZE),
+                                   descriptor.data(), descriptor.size()) == 6) {
     found = std::string_view(reinterpret_cast<const char*>(descriptor.data() + 1), 5) == "CD001";
   }
   close_input_file(file);

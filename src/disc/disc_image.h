@@ -45,6 +45,13 @@ struct DiscImage {
 // that is not one of them gives an empty source.
 [[nodiscard]] ByteSource disc_file_source(const DiscImage& image, const DiscFile& file);
 
+// Whether a cue sheet's FILE name is an absolute path, which reaches its file from any folder.
+[[nodiscard]] bool is_absolute_cue_name(std::string_view name);
+
+// The file a cue sheet at `sheet` names `name`: `name` itself when absolute, else relative to
+// the sheet's folder; a bare name is found in any letter case where the system minds it.
+[[nodiscard]] std::string cue_file_path(const std::string& sheet, const std::string& name);
+
 // A cheap look at the bytes of `path`: true when it begins like a cue sheet, or has the sync
 // pattern of raw sectors, or a volume descriptor in sector 16. open_disc_image decides.
 [[nodiscard]] bool looks_like_disc_image(const std::string& path);

@@ -4,18 +4,22 @@
 #include <array>
 #include <filesystem>
 #include <map>
-#include <system_error>
 
+#include "base/file_source.h"
+#include "base/sector.h"
 #include "disc/cue_rewrite.h"
 #include "disc/cue_sheet.h"
 #include "disc/raw_sector.h"
 #include "disc/write_reasons.h"
+#include "platform/file_set.h"
+#include "platform/files.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
+#include "platform/path_style.h"
 
 namespace {
 
-constexpr std::int64_t SECTOR_BYTES = 2048;
+constexpr auto SECTOR_BYTES = static_cast<std::int64_t>(SECTOR_SIZE);
 // Unchanged bytes are copied through a buffer of this size.
 constexpr std::size_t COPY_BLOCK = std::size_t{1} << 20;
 // A directory record's size field: bytes 10-17, little-endian then big-endian.
@@ -75,6 +79,56 @@ bool make_plan(const DiscImage& image, const std::vector<FileReplacement>& repla
   }
   std::sort(plan.files.begin(), plan.files.end(),
             [](const FilePatch& a, const FilePatch& b) { return a.first_sector < b.first_sector; });
+  return true;
+}
+
+// How a message names an extent of the volume: a file of the folder holding 1ST.BIN by its
+// bare name, as the replaced files are named, anything else by its path.
+std::string extent_name(const DiscImage& image, const VolumeExtent& extent) {
+  const std::string folder = image.folder == "/" ? "/" : image.folder + "/";
+  const std::string_view path = extent.path;
+  if (extent.kind == ExtentKind::File && path.starts_with(folder) &&
+      path.find('/', folder.size()) == std::string_view::npos) {
+    return extent.path.substr(folder.size());
+  }
+  return extent.path;
+}
+
+// Refuses to write over sectors that any other part of the volume uses too: a replaced file
+// whose extent is shared (a crafted or damaged directory record) would overwrite the other's
+// bytes, or the other's edit would overwrite its own.
+bool check_files_apart(const DiscImage& image, const std::vector<FileReplacement>& replacements,
+                       const InputFile& source, std::string& error) {
+  if (replacements.empty()) return true;
+  const ByteSource bytes = file_source(source);
+  const TrackReader reader{bytes, image.track};
+  const ByteSource track = track_source(reader);
+  std::vector<VolumeExtent> extents;
+  std::string why;
+  if (!list_volume_extents(track, extents, why)) {
+    error = reason_volume_unlisted(why);
+    return false;
+  }
+  for (const DiscFile& file : image.files) {
+    if (std::none_of(replacements.begin(), replacements.end(),
+                     [&](const FileReplacement& r) { return r.file == &file; })) {
+      continue;
+    }
+    const std::int64_t end = file.extent_sector + sectors_for(file.size);
+    for (const VolumeExtent& other : extents) {
+      if (other.record_sector == file.directory_record_sector &&
+          other.record_offset == file.directory_record_offset) {
+        continue;  // its own record
+      }
+      const std::int64_t first = std::max(file.extent_sector, other.first_sector);
+      const std::int64_t last = std::min(end, other.first_sector + other.sector_count) - 1;
+      if (first <= last) {
+        error =
+            reason_shares_sectors(file.name, other.kind, extent_name(image, other), first, last);
+        return false;
+      }
+    }
+  }
   return true;
 }
 
@@ -186,19 +240,15 @@ bool write_data(const TrackLayout& track, const Plan& plan, const InputFile& sou
   return true;
 }
 
-// Paths are UTF-8 on every system; std::filesystem takes and gives them as such only through
-// its char8_t strings (a plain string means the ANSI code page on Windows).
+// Paths are UTF-8 on every system; std::filesystem, here only for its lexical operations, takes
+// and gives them as such only through its char8_t strings (a plain string means the ANSI code
+// page on Windows).
 std::filesystem::path utf8_path(const std::string& text) {
   return std::u8string(text.begin(), text.end());
 }
 std::string utf8_text(const std::filesystem::path& path) {
   const std::u8string text = path.u8string();
   return {text.begin(), text.end()};
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code why;
-  return std::filesystem::equivalent(utf8_path(a), utf8_path(b), why);
 }
 
 // The name a sheet at `sheet_path` gives the data file at `data_path`: its bare name when both
@@ -208,10 +258,8 @@ std::string name_from_sheet(const std::string& sheet_path, const std::string& da
   const fs::path sheet = utf8_path(sheet_path);
   const fs::path data = utf8_path(data_path);
   if (sheet.parent_path() == data.parent_path()) return utf8_text(data.filename());
-  std::error_code why;
-  const fs::path sheet_folder = fs::absolute(sheet, why).parent_path();
-  const fs::path data_absolute = fs::absolute(data, why);
-  if (why) return data_path;
+  const fs::path sheet_folder = utf8_path(absolute_path(sheet_path)).parent_path();
+  const fs::path data_absolute = utf8_path(absolute_path(data_path));
   const fs::path relative =
       data_absolute.lexically_normal().lexically_relative(sheet_folder.lexically_normal());
   return utf8_text(relative.empty() ? data_absolute : relative);
@@ -236,8 +284,18 @@ bool new_cue_text(const DiscImage& image, const std::string& new_image_path,
     error = reason_source_changed(image.path);
     return false;
   }
-  if (!rename_cue_data_file(old, track.file_name, name_from_sheet(new_cue_path, new_image_path),
-                            text)) {
+  // The other files the sheet names (audio tracks) stay where they are: named anew as the new
+  // sheet reaches them, unless it lies in the old one's folder or the name is absolute.
+  const bool same_folder =
+      name_from_sheet(new_cue_path, image.path)
+          .find_first_of(NATIVE_PATH_STYLE == PathStyle::Windows ? "/\\:" : "/") ==
+      std::string::npos;
+  const auto other_name = [&](std::string_view name) {
+    if (same_folder || is_absolute_cue_name(name)) return std::string(name);
+    return name_from_sheet(new_cue_path, cue_file_path(image.path, std::string(name)));
+  };
+  if (!rewrite_cue_file_names(old, track.file_name, name_from_sheet(new_cue_path, new_image_path),
+                              other_name, text)) {
     error = reason_cue_names_no_data_file(track.file_name);
     return false;
   }
@@ -281,9 +339,9 @@ bool write_cue(const std::string& text, const std::string& path, OutputFile& fil
 
 }  // namespace
 
-bool write_patched_image(const DiscImage& image, const std::vector<FileReplacement>& files,
+bool stage_patched_image(const DiscImage& image, const std::vector<FileReplacement>& files,
                          const std::string& new_image_path, const std::string& new_cue_path,
-                         std::string& error) {
+                         StagedImage& staged, std::string& error) {
   Plan plan;
   if (!make_plan(image, files, plan, error) ||
       !check_targets(image, new_image_path, new_cue_path, error)) {
@@ -306,6 +364,10 @@ bool write_patched_image(const DiscImage& image, const std::vector<FileReplaceme
     error = reason_source_changed(image.data_path);
     return false;
   }
+  if (!check_files_apart(image, files, source, error)) {
+    close_input_file(source);
+    return false;
+  }
 
   BufferedOutput out;
   if (!create_temporary_file(new_image_path, out.file)) {
@@ -322,20 +384,44 @@ bool write_patched_image(const DiscImage& image, const std::vector<FileReplaceme
     return false;
   }
 
-  OutputFile cue;
-  if (image.from_cue_sheet && !write_cue(cue_text, new_cue_path, cue, error)) {
-    discard_output_file(out.file);
+  staged.files[0] = out.file;
+  staged.paths[0] = new_image_path;
+  staged.count = 1;
+  if (image.from_cue_sheet) {
+    if (!write_cue(cue_text, new_cue_path, staged.files[1], error)) {
+      discard_staged_image(staged);
+      return false;
+    }
+    staged.paths[1] = new_cue_path;
+    staged.count = 2;
+  }
+  return true;
+}
+
+std::vector<SetFile> staged_image_set(StagedImage& staged) {
+  std::vector<SetFile> set;
+  for (std::size_t i = 0; i < staged.count; ++i) set.push_back({&staged.files[i], staged.paths[i]});
+  return set;
+}
+
+void discard_staged_image(StagedImage& staged) {
+  for (std::size_t i = 0; i < staged.count; ++i) discard_output_file(staged.files[i]);
+  staged.count = 0;
+}
+
+bool write_patched_image(const DiscImage& image, const std::vector<FileReplacement>& files,
+                         const std::string& new_image_path, const std::string& new_cue_path,
+                         std::string& error) {
+  StagedImage staged;
+  if (!stage_patched_image(image, files, new_image_path, new_cue_path, staged, error)) {
     return false;
   }
-  if (commit_output_file(out.file, new_image_path) != CommitResult::Committed) {
-    if (image.from_cue_sheet) discard_output_file(cue);
-    error = reason_cannot_write(new_image_path);
-    return false;
-  }
-  if (image.from_cue_sheet && commit_output_file(cue, new_cue_path) != CommitResult::Committed) {
-    std::error_code ignored;  // the new image is of no use without its sheet
-    std::filesystem::remove(utf8_path(new_image_path), ignored);
-    error = reason_cannot_write(new_cue_path);
+  // The image and its sheet take their names as one: an earlier pair stays whole otherwise.
+  const std::vector<SetFile> set = staged_image_set(staged);
+  std::size_t failed = 0;
+  std::string system_reason;
+  if (commit_file_set(set, failed, system_reason) != CommitResult::Committed) {
+    error = reason_cannot_write(set[failed].final_path);
     return false;
   }
   return true;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "disc/disc_image.h"
+#include "platform/file_set.h"
+#include "platform/output_file.h"
 
 struct FileReplacement {
   const DiscFile* file = nullptr;   // one of image.files
@@ -23,10 +25,33 @@ struct FileReplacement {
 // line naming the new data file relative to the sheet; `new_cue_path` is unused otherwise.
 //
 // Every file is written under a temporary name beside its final one and renamed only when
-// whole. On failure (a file that outgrew its extent, a target that is the image being read, a
-// read or write error) returns false with one English sentence in `error` and leaves nothing
+// whole. On failure (a file that outgrew its extent, a replaced file that shares a sector
+// with any other file, folder or record of the volume, a target that is the image being read,
+// a read or write error) returns false with one English sentence in `error` and leaves nothing
 // behind. The image need not be open: its data file is opened anew.
 [[nodiscard]] bool write_patched_image(const DiscImage& image,
                                        const std::vector<FileReplacement>& files,
                                        const std::string& new_image_path,
                                        const std::string& new_cue_path, std::string& error);
+
+// The new image and its cue sheet, each written whole under a temporary name beside its final
+// one and not yet committed, for a caller that commits them in one set with files of its own.
+struct StagedImage {
+  OutputFile files[2];    // the image, then its cue sheet
+  std::string paths[2];   // their final names
+  std::size_t count = 0;  // 1, or 2 with a cue sheet
+};
+
+// write_patched_image up to the commit: on success `staged` holds the files to commit (or to
+// discard); on failure nothing is left.
+[[nodiscard]] bool stage_patched_image(const DiscImage& image,
+                                       const std::vector<FileReplacement>& files,
+                                       const std::string& new_image_path,
+                                       const std::string& new_cue_path, StagedImage& staged,
+                                       std::string& error);
+
+// The staged files as a set to commit (platform/file_set.h); `staged` must outlive it.
+[[nodiscard]] std::vector<SetFile> staged_image_set(StagedImage& staged);
+
+// Removes the staged files.
+void discard_staged_image(StagedImage& staged);

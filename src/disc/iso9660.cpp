@@ -6,18 +6,24 @@
 #include <set>
 
 #include "base/catalogue.h"
+#include "base/sector.h"
 #include "disc/reasons.h"
 #include "platform/ascii.h"
 
 namespace {
 
-constexpr std::int64_t SECTOR = 2048;
+constexpr auto SECTOR = static_cast<std::int64_t>(SECTOR_SIZE);
 constexpr std::int64_t FIRST_DESCRIPTOR = 16;
 constexpr int MAX_DESCRIPTORS = 64;  // a descriptor set is a few sectors long
 constexpr std::uint8_t PRIMARY_DESCRIPTOR = 1;
 constexpr std::uint8_t SET_TERMINATOR = 255;
 constexpr std::size_t ROOT_RECORD = 156;
 constexpr std::size_t BLOCK_SIZE_FIELD = 128;
+// The path tables: their size, and the sectors of the L table, its copy (little-endian) and of
+// the M table and its copy (big-endian); a copy at sector 0 is absent.
+constexpr std::size_t PATH_TABLE_SIZE = 132;
+constexpr std::size_t L_PATH_TABLES = 140;
+constexpr std::size_t M_PATH_TABLES = 148;
 
 // A directory record's fields.
 constexpr std::size_t RECORD_MIN = 33;  // the fixed part, before the name
@@ -30,8 +36,6 @@ constexpr std::size_t INTERLEAVE_GAP = 27;
 constexpr std::size_t NAME_LENGTH = 32;
 constexpr std::uint8_t FLAG_DIRECTORY = 0x02;
 constexpr std::uint8_t FLAG_MORE_EXTENTS = 0x80;
-
-constexpr std::string_view INDEX_NAME = "1ST.BIN";
 
 using Sector = std::array<std::uint8_t, SECTOR>;
 
@@ -49,6 +53,11 @@ struct Record {
   std::int64_t record_sector;
   std::size_t record_offset;
 };
+
+std::uint32_t be32(const std::uint8_t* p) {
+  return std::uint32_t{p[3]} | std::uint32_t{p[2]} << 8 | std::uint32_t{p[1]} << 16 |
+         std::uint32_t{p[0]} << 24;
+}
 
 Record decode_record(const std::uint8_t* r, std::int64_t sector, std::size_t offset) {
   Record record;
@@ -141,10 +150,10 @@ bool find_primary_descriptor(const ByteSource& track, Sector& descriptor, std::s
 }
 
 bool is_wanted(std::string_view comparable) {
-  if (comparable == INDEX_NAME) return true;
+  if (comparable == INDEX_FILE_NAME) return true;
   for (const CatalogueRow& row : CATALOGUE) {
     if (comparable.size() == row.base_name.size() + 4 && comparable.starts_with(row.base_name) &&
-        comparable.ends_with(".PAK")) {
+        comparable.ends_with(ARCHIVE_EXTENSION)) {
       return true;
     }
   }
@@ -153,7 +162,7 @@ bool is_wanted(std::string_view comparable) {
 
 // The rank of a wanted file in VolumeScan::files: 1ST.BIN first, then the catalogue's order.
 std::size_t rank_of(std::string_view comparable) {
-  if (comparable == INDEX_NAME) return 0;
+  if (comparable == INDEX_FILE_NAME) return 0;
   for (std::size_t i = 0; i < CATALOGUE.size(); ++i) {
     if (comparable.starts_with(CATALOGUE[i].base_name)) return i + 1;
   }
@@ -190,7 +199,65 @@ bool take_files(const ByteSource& track, const Folder& folder, const std::vector
   return true;
 }
 
+// The descriptor set, from sector 16 to its terminator, and the path tables the primary
+// descriptor names.
+void list_volume_records(const ByteSource& track, const Sector& primary,
+                         std::vector<VolumeExtent>& extents) {
+  Sector descriptor;
+  std::int64_t count = 0;
+  while (count < MAX_DESCRIPTORS && read_sector(track, FIRST_DESCRIPTOR + count, descriptor) &&
+         std::string_view(reinterpret_cast<const char*>(descriptor.data() + 1), 5) == "CD001") {
+    ++count;
+    if (descriptor[0] == SET_TERMINATOR) break;
+  }
+  extents.push_back({ExtentKind::Descriptors, "", FIRST_DESCRIPTOR, count});
+  const std::int64_t table_sectors = sectors_of(le32(primary.data() + PATH_TABLE_SIZE));
+  for (int i = 0; i < 2; ++i) {
+    const std::int64_t l = le32(primary.data() + L_PATH_TABLES + 4 * i);
+    const std::int64_t m = be32(primary.data() + M_PATH_TABLES + 4 * i);
+    for (const std::int64_t at : {l, m}) {
+      if (at != 0) extents.push_back({ExtentKind::PathTable, "", at, table_sectors});
+    }
+  }
+}
+
 }  // namespace
+
+bool list_volume_extents(const ByteSource& track, std::vector<VolumeExtent>& extents,
+                         std::string& error) {
+  extents.clear();
+  Sector descriptor;
+  if (!find_primary_descriptor(track, descriptor, error)) return false;
+  list_volume_records(track, descriptor, extents);
+  const Record root = decode_record(descriptor.data() + ROOT_RECORD, 0, 0);
+  extents.push_back({ExtentKind::Folder, "/", root.extent, sectors_of(root.size)});
+  std::deque<Folder> queue;
+  if (inside(track, root.extent, root.size)) queue.push_back({root.extent, root.size, "", 0});
+  std::set<std::int64_t> visited{root.extent};
+  std::int64_t entries = 0;
+  std::vector<Record> records;
+  while (!queue.empty()) {
+    const Folder folder = std::move(queue.front());
+    queue.pop_front();
+    records.clear();
+    if (!read_folder(track, folder, records, entries, error)) return false;
+    for (const Record& record : records) {
+      if (record.name == "." || record.name == "..") continue;
+      const std::string path = folder.path + "/" + record.name.substr(0, record.name.find(';'));
+      if ((record.flags & FLAG_DIRECTORY) == 0) {
+        extents.push_back({ExtentKind::File, path, record.extent, sectors_of(record.size),
+                           record.record_sector, record.record_offset});
+        continue;
+      }
+      extents.push_back({ExtentKind::Folder, path, record.extent, sectors_of(record.size)});
+      if (visited.insert(record.extent).second && folder.depth + 1 <= MAX_FOLDER_DEPTH &&
+          inside(track, record.extent, record.size)) {
+        queue.push_back({record.extent, record.size, path, folder.depth + 1});
+      }
+    }
+  }
+  return true;
+}
 
 std::string comparable_name(std::string_view recorded) {
   std::string_view name = recorded.substr(0, recorded.find(';'));
@@ -227,7 +294,7 @@ bool scan_volume(const ByteSource& track, VolumeScan& scan, std::string& error) 
     records.clear();
     if (!read_folder(track, folder, records, entries, error)) return false;
     for (const Record& record : records) {
-      if ((record.flags & FLAG_DIRECTORY) == 0 && comparable_name(record.name) == INDEX_NAME) {
+      if ((record.flags & FLAG_DIRECTORY) == 0 && comparable_name(record.name) == INDEX_FILE_NAME) {
         return take_files(track, folder, records, scan, error);
       }
     }

@@ -37,6 +37,27 @@ inline constexpr std::int64_t MAX_DIRECTORY_ENTRIES = 200000;
 // that is read ends the walk. On failure returns false with the reason in `error`.
 [[nodiscard]] bool scan_volume(const ByteSource& track, VolumeScan& scan, std::string& error);
 
+// A run of sectors the volume puts to one use: a file's or a folder's extent, the volume
+// descriptor set, or a path table.
+enum class ExtentKind : std::uint8_t { File, Folder, Descriptors, PathTable };
+struct VolumeExtent {
+  ExtentKind kind = ExtentKind::File;
+  std::string path;  // a file's or folder's: "/GAME/BGCG.PAK", without ";1"; "/" the root
+  std::int64_t first_sector = 0;
+  std::int64_t sector_count = 0;
+  // Where a file's directory record lies (-1 for the others), to tell a file from its copies.
+  std::int64_t record_sector = -1;
+  std::size_t record_offset = 0;
+};
+
+// Every run of sectors the volume of `track` uses: the descriptor set, the path tables, every
+// folder reached from the root and every file they hold. Folders are walked as scan_volume
+// walks them, but all of them: one that would close a loop or lie too deep is listed, not
+// entered. Damage in any folder's records is a failure, with the reason in `error`: a volume
+// that can't be listed whole can't be said to keep its files apart.
+[[nodiscard]] bool list_volume_extents(const ByteSource& track, std::vector<VolumeExtent>& extents,
+                                       std::string& error);
+
 // A recorded name as compared: without its ";version", without a "." left at its end, and
 // upper-cased in ASCII ("bgcg.pak;1" and "BGCG.PAK" give "BGCG.PAK", "README.;1" "README").
 [[nodiscard]] std::string comparable_name(std::string_view recorded);

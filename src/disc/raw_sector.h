@@ -8,8 +8,9 @@
 #include <cstdint>
 #include <span>
 
+#include "base/sector.h"
+
 inline constexpr std::size_t RAW_SECTOR_SIZE = 2352;
-inline constexpr std::size_t USER_DATA_SIZE = 2048;
 inline constexpr std::size_t SYNC_SIZE = 12;
 inline constexpr std::size_t MODE_BYTE = 15;
 inline constexpr std::size_t MODE1_USER_DATA = 16;

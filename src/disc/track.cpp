@@ -12,7 +12,7 @@
 namespace {
 
 constexpr std::int64_t VOLUME_SECTOR = 16;
-constexpr std::int64_t USER = static_cast<std::int64_t>(USER_DATA_SIZE);
+constexpr std::int64_t USER = static_cast<std::int64_t>(SECTOR_SIZE);
 // Raw sectors read at once: 37,632 bytes on the stack of the reading thread.
 constexpr std::size_t RAW_BATCH = 16;
 
@@ -37,13 +37,13 @@ std::size_t read_track(const void* context, std::int64_t offset, std::uint8_t* b
     const std::int64_t first_sector = offset / USER;
     auto within = static_cast<std::size_t>(offset % USER);
     const std::size_t sectors =
-        std::min<std::size_t>(RAW_BATCH, (within + left + USER_DATA_SIZE - 1) / USER_DATA_SIZE);
+        std::min<std::size_t>(RAW_BATCH, (within + left + SECTOR_SIZE - 1) / SECTOR_SIZE);
     const std::size_t got =
         read_at(reader.image, layout.first_byte + first_sector * layout.sector_size, raw,
                 sectors * sector_size);
     for (std::size_t k = 0; k < sectors && left > 0; ++k, within = 0) {
       const std::size_t from = k * sector_size + user_data_offset + within;
-      const std::size_t piece = std::min<std::size_t>(left, USER_DATA_SIZE - within);
+      const std::size_t piece = std::min<std::size_t>(left, SECTOR_SIZE - within);
       const std::size_t present = got > from ? std::min(piece, got - from) : 0;
       std::memcpy(buffer + done, raw + from, present);
       done += present;
@@ -60,8 +60,8 @@ std::size_t read_track(const void* context, std::int64_t offset, std::uint8_t* b
 TrackLayout track_layout(TrackMode mode, std::int64_t first_byte, std::int64_t end_byte) {
   TrackLayout layout;
   layout.mode = mode;
-  layout.sector_size =
-      mode == TrackMode::Mode1Cooked ? 2048 : static_cast<std::int32_t>(RAW_SECTOR_SIZE);
+  layout.sector_size = mode == TrackMode::Mode1Cooked ? static_cast<std::int32_t>(SECTOR_SIZE)
+                                                      : static_cast<std::int32_t>(RAW_SECTOR_SIZE);
   layout.user_data_offset = mode == TrackMode::Mode1Cooked ? 0
                             : mode == TrackMode::Mode1Raw
                                 ? static_cast<std::int32_t>(MODE1_USER_DATA)

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/byte_source.h"
+#include "base/sector.h"
 
 enum class TrackMode : std::uint8_t {
   Mode1Cooked,    // 2,048-byte sectors, user data only (an ISO file, or MODE1/2048 in a cue)
@@ -16,7 +17,8 @@ enum class TrackMode : std::uint8_t {
 
 struct TrackLayout {
   TrackMode mode = TrackMode::Mode1Cooked;
-  std::int32_t sector_size = 2048;    // bytes each sector takes in the data file
+  // Bytes each sector takes in the data file.
+  std::int32_t sector_size = static_cast<std::int32_t>(SECTOR_SIZE);
   std::int32_t user_data_offset = 0;  // where its 2,048 bytes of user data begin in it
   std::int64_t first_byte = 0;        // where the track's sector 0 begins in the data file
   std::int64_t sector_count = 0;      // whole sectors of the track in the data file

@@ -23,6 +23,30 @@ std::string reason_file_replaced_twice(std::string_view name) {
 std::string reason_record_cannot_take_size(std::string_view name) {
   return "the directory record of " + std::string(name) + " runs past its sector";
 }
+// "<name> shares sector <n> with <other>", "<name> shares sectors <n> to <m> with <other>";
+// <other> is "<name>", "the folder <path>", "the volume descriptors" or "a path table"
+std::string reason_shares_sectors(std::string_view name, ExtentKind kind, std::string_view other,
+                                  std::int64_t first, std::int64_t last) {
+  std::string text = std::string(name) + " shares ";
+  text += first == last ? "sector " + std::to_string(first)
+                        : "sectors " + std::to_string(first) + " to " + std::to_string(last);
+  text += " with ";
+  switch (kind) {
+    case ExtentKind::File:
+      return text + std::string(other);
+    case ExtentKind::Folder:
+      return text + "the folder " + std::string(other);
+    case ExtentKind::Descriptors:
+      return text + "the volume descriptors";
+    case ExtentKind::PathTable:
+      return text + "a path table";
+  }
+  return text;
+}
+// "the image's folders can't all be read (<why>)"
+std::string reason_volume_unlisted(std::string_view why) {
+  return "the image's folders can't all be read (" + std::string(why) + ")";
+}
 // "'<path>' is the image being read, which is never written"
 std::string reason_would_overwrite_source(std::string_view path) {
   return quoted(path) + " is the image being read, which is never written";

@@ -1,193 +1,114 @@
-// manifest_from_json: the records are filled straight from the JSON parser's events, with no
-// JSON tree in between (a full disc's manifest is some 400 kB, and `pack` reads it first).
+// manifest_from_json: the text is parsed into the JSON library's tree, keys in the order
+// written, and the tree read into the records by the tables of manifest_fields.h. A full disc's
+// manifest (some 400 kB) takes about 11 ms and 2.7 MB this way, against 3 ms and 0.6 MB read
+// straight from the parser's events (bench/bench_manifest.cpp); pack copies the disc meanwhile,
+// so that pack with one picture takes no longer.
 //
-// The reader keeps a stack of what each open object or array is (a Node) and, in an object,
-// which of its keys it is on. One table per record says which key goes into which member; a
-// member that is not std::optional, and every array and object but "image", must be there.
 // Unknown keys are passed over with whatever they hold, keys may come in any order, and a key
-// given twice keeps its last value, as a JSON tree would.
-#include <concepts>
+// given twice keeps its last value. The reason given is the weightiest met (one about "tool"
+// says whose file it is), and among those of one weight the first in the text.
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "manifest/manifest.h"
+#include "manifest/manifest_fields.h"
 
 namespace {
 
-using nlohmann::json;
+using Json = nlohmann::ordered_json;
 
 // The one thing a tool other than this one writes as "tool" is refused for.
 constexpr std::string_view TOOL = "pak2bmp";
-// "not a manifest of pak2bmp"
 constexpr std::string_view NOT_OURS = "not a manifest of pak2bmp";
 
-// What an open object or array is. Skip: anything under a key the reader doesn't know, or
-// what it refused.
-enum class Node : std::uint8_t {
-  Skip,
-  Top,
-  Sources,
-  Source,
-  Options,
-  Only,
-  Archives,
-  Archive,
-  Image,
-  Pictures,
-  Picture,
-  SkippedUnits,
-  SkippedUnit,
-};
+// A manifest nests 5 deep (the top, "archives", an archive, "pictures", a picture). Text that
+// nests deeper, even under a key of no meaning here, is refused as soon as it does, before each
+// level costs memory.
+constexpr std::size_t MAX_DEPTH = 16;
+// The longest string a manifest holds is a path: at most 32,767 UTF-16 units on Windows, and
+// each of them at most 3 bytes of UTF-8. A longer one is refused, so that no record, path or
+// message is made of megabytes of text.
+constexpr std::size_t MAX_STRING_BYTES = 3 * 32'767;
 
-bool is_array(Node n) {
-  return n == Node::Sources || n == Node::Only || n == Node::Archives || n == Node::Pictures ||
-         n == Node::SkippedUnits;
-}
+// The library's tree builder, stopped at the first syntax error or the first thing beyond the
+// limits above, with the reason kept. An integer beyond 64 bits is kept as the binary value of
+// its text (JSON text has no binary values of its own), so that a message can quote it.
+class BoundedTreeBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
+ public:
+  using Base = nlohmann::detail::json_sax_dom_parser<Json>;
+  explicit BoundedTreeBuilder(Json& root) : Base(root, false) {}
 
-// The record each entry of an array is; Skip for "only", whose entries are strings.
-Node entry_of(Node array) {
-  switch (array) {
-    case Node::Sources:
-      return Node::Source;
-    case Node::Archives:
-      return Node::Archive;
-    case Node::Pictures:
-      return Node::Picture;
-    case Node::SkippedUnits:
-      return Node::SkippedUnit;
-    default:
-      return Node::Skip;
+  bool number_float(double value, const std::string& text) {
+    if (text.find_first_of(".eE") != std::string::npos) return Base::number_float(value, text);
+    Json::binary_t digits(std::vector<std::uint8_t>(text.begin(), text.end()));
+    return Base::binary(digits);
   }
-}
+  bool string(std::string& s) { return short_enough(s) && Base::string(s); }
+  bool key(std::string& s) { return short_enough(s) && Base::key(s); }
+  bool start_object(std::size_t n) { return deeper() && Base::start_object(n); }
+  bool start_array(std::size_t n) { return deeper() && Base::start_array(n); }
+  bool end_object() {
+    --depth_;
+    return Base::end_object();
+  }
+  bool end_array() {
+    --depth_;
+    return Base::end_array();
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+    reason = e.what();
+    return false;
+  }
 
-// Where a key's value goes: a member of the record, or an array or object of its own.
-template <typename Record>
-using Target = std::variant<std::string Record::*, std::optional<std::string> Record::*,
-                            std::int32_t Record::*, std::optional<std::int32_t> Record::*,
-                            std::int64_t Record::*, std::uint32_t Record::*, bool Record::*, Node>;
+  std::string reason;  // empty while all is well
 
-template <typename Record>
-struct Field {
-  std::string_view key;
-  Target<Record> target;
+ private:
+  bool deeper() {
+    if (++depth_ <= MAX_DEPTH) return true;
+    reason = "it nests arrays and objects more than " + std::to_string(MAX_DEPTH) +
+             " deep, which no manifest does";
+    return false;
+  }
+  bool short_enough(const std::string& s) {
+    if (s.size() <= MAX_STRING_BYTES) return true;
+    reason = "it holds a string of " + std::to_string(s.size()) +
+             " bytes, longer than any path or name can be (" + std::to_string(MAX_STRING_BYTES) +
+             ")";
+    return false;
+  }
+
+  std::size_t depth_ = 0;
 };
 
-constexpr Field<Manifest> TOP_FIELDS[] = {{"tool", &Manifest::tool},
-                                          {"version", &Manifest::version},
-                                          {"sources", Node::Sources},
-                                          {"options", Node::Options},
-                                          {"archives", Node::Archives}};
-
-constexpr Field<ManifestSource> SOURCE_FIELDS[] = {{"path", &ManifestSource::path},
-                                                   {"kind", &ManifestSource::kind}};
-
-constexpr Field<ManifestOptions> OPTION_FIELDS[] = {{"format", &ManifestOptions::format},
-                                                    {"half_width", &ManifestOptions::half_width},
-                                                    {"only", Node::Only}};
-
-constexpr Field<ManifestArchive> ARCHIVE_FIELDS[] = {{"name", &ManifestArchive::name},
-                                                     {"source", &ManifestArchive::source},
-                                                     {"path", &ManifestArchive::path},
-                                                     {"folder", &ManifestArchive::folder},
-                                                     {"size", &ManifestArchive::size},
-                                                     {"crc32", &ManifestArchive::crc32},
-                                                     {"image", Node::Image},
-                                                     {"pictures", Node::Pictures},
-                                                     {"skipped_units", Node::SkippedUnits}};
-
-constexpr Field<ManifestImageExtent> IMAGE_FIELDS[] = {
-    {"path", &ManifestImageExtent::path},
-    {"data_file", &ManifestImageExtent::data_file},
-    {"track", &ManifestImageExtent::track},
-    {"mode", &ManifestImageExtent::mode},
-    {"extent_sector", &ManifestImageExtent::extent_sector},
-    {"size", &ManifestImageExtent::size}};
-
-constexpr Field<ManifestPicture> PICTURE_FIELDS[] = {
-    {"file", &ManifestPicture::file},
-    {"stem", &ManifestPicture::stem},
-    {"renamed_from", &ManifestPicture::renamed_from},
-    {"unit", &ManifestPicture::unit},
-    {"item", &ManifestPicture::item},
-    {"offset", &ManifestPicture::offset},
-    {"length", &ManifestPicture::length},
-    {"crc32", &ManifestPicture::crc32},
-    {"width", &ManifestPicture::width},
-    {"height", &ManifestPicture::height},
-    {"status", &ManifestPicture::status},
-    {"reason", &ManifestPicture::reason}};
-
-constexpr Field<ManifestSkippedUnit> SKIPPED_UNIT_FIELDS[] = {
-    {"label", &ManifestSkippedUnit::label},
-    {"unit", &ManifestSkippedUnit::unit},
-    {"reason", &ManifestSkippedUnit::reason}};
-
-template <typename Record, std::size_t N>
-std::span<const Field<Record>> fields_of(const Field<Record> (&table)[N]) {
-  return table;
-}
-
-template <typename T>
-struct is_optional : std::false_type {};
-template <typename T>
-struct is_optional<std::optional<T>> : std::true_type {};
-
-template <typename Record, typename T>
-constexpr bool is_optional_member(T Record::*) {
-  return is_optional<T>::value;
-}
-
-template <typename Record>
-bool required(const Target<Record>& target) {
-  return std::visit(
-      [](auto member) {
-        if constexpr (std::is_same_v<decltype(member), Node>) {
-          return member != Node::Image;
-        } else {
-          return !is_optional_member(member);
-        }
-      },
-      target);
-}
-
-// One value that is not an object or array, as the parser reports it.
-struct Scalar {
-  enum class Kind : std::uint8_t { Null, Boolean, Signed, Unsigned, Fraction, String } kind;
-  bool boolean = false;
-  std::int64_t signed_value = 0;      // Signed: the parser's, below zero (or -0)
-  std::uint64_t unsigned_value = 0;   // Unsigned
-  const std::string* text = nullptr;  // String: the string; Fraction: the number as written
-};
-
-const char* described(const Scalar& v) {
-  switch (v.kind) {
-    case Scalar::Kind::Null:
+const char* described(const Json& v) {
+  switch (v.type()) {
+    case Json::value_t::null:
       return "null";
-    case Scalar::Kind::Boolean:
+    case Json::value_t::boolean:
       return "a boolean";
-    case Scalar::Kind::Signed:
-    case Scalar::Kind::Unsigned:
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+    case Json::value_t::binary:
       return "an integer";
-    case Scalar::Kind::Fraction:
+    case Json::value_t::number_float:
       return "a number with a fraction or exponent";
-    case Scalar::Kind::String:
+    case Json::value_t::string:
       return "a string";
+    case Json::value_t::object:
+      return "an object";
+    case Json::value_t::array:
+      return "an array";
+    case Json::value_t::discarded:
+      break;
   }
   return "a value";
-}
-
-const char* described(Node n) {
-  if (n == Node::Image) return "an object or null";
-  return is_array(n) ? "an array" : "an object";
 }
 
 // What each member takes, for the message when it gets something else.
@@ -204,43 +125,38 @@ constexpr const char* WANTED<bool> = "a boolean";
 
 enum class Fit : std::uint8_t { Taken, WrongType, OutOfRange };
 
-Fit assign(std::string& to, const Scalar& v) {
-  if (v.kind != Scalar::Kind::String) return Fit::WrongType;
-  to = *v.text;
+Fit assign(std::string& to, const Json& v) {
+  if (!v.is_string()) return Fit::WrongType;
+  to = v.get_ref<const std::string&>();
   return Fit::Taken;
 }
 
-Fit assign(bool& to, const Scalar& v) {
-  if (v.kind != Scalar::Kind::Boolean) return Fit::WrongType;
-  to = v.boolean;
+Fit assign(bool& to, const Json& v) {
+  if (!v.is_boolean()) return Fit::WrongType;
+  to = v.get<bool>();
   return Fit::Taken;
-}
-
-// A number the parser could not hold as a 64-bit integer comes as a fraction; written without
-// a point or exponent it is an integer, only out of every member's range.
-bool written_as_integer(const std::string& text) {
-  return text.find_first_of(".eE") == std::string::npos;
 }
 
 template <std::integral Int>
-Fit assign(Int& to, const Scalar& v) {
-  if (v.kind == Scalar::Kind::Signed) {
-    if (!std::in_range<Int>(v.signed_value)) return Fit::OutOfRange;
-    to = static_cast<Int>(v.signed_value);
+Fit assign(Int& to, const Json& v) {
+  if (v.is_number_unsigned()) {
+    const auto n = v.get<std::uint64_t>();
+    if (!std::in_range<Int>(n)) return Fit::OutOfRange;
+    to = static_cast<Int>(n);
     return Fit::Taken;
   }
-  if (v.kind == Scalar::Kind::Unsigned) {
-    if (!std::in_range<Int>(v.unsigned_value)) return Fit::OutOfRange;
-    to = static_cast<Int>(v.unsigned_value);
+  if (v.is_number_integer()) {
+    const auto n = v.get<std::int64_t>();
+    if (!std::in_range<Int>(n)) return Fit::OutOfRange;
+    to = static_cast<Int>(n);
     return Fit::Taken;
   }
-  if (v.kind == Scalar::Kind::Fraction && written_as_integer(*v.text)) return Fit::OutOfRange;
-  return Fit::WrongType;
+  return v.is_binary() ? Fit::OutOfRange : Fit::WrongType;
 }
 
 template <typename T>
-Fit assign(std::optional<T>& to, const Scalar& v) {
-  if (v.kind == Scalar::Kind::Null) {
+Fit assign(std::optional<T>& to, const Json& v) {
+  if (v.is_null()) {
     to.reset();
     return Fit::Taken;
   }
@@ -250,340 +166,142 @@ Fit assign(std::optional<T>& to, const Scalar& v) {
   return fit;
 }
 
-std::string number_text(const Scalar& v) {
-  if (v.kind == Scalar::Kind::Signed) return std::to_string(v.signed_value);
-  if (v.kind == Scalar::Kind::Unsigned) return std::to_string(v.unsigned_value);
-  return *v.text;
+std::string number_text(const Json& v) {
+  if (!v.is_binary()) return v.dump();
+  return {v.get_binary().begin(), v.get_binary().end()};
 }
 
-// The reader of one manifest: the events of json::sax_parse in, the records out.
+std::string entry_path(const std::string& array, std::size_t index) {
+  return array + "[" + std::to_string(index) + "]";
+}
+
 class ManifestReader {
  public:
-  // The parser's events. Each returns true to read on; a refused value is noted and passed over
-  // so that a wrong "tool" further on can still be told.
-  bool null() { return value({Scalar::Kind::Null}); }
-  bool boolean(bool b) { return value({Scalar::Kind::Boolean, b}); }
-  bool number_integer(std::int64_t n) { return value({Scalar::Kind::Signed, false, n}); }
-  bool number_unsigned(std::uint64_t n) { return value({Scalar::Kind::Unsigned, false, 0, n}); }
-  bool number_float(double, const std::string& text) {
-    return value({Scalar::Kind::Fraction, false, 0, 0, &text});
+  // The reason the tree is not a manifest, or empty when it is one.
+  std::string read(const Json& top, Manifest& manifest) {
+    if (!top.is_object()) {
+      note(std::string("the manifest must be a JSON object, not ") + described(top), Weight::Tool);
+    } else {
+      read_record(top, manifest, "");
+      if (manifest.tool != TOOL) note(std::string(NOT_OURS), Weight::Tool);
+    }
+    return error_;
   }
-  bool string(std::string& s) { return value({Scalar::Kind::String, false, 0, 0, &s}); }
-  bool binary(json::binary_t&) { return true; }  // JSON text has none
-  bool start_object(std::size_t) { return open(false); }
-  bool start_array(std::size_t) { return open(true); }
-  bool key(std::string& name);
-  bool end_object() { return close(); }
-  bool end_array() { return close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
-    syntax_error_ = e.what();
-    return false;
-  }
-
-  // The reason the text is not a manifest: the syntax error, else what is wrong with "tool",
-  // else the first thing refused. Empty when it is one.
-  const std::string& error() const { return syntax_error_.empty() ? error_ : syntax_error_; }
-  Manifest& manifest() { return read_; }
 
  private:
-  struct Frame {
-    Node node;
-    std::string_view name;    // the key it is under, for the path in a message
-    int field = -1;           // object: the index of the current key in its table, -1: unknown
-    std::uint32_t seen = 0;   // object: the keys of its table met so far
-    std::size_t entries = 0;  // array: entries begun so far
-  };
-
   // How much a reason counts: one about "tool" says the file is someone else's, which explains
   // whatever else is wrong with it.
   enum class Weight : std::uint8_t { Content, Tool };
 
-  bool value(const Scalar& v);
-  bool open(bool array);
-  bool close();
-  void open_child(Node child);
-  void take_entry(Frame& array, const Scalar& v);
-  Node begin_entry(Frame& array, bool is_array_value);
+  // The object's keys of Record's table into its members, in the order written; then the first
+  // key of the table that must be there and is not.
+  template <IsRecord Record>
+  void read_record(const Json& object, Record& record, const std::string& path) {
+    std::uint32_t seen = 0;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+      std::uint32_t bit = 1;
+      for_each_field<Record>([&](const auto& field) {
+        if (field.key == it.key()) {
+          seen |= bit;
+          read_value(record.*field.member, it.value(), path, field.key);
+        }
+        bit <<= 1;
+      });
+    }
+    std::uint32_t bit = 1;
+    bool missing = false;
+    for_each_field<Record>([&](const auto& field) {
+      using Member = std::remove_cvref_t<decltype(record.*field.member)>;
+      constexpr bool optional = requires(Member m) { m.has_value(); };
+      if (!missing && !optional && (seen & bit) == 0) {
+        refuse(path, field.key, "is missing");
+        missing = true;
+      }
+      bit <<= 1;
+    });
+  }
 
-  template <typename Record>
-  void take(Record& record, const Field<Record>& field, const Scalar& v);
-  template <typename Record>
-  Node child_of(const Field<Record>& field, bool array);
-  template <typename Record>
-  void check_complete(const Frame& frame, std::span<const Field<Record>> fields);
-  template <typename Fn>
-  void with_record(Node node, Fn&& fn);
+  template <typename T>
+  void read_value(T& to, const Json& v, const std::string& path, std::string_view key) {
+    if constexpr (IsRecord<T>) {
+      if (!v.is_object()) return refuse(path, key, must_be("an object", v));
+      to = T{};
+      read_record(v, to, child_path(path, key));
+    } else if constexpr (std::is_same_v<T, std::optional<ManifestImageExtent>>) {
+      if (v.is_null()) return to.reset();
+      if (!v.is_object()) return refuse(path, key, must_be("an object or null", v));
+      read_record(v, to.emplace(), child_path(path, key));
+    } else if constexpr (requires { to.emplace_back(); } && !std::is_same_v<T, std::string>) {
+      if (!v.is_array()) return refuse(path, key, must_be("an array", v));
+      to.clear();
+      const std::string here = child_path(path, key);
+      for (std::size_t i = 0; i < v.size(); ++i) read_entry(to, v[i], entry_path(here, i));
+    } else {
+      const Fit fit = assign(to, v);
+      if (fit == Fit::WrongType) refuse(path, key, must_be(WANTED<T>, v));
+      if (fit == Fit::OutOfRange) refuse(path, key, "is out of range: " + number_text(v));
+    }
+  }
 
-  ManifestArchive& archive() { return read_.archives.back(); }
-  std::string where(std::size_t depth) const;
-  void refuse(std::string_view key, const std::string& what);
-  void note(std::string reason, Weight weight);
+  template <typename Entry>
+  void read_entry(std::vector<Entry>& to, const Json& v, const std::string& path) {
+    if constexpr (IsRecord<Entry>) {
+      if (!v.is_object()) return note(path + " " + must_be("an object", v), Weight::Content);
+      read_record(v, to.emplace_back(), path);
+    } else {
+      if (!v.is_string()) return note(path + " " + must_be("a string", v), Weight::Content);
+      to.push_back(v.get<std::string>());
+    }
+  }
 
-  Manifest read_;
-  std::vector<Frame> frames_;
+  static std::string must_be(const char* wanted, const Json& v) {
+    return std::string("must be ") + wanted + ", not " + described(v);
+  }
+
+  static std::string child_path(const std::string& path, std::string_view key) {
+    return path.empty() ? std::string(key) : path + "." + std::string(key);
+  }
+
+  // Notes that the record at `path` holds what it may not under `key`, or lacks it.
+  void refuse(const std::string& path, std::string_view key, const std::string& what) {
+    const Weight weight = path.empty() && key == "tool" ? Weight::Tool : Weight::Content;
+    note((path.empty() ? "" : path + ": ") + "\"" + std::string(key) + "\" " + what, weight);
+  }
+
+  // Keeps the first reason, unless a weightier one comes.
+  void note(std::string reason, Weight weight) {
+    if (!error_.empty() && weight <= error_weight_) return;
+    error_ = std::move(reason);
+    error_weight_ = weight;
+  }
+
   std::string error_;
   Weight error_weight_ = Weight::Content;
-  std::string syntax_error_;
 };
-
-// Calls fn(record, its fields) for the record an object node is.
-template <typename Fn>
-void ManifestReader::with_record(Node node, Fn&& fn) {
-  switch (node) {
-    case Node::Top:
-      return fn(read_, fields_of(TOP_FIELDS));
-    case Node::Source:
-      return fn(read_.sources.back(), fields_of(SOURCE_FIELDS));
-    case Node::Options:
-      return fn(read_.options, fields_of(OPTION_FIELDS));
-    case Node::Archive:
-      return fn(archive(), fields_of(ARCHIVE_FIELDS));
-    case Node::Image:
-      return fn(*archive().image, fields_of(IMAGE_FIELDS));
-    case Node::Picture:
-      return fn(archive().pictures.back(), fields_of(PICTURE_FIELDS));
-    case Node::SkippedUnit:
-      return fn(archive().skipped_units.back(), fields_of(SKIPPED_UNIT_FIELDS));
-    default:
-      return;
-  }
-}
-
-bool ManifestReader::key(std::string& name) {
-  Frame& frame = frames_.back();
-  with_record(frame.node, [&](auto&, auto fields) {
-    frame.field = -1;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      if (fields[i].key == name) {
-        frame.field = static_cast<int>(i);
-        frame.seen |= std::uint32_t{1} << i;
-        return;
-      }
-    }
-  });
-  return true;
-}
-
-bool ManifestReader::value(const Scalar& v) {
-  if (frames_.empty()) {
-    note(std::string("the manifest must be a JSON object, not ") + described(v), Weight::Tool);
-    return true;
-  }
-  Frame& frame = frames_.back();
-  if (is_array(frame.node)) {
-    take_entry(frame, v);
-  } else if (frame.field >= 0) {
-    with_record(frame.node, [&](auto& record, auto fields) {
-      take(record, fields[static_cast<std::size_t>(frame.field)], v);
-    });
-  }
-  return true;
-}
-
-template <typename Record>
-void ManifestReader::take(Record& record, const Field<Record>& field, const Scalar& v) {
-  std::visit(
-      [&](auto member) {
-        if constexpr (std::is_same_v<decltype(member), Node>) {
-          if (member == Node::Image && v.kind == Scalar::Kind::Null) {
-            archive().image.reset();
-          } else {
-            refuse(field.key,
-                   std::string("must be ") + described(member) + ", not " + described(v));
-          }
-        } else {
-          using Member = std::remove_cvref_t<decltype(record.*member)>;
-          const Fit fit = assign(record.*member, v);
-          if (fit == Fit::WrongType) {
-            refuse(field.key, std::string("must be ") + WANTED<Member> + ", not " + described(v));
-          } else if (fit == Fit::OutOfRange) {
-            refuse(field.key, "is out of range: " + number_text(v));
-          }
-        }
-      },
-      field.target);
-}
-
-void ManifestReader::take_entry(Frame& array, const Scalar& v) {
-  ++array.entries;
-  if (array.node == Node::Only && v.kind == Scalar::Kind::String) {
-    read_.options.only.push_back(*v.text);
-    return;
-  }
-  const char* wanted = array.node == Node::Only ? "a string" : "an object";
-  note(where(frames_.size()) + "[" + std::to_string(array.entries - 1) + "] must be " + wanted +
-           ", not " + described(v),
-       Weight::Content);
-}
-
-bool ManifestReader::open(bool array) {
-  if (frames_.empty()) {
-    if (array) note("the manifest must be a JSON object, not an array", Weight::Tool);
-    frames_.push_back({array ? Node::Skip : Node::Top, {}});
-    return true;
-  }
-  Frame& parent = frames_.back();
-  Node child = Node::Skip;
-  std::string_view name;
-  if (is_array(parent.node)) {
-    child = begin_entry(parent, array);
-  } else if (parent.field >= 0) {
-    with_record(parent.node, [&](auto&, auto fields) {
-      const auto& field = fields[static_cast<std::size_t>(parent.field)];
-      name = field.key;
-      child = child_of(field, array);
-    });
-  }
-  open_child(child);
-  frames_.push_back({child, name});
-  return true;
-}
-
-// The node an array or object under a known key opens, or Skip when the key wants something
-// else.
-template <typename Record>
-Node ManifestReader::child_of(const Field<Record>& field, bool array) {
-  const Node* child = std::get_if<Node>(&field.target);
-  if (child != nullptr && is_array(*child) == array) return *child;
-  std::visit(
-      [&](auto member) {
-        const char* wanted = nullptr;
-        if constexpr (std::is_same_v<decltype(member), Node>) {
-          wanted = described(member);
-        } else {
-          wanted = WANTED<std::remove_cvref_t<decltype(std::declval<Record&>().*member)>>;
-        }
-        refuse(field.key,
-               std::string("must be ") + wanted + ", not " + (array ? "an array" : "an object"));
-      },
-      field.target);
-  return Node::Skip;
-}
-
-// The record an entry of an array opens, made room for.
-Node ManifestReader::begin_entry(Frame& array, bool is_array_value) {
-  ++array.entries;
-  const Node entry = entry_of(array.node);
-  if (entry == Node::Skip || is_array_value) {
-    note(where(frames_.size()) + "[" + std::to_string(array.entries - 1) + "] must be " +
-             (entry == Node::Skip ? "a string" : "an object") + ", not " +
-             (is_array_value ? "an array" : "an object"),
-         Weight::Content);
-    return Node::Skip;
-  }
-  switch (entry) {
-    case Node::Source:
-      read_.sources.emplace_back();
-      break;
-    case Node::Archive:
-      read_.archives.emplace_back();
-      break;
-    case Node::Picture:
-      archive().pictures.emplace_back();
-      break;
-    case Node::SkippedUnit:
-      archive().skipped_units.emplace_back();
-      break;
-    default:
-      break;
-  }
-  return entry;
-}
-
-// An array or object under a known key starts afresh (a key given twice keeps the last).
-void ManifestReader::open_child(Node child) {
-  switch (child) {
-    case Node::Sources:
-      read_.sources.clear();
-      break;
-    case Node::Options:
-      read_.options = ManifestOptions{};
-      break;
-    case Node::Only:
-      read_.options.only.clear();
-      break;
-    case Node::Archives:
-      read_.archives.clear();
-      break;
-    case Node::Image:
-      archive().image.emplace();
-      break;
-    case Node::Pictures:
-      archive().pictures.clear();
-      break;
-    case Node::SkippedUnits:
-      archive().skipped_units.clear();
-      break;
-    default:
-      break;
-  }
-}
-
-bool ManifestReader::close() {
-  const Frame& frame = frames_.back();
-  with_record(frame.node, [&](auto&, auto fields) { check_complete(frame, fields); });
-  if (frame.node == Node::Top && read_.tool != TOOL) note(std::string(NOT_OURS), Weight::Tool);
-  frames_.pop_back();
-  return true;
-}
-
-template <typename Record>
-void ManifestReader::check_complete(const Frame& frame, std::span<const Field<Record>> fields) {
-  for (std::size_t i = 0; i < fields.size(); ++i) {
-    if ((frame.seen & (std::uint32_t{1} << i)) == 0 && required(fields[i].target)) {
-      refuse(fields[i].key, "is missing");
-      return;
-    }
-  }
-}
-
-// The path of the record open at `depth` frames, as "archives[0].pictures[12]"; empty for the
-// top object.
-std::string ManifestReader::where(std::size_t depth) const {
-  std::string path;
-  for (std::size_t i = 1; i < depth; ++i) {
-    const Frame& parent = frames_[i - 1];
-    if (is_array(parent.node)) {
-      path += "[" + std::to_string(parent.entries - 1) + "]";
-    } else {
-      if (!path.empty()) path += ".";
-      path += frames_[i].name;
-    }
-  }
-  return path;
-}
-
-// Notes that the current record's `key` holds what it may not, or is missing.
-void ManifestReader::refuse(std::string_view key, const std::string& what) {
-  const std::string path = where(frames_.size());
-  const Weight weight =
-      frames_.back().node == Node::Top && key == "tool" ? Weight::Tool : Weight::Content;
-  note((path.empty() ? "" : path + ": ") + "\"" + std::string(key) + "\" " + what, weight);
-}
-
-// Keeps the first reason, unless a weightier one comes.
-void ManifestReader::note(std::string reason, Weight weight) {
-  if (!error_.empty() && weight <= error_weight_) return;
-  error_ = std::move(reason);
-  error_weight_ = weight;
-}
 
 }  // namespace
 
 bool manifest_from_json(std::string_view text, Manifest& manifest, std::string& error) {
-  ManifestReader reader;
-  // The parser reports a syntax error through the reader; an exception is the library's own
+  if (std::cmp_greater(text.size(), MAX_MANIFEST_BYTES)) {
+    error = std::string(MANIFEST_TOO_LARGE);
+    return false;
+  }
+  Json tree;
+  BoundedTreeBuilder builder(tree);
+  // The parser reports a syntax error through the builder; an exception is the library's own
   // failure, which ends here.
   try {
-    json::sax_parse(text, &reader);
-  } catch (const json::exception& e) {
+    if (!Json::sax_parse(text, &builder)) {
+      error = builder.reason;
+      return false;
+    }
+  } catch (const Json::exception& e) {
     error = e.what();
     return false;
   }
-  if (!reader.error().empty()) {
-    error = reader.error();
-    return false;
-  }
-  manifest = std::move(reader.manifest());
+  Manifest read;
+  error = ManifestReader().read(tree, read);
+  if (!error.empty()) return false;
+  manifest = std::move(read);
   return true;
 }

@@ -1,9 +1,8 @@
 #include "output/emit.h"
 
+#include "output/bitmap_choice.h"
 #include "output/byte_sink.h"
 #include "output/naming.h"
-#include "output/palette_bmp.h"
-#include "output/truecolour.h"
 
 namespace {
 
@@ -12,8 +11,10 @@ namespace {
 constexpr std::size_t FILE_BUFFER_SIZE = 64 * 1024;
 
 // Built only when it happens: copying the path on every picture would allocate.
-Failure cannot_create(bool truecolour, const std::string& path) {
-  return {truecolour ? MessageId::TrueColourCreateFailed : MessageId::PaletteCreateFailed, path};
+Failure cannot_create(BitmapKind kind, const std::string& path) {
+  return {kind == BitmapKind::TrueColour ? MessageId::TrueColourCreateFailed
+                                         : MessageId::PaletteCreateFailed,
+          path};
 }
 
 }  // namespace
@@ -24,19 +25,14 @@ MaybeFailure write_bitmap_file(RunState& state, std::string_view prefix, std::in
   static std::string path;
   assign_output_path(path, state, prefix, number);
 
-  const bool truecolour = takes_truecolour_path(state);
-  if (truecolour) expand_and_halve(state);
+  const BitmapKind kind = choose_bitmap(state);
 
   OutputFile file;
-  if (!create_temporary_file(path, file)) return cannot_create(truecolour, path);
+  if (!create_temporary_file(path, file)) return cannot_create(kind, path);
   std::uint8_t buffer[FILE_BUFFER_SIZE];
   BufferedFile target{file, buffer, sizeof buffer};
   ByteSink sink = file_sink(target);
-  if (truecolour) {
-    write_truecolour_bmp(state, sink);
-  } else {
-    write_palette_bmp(state, sink);
-  }
+  write_bitmap(state, kind, sink);
   // A short bitmap is worse than none: the temporary file goes, whatever stood under the
   // final name stays.
   if (sink.failed || !flush_buffered_file(target)) {
@@ -47,8 +43,7 @@ MaybeFailure write_bitmap_file(RunState& state, std::string_view prefix, std::in
     case CommitResult::Committed:
       return std::nullopt;
     case CommitResult::NotReplaceable:
-      return cannot_create(truecolour,
-                           path);  // as when the bitmap couldn't be opened under its name
+      return cannot_create(kind, path);  // as when the bitmap couldn't be opened under its name
     case CommitResult::Failed:
       break;
   }

@@ -20,12 +20,18 @@ std::size_t format_suffix(std::int32_t number, char (&out)[3]) {
 
 constexpr std::string_view EXTENSION = ".BMP";
 
+// The stem of a picture whose name is empty (an SSCG entry whose name field begins with "." or a
+// zero byte): a file named ".png" would be hidden, and a stem must name something.
+constexpr std::string_view EMPTY_STEM = "_";
+
 }  // namespace
 
 std::string picture_stem(std::string_view prefix, std::int32_t number) {
   char digits[3];
+  const std::size_t length = format_suffix(number, digits);
+  if (prefix.empty() && length == 0) return std::string(EMPTY_STEM);
   std::string stem(prefix);
-  stem.append(digits, format_suffix(number, digits));
+  stem.append(digits, length);
   return stem;
 }
 

@@ -15,12 +15,15 @@ static_assert(TRIPLE_SIZE * (MASK_SIZE - 1) <= PIXELS_SIZE);
 
 }  // namespace
 
-bool takes_truecolour_path(const RunState& state) {
-  if (!state.truecolour_mode) return false;
-  for (const std::int32_t width : HALVED_WIDTHS) {
-    if (state.width == width) return true;
+bool is_halved_width(std::int32_t width) {
+  for (const std::int32_t halved : HALVED_WIDTHS) {
+    if (width == halved) return true;
   }
   return false;
+}
+
+bool takes_truecolour_path(const RunState& state) {
+  return state.truecolour_mode && is_halved_width(state.width);
 }
 
 void expand_and_halve(RunState& state) {

@@ -7,6 +7,9 @@
 #include "base/run_state.h"
 #include "output/byte_sink.h"
 
+// Whether a picture `width` pixels wide is one that the half-width mode halves: 512 or 640.
+[[nodiscard]] bool is_halved_width(std::int32_t width);
+
 // Whether the current picture takes the true-colour path: the mode is on and the width is 512
 // or 640. The height plays no part.
 [[nodiscard]] bool takes_truecolour_path(const RunState& state);

@@ -1,6 +1,6 @@
 #include "pack/archive_walk.h"
 
-#include <memory>
+#include <new>
 
 #include "base/memory_source.h"
 #include "base/run_state.h"
@@ -30,12 +30,12 @@ WalkedArchive walk_source(const CatalogueRow& row, const IndexBlock& index,
                           const ByteSource& archive) {
   // Left as they come: the walkers use no byte they did not read (and a walk that reads no
   // records never touches most of them).
-  const auto chunk = std::make_unique_for_overwrite<std::uint8_t[]>(CHUNK_SIZE);
-  const auto item = std::make_unique_for_overwrite<std::uint8_t[]>(ITEM_SIZE);
+  const WalkBufferSpace buffers;
+  if (!buffers.complete()) throw std::bad_alloc();
   WalkedArchive walked;
   // The consumer never fails, so neither does the walk.
-  (void)walk_archive({row, index, archive, {chunk.get(), item.get()}, false}, remembering(walked),
-                     &walked.layout);
+  (void)walk_archive({row, index, archive, {buffers.chunk.get(), buffers.item.get()}, false},
+                     remembering(walked), &walked.layout);
   return walked;
 }
 

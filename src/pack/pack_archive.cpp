@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "codec/span_chain_format.h"
 #include "pack/parallel.h"
 #include "pack/reencode.h"
 
@@ -11,7 +12,7 @@ namespace {
 // A record holds width and height in 16 bits, and the decoder's mask buffer one marker a pixel
 // and one more.
 bool too_many_pixels(const EditedColours& edited) {
-  return edited.width > 65535 || edited.height > 65535 ||
+  return edited.width > MAX_SIDE || edited.height > MAX_SIDE ||
          static_cast<std::size_t>(edited.width) * static_cast<std::size_t>(edited.height) >=
              MASK_SIZE;
 }

@@ -6,6 +6,7 @@
 #include "base/run_state.h"
 #include "pack/rebuild.h"
 #include "pack/rebuild_parts.h"
+#include "walkers/sector_table_format.h"
 
 RebuiltArchive rebuild_archive(const CatalogueRow& row, const IndexBlock& index,
                                const ByteSource& original, const ArchiveLayout& layout,
@@ -57,12 +58,13 @@ PackOutcome archive_length_failure(const std::vector<Splice>& splices,
 PackOutcome moved_table(const CatalogueRow& row, const IndexBlock& index,
                         const std::vector<Splice>& splices, const std::vector<NewRecord>& records,
                         const std::vector<UnitStart>& starts, std::vector<TableWrite>& writes) {
-  for (std::int32_t p = row.table_first; p <= row.table_end; p += 2) {
+  for (std::int32_t p = row.table_first; p <= row.table_end; p += TABLE_ENTRY_SIZE) {
     const std::int64_t sector = read_be16(index.bytes + p);
     std::int64_t moved = moved_position(splices, sector * static_cast<std::int64_t>(SECTOR_SIZE));
     // A unit whose bytes begin behind padding of its own (the PORT bundle) starts there.
     for (const UnitStart& start : starts) {
-      if (p < row.table_end && start.unit == (p - row.table_first) / 2) moved += start.padding;
+      if (p < row.table_end && start.unit == (p - row.table_first) / TABLE_ENTRY_SIZE)
+        moved += start.padding;
     }
     if (PackOutcome failure = archive_length_failure(splices, records, moved)) return failure;
     const std::int64_t moved_sector = moved / static_cast<std::int64_t>(SECTOR_SIZE);

@@ -16,11 +16,11 @@
 #include "base/run_state.h"
 #include "pack/rebuild.h"
 #include "pack/rebuild_parts.h"
+#include "walkers/bundle_format.h"
+#include "walkers/sector_table_format.h"
 
 namespace {
 
-// Smaller items are not pictures to the bundle walker: a record is padded to this.
-constexpr std::size_t MIN_PICTURE_ITEM = 544;
 constexpr std::int64_t SECTOR = static_cast<std::int64_t>(SECTOR_SIZE);
 
 struct Item {
@@ -30,7 +30,7 @@ struct Item {
 
 Item item_of(const BundleLayout& bundle, std::int32_t item) {
   const std::uint8_t* entry = bundle.entries[static_cast<std::size_t>(item)].data();
-  return {read_be24(entry + 1), read_be24(entry + 5)};
+  return {read_be24(entry + BUNDLE_ITEM_OFFSET_FIELD), read_be24(entry + BUNDLE_ITEM_SIZE_FIELD)};
 }
 
 bool overlap(Item a, Item b) {
@@ -49,10 +49,9 @@ bool range_bytes(const ByteSource& original, const RangeLayout& range,
 }
 
 void set_entry(std::uint8_t* bundle, std::int32_t item, std::size_t offset, std::size_t size) {
-  std::uint8_t* entry =
-      bundle + BUNDLE_HEADER_SIZE + BUNDLE_ENTRY_SIZE * static_cast<std::size_t>(item);
-  write_be24(entry + 1, static_cast<std::uint32_t>(offset));
-  write_be24(entry + 5, static_cast<std::uint32_t>(size));
+  std::uint8_t* entry = bundle + bundle_entry_offset(static_cast<std::size_t>(item));
+  write_be24(entry + BUNDLE_ITEM_OFFSET_FIELD, static_cast<std::uint32_t>(offset));
+  write_be24(entry + BUNDLE_ITEM_SIZE_FIELD, static_cast<std::uint32_t>(size));
 }
 
 // Whether every changed item fits where its old one was, touching no other item.
@@ -88,7 +87,8 @@ void write_in_place(std::vector<std::uint8_t>& bytes, const BundleLayout& bundle
 // A bundle can be laid out again when all of it was read: its header, every entry its count
 // gives, every item.
 bool readable_whole(const BundleLayout& bundle, const RangeLayout& range) {
-  if (!bundle.has_header || read_be16(bundle.header.data() + 2) != bundle.entries.size()) {
+  if (!bundle.has_header ||
+      read_be16(bundle.header.data() + BUNDLE_COUNT_FIELD) != bundle.entries.size()) {
     return false;
   }
   for (std::size_t k = 0; k < bundle.entries.size(); ++k) {
@@ -103,11 +103,10 @@ std::vector<std::uint8_t> lay_out_again(const std::vector<std::uint8_t>& current
                                         const std::vector<NewRecord>& records,
                                         const std::vector<std::size_t>& mine) {
   const std::size_t n = bundle.entries.size();
-  std::vector<std::uint8_t> bytes(BUNDLE_HEADER_SIZE + BUNDLE_ENTRY_SIZE * n);
+  std::vector<std::uint8_t> bytes(bundle_entry_offset(n));
   std::memcpy(bytes.data(), bundle.header.data(), BUNDLE_HEADER_SIZE);
   for (std::size_t k = 0; k < n; ++k) {
-    std::memcpy(bytes.data() + BUNDLE_HEADER_SIZE + BUNDLE_ENTRY_SIZE * k, bundle.entries[k].data(),
-                BUNDLE_ENTRY_SIZE);
+    std::memcpy(bytes.data() + bundle_entry_offset(k), bundle.entries[k].data(), BUNDLE_ENTRY_SIZE);
   }
   std::vector<const NewRecord*> changed(n, nullptr);
   for (const std::size_t r : mine) changed[static_cast<std::size_t>(records[r].item)] = &records[r];
@@ -171,7 +170,7 @@ RebuiltArchive rebuild_bundles(const CatalogueRow& row, const IndexBlock& index,
   }
   // The table whose closing entry holds the fixed-up byte: PORT's.
   const bool closing_fixed = row.table_end + 1 == static_cast<std::int32_t>(INDEX_FIXUP_OFFSET);
-  const std::int32_t last_bundle = (row.table_end - row.table_first) / 2 - 1;
+  const std::int32_t last_bundle = table_ranges(row) - 1;
 
   std::vector<Splice> splices;
   std::vector<UnitStart> starts;

@@ -9,6 +9,7 @@
 #include "base/run_state.h"
 #include "pack/rebuild.h"
 #include "pack/rebuild_parts.h"
+#include "walkers/directory_format.h"
 
 namespace {
 
@@ -25,10 +26,11 @@ RebuiltArchive rebuild_directory(const ByteSource& original, const ArchiveLayout
   for (std::size_t r = 0; r < records.size(); ++r) {
     if ((out.failure = record_length_failure(records[r]))) return out;
     const std::uint8_t* entry = entries[static_cast<std::size_t>(records[r].unit)].data();
-    const std::int64_t start = std::int64_t{read_be16(entry + 2)} * SECTOR;
+    const std::int64_t start = std::int64_t{read_be16(entry + DIRECTORY_START_FIELD)} * SECTOR;
     // The sectors the old record took.
     const std::int64_t room =
-        std::max<std::int64_t>(1, whole_sectors(read_be24(entry + 5))) * SECTOR;
+        std::max<std::int64_t>(1, whole_sectors(read_be24(entry + DIRECTORY_RECORD_SIZE_FIELD))) *
+        SECTOR;
     if (start < static_cast<std::int64_t>(DIRECTORY_SIZE)) {  // the record would overwrite it
       out.failure = PackFailure{PackProblem::SharedBytes, records[r].name, {}};
       return out;
@@ -43,24 +45,24 @@ RebuiltArchive rebuild_directory(const ByteSource& original, const ArchiveLayout
 
   // The directory as read, with the entries' new start sectors and sizes: a splice of its own
   // at the archive's start, of the same length.
-  std::vector<std::uint8_t> directory(DIRECTORY_HEADER_SIZE +
-                                      DIRECTORY_ENTRY_SIZE * entries.size());
+  std::vector<std::uint8_t> directory(directory_entry_offset(entries.size()));
   std::memcpy(directory.data(), layout.directory.header.data(), DIRECTORY_HEADER_SIZE);
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    std::uint8_t* entry = directory.data() + DIRECTORY_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * i;
+    std::uint8_t* entry = directory.data() + directory_entry_offset(i);
     std::memcpy(entry, entries[i].data(), DIRECTORY_ENTRY_SIZE);
-    const std::int64_t start = std::int64_t{read_be16(entry + 2)} * SECTOR;
+    const std::int64_t start = std::int64_t{read_be16(entry + DIRECTORY_START_FIELD)} * SECTOR;
     const std::int64_t moved = moved_position(splices, start);
     if (PackOutcome failure = archive_length_failure(splices, records, moved)) {
       out.failure = failure;
       return out;
     }
-    write_be16(entry + 2, static_cast<std::uint32_t>(moved / SECTOR));
+    write_be16(entry + DIRECTORY_START_FIELD, static_cast<std::uint32_t>(moved / SECTOR));
   }
   for (const NewRecord& record : records) {
-    std::uint8_t* entry = directory.data() + DIRECTORY_HEADER_SIZE +
-                          DIRECTORY_ENTRY_SIZE * static_cast<std::size_t>(record.unit);
-    write_be24(entry + 5, static_cast<std::uint32_t>(record.bytes.size()));
+    std::uint8_t* entry =
+        directory.data() + directory_entry_offset(static_cast<std::size_t>(record.unit));
+    write_be24(entry + DIRECTORY_RECORD_SIZE_FIELD,
+               static_cast<std::uint32_t>(record.bytes.size()));
   }
   const auto directory_length = static_cast<std::int64_t>(directory.size());
   // Every record starts at or past DIRECTORY_SIZE, so this splice comes first and overlaps none.

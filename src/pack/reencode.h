@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,14 +13,14 @@
 #include "codec/encoder.h"
 #include "pack/pack_failure.h"
 
-// The decoder's two buffers and a run state that points at them.
+// The decoder's two buffers and a run state that points at them. Throws std::bad_alloc when
+// the heap can't give them.
 struct DecodeSpace {
-  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(PIXELS_SIZE);
-  std::vector<std::uint8_t> mask = std::vector<std::uint8_t>(MASK_SIZE);
+  DecodeBuffers buffers;
   RunState state;
   DecodeSpace() {
-    state.pixels = pixels.data();
-    state.mask = mask.data();
+    if (!buffers.complete()) throw std::bad_alloc();
+    buffers.lend_to(state);
   }
   DecodeSpace(const DecodeSpace&) = delete;
   DecodeSpace& operator=(const DecodeSpace&) = delete;

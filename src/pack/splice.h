@@ -13,9 +13,6 @@
 #include "base/index_block.h"  // SECTOR_SIZE
 #include "pack/pack_failure.h"
 
-// The sector number that the most sectors of an archive allow (16-bit table entries).
-inline constexpr std::int64_t MAX_SECTOR = 65535;
-
 struct Splice {
   std::int64_t start;               // in the original archive
   std::int64_t old_length;          // the bytes replaced: more than 0

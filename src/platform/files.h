@@ -1,6 +1,7 @@
 // Finding and naming files.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +20,10 @@
 
 // Creates the folder `path` and every missing folder above it, as `mkdir -p` does. True when it
 // is a folder afterwards (also when it was one before); otherwise false, with why in `reason`
-// ("not a folder: <path>" when a file stands in the way, or the system's own words).
-[[nodiscard]] bool create_directories(const std::string& path, std::string& reason);
+// ("not a folder: <path>" when a file stands in the way, or the system's own words). Where
+// `made` is given, it gets the length of each leading part of `path` that was made a folder.
+[[nodiscard]] bool create_directories(const std::string& path, std::string& reason,
+                                      std::vector<std::size_t>* made = nullptr);
 
 // create_directories with the reason starting in lower case, as the tool's messages have it.
 [[nodiscard]] bool make_folders(const std::string& path, std::string& reason);
@@ -63,3 +66,44 @@ enum class PathKind {
 // Whether `inner` is `folder` or lies below it; both as resolved_path gives them. On Windows
 // letter case is ignored.
 [[nodiscard]] bool path_is_within(const std::string& folder, const std::string& inner);
+
+// Whether `path` names a regular file (following symbolic links).
+[[nodiscard]] bool is_file(const std::string& path);
+
+// Whether two paths name one file or one folder (false when either is missing).
+[[nodiscard]] bool same_file(const std::string& a, const std::string& b);
+
+// Removes a file (or a link, not what it points to), if it is there.
+void remove_file(const std::string& path);
+
+// Removes the folder `path` if it is there and empty.
+void remove_empty_folder(const std::string& path);
+
+// Whether anything stands at `path`: a file, a folder, a special file or a link (even one that
+// leads nowhere).
+[[nodiscard]] bool entry_exists(const std::string& path);
+
+// What making the folder `path` (as create_directories makes it) would end at, when that is
+// there already: `path` itself when it is there, "disc" for "disc/not-there/.."; empty when
+// the folder is still to be made.
+[[nodiscard]] std::string existing_target_of(const std::string& path);
+
+// The size of a file, or -1 with the reason.
+[[nodiscard]] std::int64_t file_size_of(const std::string& path, std::string& reason);
+
+// Every byte of the file at `path`; false with the reason when it can't be read whole.
+[[nodiscard]] bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes,
+                                   std::string& reason);
+
+// The absolute form of `path` (relative to the current folder), spelled as the platform does;
+// `path` itself when the current folder can't be found.
+[[nodiscard]] std::string absolute_path(const std::string& path);
+
+// Paths as text: nothing below looks at the file system.
+
+// The last component of a path ("" when it ends in a separator).
+[[nodiscard]] std::string file_name_of(std::string_view path);
+
+// The path with the extension of its last component (if any) replaced by `extension` (".cue").
+// A name that starts with its only "." (".hidden"), "." and ".." have no extension.
+[[nodiscard]] std::string with_extension(std::string_view path, std::string_view extension);

@@ -1,8 +1,9 @@
 // What an interruption of the run leaves behind: nothing half written. SIGINT, SIGTERM and
 // SIGHUP (on Windows the console's control events: Ctrl+C, Ctrl+Break, a closed window, a log
 // off or shut down) remove every temporary file still being written and end the process with
-// status 128 + the signal's number (130 on Windows). Files already renamed to their final names
-// stay.
+// status 128 + the signal's number (130 on Windows). A set of files taking its names
+// (file_set.h) is put back as it was before, and the folders made for an output that are empty
+// are removed; files already renamed to their final names otherwise stay.
 //
 // The handler runs in a signal's context, so the names of the files in flight live in a fixed
 // table of static buffers, one slot per file being written at once; claiming and releasing a
@@ -51,3 +52,8 @@ void release_in_flight_slot(int slot);
 // enough (the writer may be the handler's own thread). Safe in a signal handler when `remove`
 // and `wait` are.
 void remove_in_flight_files(void (*remove)(const char* path), bool (*wait)(int round));
+
+// The same sweep for a run that ends early for another reason (it ran out of memory): stops
+// every later claim and removes every temporary file still being written. Not for a signal's
+// context; any thread may call it.
+void remove_files_in_flight();

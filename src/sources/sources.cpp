@@ -4,6 +4,7 @@
 #include "platform/ascii.h"
 #include "platform/files.h"
 #include "texts/command_texts.h"
+#include "walkers/sector_table_format.h"
 
 namespace {
 
@@ -38,16 +39,13 @@ std::string as_folder(const std::string& path) {
   return is_separator(path.back()) ? path : path + native_separator();
 }
 
-constexpr std::string_view INDEX_FILE = "1ST.BIN";
-constexpr std::string_view ARCHIVE_EXTENSION = ".PAK";
-
 std::string resolve_folder(const std::string& typed, std::int32_t source, const CategorySet& only,
                            ResolvedSources& resolved) {
   const std::string folder = as_folder(typed);
   const std::vector<std::string> names = list_directory(typed);
   // Without 1ST.BIN its path is still the one named in the message when it can't be opened.
-  std::string index = entry_named(names, INDEX_FILE);
-  index = folder + (index.empty() ? std::string(INDEX_FILE) : index);
+  std::string index = entry_named(names, INDEX_FILE_NAME);
+  index = folder + (index.empty() ? std::string(INDEX_FILE_NAME) : index);
   bool any = false;
   for (const CatalogueRow& row : CATALOGUE) {
     const std::string name =
@@ -73,7 +71,7 @@ std::string resolve_image(const std::string& typed, std::int32_t source, const C
   auto image = std::make_unique<DiscImage>();
   std::string error;
   if (!open_disc_image(typed, *image, error)) return not_a_disc_image(typed, error);
-  const DiscFile* index = find_disc_file(*image, INDEX_FILE);
+  const DiscFile* index = find_disc_file(*image, INDEX_FILE_NAME);
   bool any = false;
   for (const CatalogueRow& row : CATALOGUE) {
     const DiscFile* file =
@@ -118,7 +116,7 @@ std::string resolve_archive_file(const std::string& typed, std::int32_t source,
     const bool needs_index = row->walker != WalkerKind::Directory;
     resolved.archives.push_back(
         {row, source, SourceKind::Archive, typed,
-         needs_index ? find_in_directory(typed.substr(0, name_start), INDEX_FILE) : ""});
+         needs_index ? find_in_directory(typed.substr(0, name_start), INDEX_FILE_NAME) : ""});
   }
   return {};
 }
@@ -201,7 +199,7 @@ std::string open_archive(const SourceArchive& archive, OpenArchive& open) {
         return cannot_read(archive.archive_path, REASON_NO_INDEX_BESIDE);
       }
       const ByteSource index = disc_file_source(*archive.image, *archive.image_index);
-      if (load_index_block(index, *open.index) < archive.row->table_end + 2) {
+      if (!index_covers_table(*archive.row, load_index_block(index, *open.index))) {
         return cannot_read(archive.index_path, REASON_INDEX_TOO_SHORT);
       }
     }
@@ -217,7 +215,7 @@ std::string open_archive(const SourceArchive& archive, OpenArchive& open) {
     const std::int32_t supplied = load_index_block(file_source(index_file), *open.index);
     close_input_file(index_file);
     // The walk reads the archive's sector table from the block, so all of it must be there.
-    if (supplied < archive.row->table_end + 2) {
+    if (!index_covers_table(*archive.row, supplied)) {
       return cannot_read(archive.index_path, REASON_INDEX_TOO_SHORT);
     }
   }

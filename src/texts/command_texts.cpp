@@ -2,102 +2,27 @@
 
 #include <cstdio>
 
+#include "base/run_state.h"
+#include "codec/span_chain_format.h"
+#include "texts/printable.h"
+#include "walkers/sector_table_format.h"
+
 namespace {
 
 std::string number_text(std::int64_t value) { return std::to_string(value); }
 
+// A limit as the texts quote it, the digits in groups of three: 491520 gives "491,520".
+std::string limit_text(std::int64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
+}
+
 }  // namespace
-
-// pak2bmp converts the game's picture archives into pictures.
-//
-// usage:
-//   pak2bmp extract [OPTIONS] SOURCE...   every picture of the sources into a folder
-//   pak2bmp list [--json] [--only LIST] SOURCE...
-//                                         what the sources hold, without converting
-//   pak2bmp pack [OPTIONS] DISC PICTURES -o NEW_DISC
-//                                         edited pictures back into the archives
-//   pak2bmp help [extract|list|pack]      this text, or the options of one command
-//   pak2bmp --version                     the version
-//   pak2bmp ARCHIVE [x]                   the classic form: one archive into bitmaps beside
-//                                         the program (x: the half-width true-colour mode)
-//
-// A SOURCE is a disc folder (1ST.BIN and any of BGCG, EVENTCG, CHARCG, PORT, TELOPCG, SSCG
-// .PAK, in any letter case), one archive file with 1ST.BIN beside it (SSCG needs none), or a
-// disc image: a .cue sheet, an .iso, or a raw .bin of 2,352-byte sectors.
-extern const std::string_view HELP_OVERVIEW =
-    "pak2bmp converts the game's picture archives into pictures.\n"
-    "\n"
-    "usage:\n"
-    "  pak2bmp extract [OPTIONS] SOURCE...   every picture of the sources into a folder\n"
-    "  pak2bmp list [--json] [--only LIST] SOURCE...\n"
-    "                                        what the sources hold, without converting\n"
-    "  pak2bmp pack [OPTIONS] DISC PICTURES -o NEW_DISC\n"
-    "                                        edited pictures back into the archives\n"
-    "  pak2bmp help [extract|list|pack]      this text, or the options of one command\n"
-    "  pak2bmp --version                     the version\n"
-    "  pak2bmp ARCHIVE [x]                   the classic form: one archive into bitmaps beside\n"
-    "                                        the program (x: the half-width true-colour mode)\n"
-    "\n"
-    "A SOURCE is a disc folder (1ST.BIN and any of BGCG, EVENTCG, CHARCG, PORT, TELOPCG, SSCG\n"
-    ".PAK, in any letter case), one archive file with 1ST.BIN beside it (SSCG needs none), or a\n"
-    "disc image: a .cue sheet, an .iso, or a raw .bin of 2,352-byte sectors.\n";
-
-// usage: pak2bmp extract [OPTIONS] SOURCE...
-//
-// Writes every picture of the sources to DIR/<ARCHIVE>/, with DIR/manifest.json (what came
-// from where) and DIR/index.html (a gallery).
-//
-//   -o, --output DIR    the output folder, made if missing (default: the current folder)
-//   --format png|bmp    the pictures' format (default: png)
-//   -x, --half-width    pictures 512 or 640 wide as true-colour pictures of half the width
-//   --only LIST         only these archives, comma-separated, any letter case (bgcg,sscg)
-//   -j, --jobs N        worker threads (default: one per hardware thread)
-//   -q, --quiet         no progress and no summary lines
-//   --no-gallery        no index.html
-//
-// The classic form, pak2bmp ARCHIVE [x], still converts one archive into bitmaps beside the
-// program.
-extern const std::string_view HELP_EXTRACT =
-    "usage: pak2bmp extract [OPTIONS] SOURCE...\n"
-    "\n"
-    "Writes every picture of the sources to DIR/<ARCHIVE>/, with DIR/manifest.json (what came\n"
-    "from where) and DIR/index.html (a gallery).\n"
-    "\n"
-    "  -o, --output DIR    the output folder, made if missing (default: the current folder)\n"
-    "  --format png|bmp    the pictures' format (default: png)\n"
-    "  -x, --half-width    pictures 512 or 640 wide as true-colour pictures of half the width\n"
-    "  --only LIST         only these archives, comma-separated, any letter case (bgcg,sscg)\n"
-    "  -j, --jobs N        worker threads (default: one per hardware thread)\n"
-    "  -q, --quiet         no progress and no summary lines\n"
-    "  --no-gallery        no index.html\n"
-    "\n"
-    "The classic form, pak2bmp ARCHIVE [x], still converts one archive into bitmaps beside the\n"
-    "program.\n";
-
-// usage: pak2bmp list [--json] [--only LIST] SOURCE...
-//
-// Prints every picture of the sources in the order of the archives (archive, name, width ×
-// height, the record's offset and length in the archive) and every unit that holds none, from
-// the records' headers alone: nothing is decoded or written.
-//
-//   --json              the manifest that extract would write, without its files
-//   --only LIST         only these archives, comma-separated, any letter case (bgcg,sscg)
-//
-// The classic form, pak2bmp ARCHIVE [x], still converts one archive into bitmaps beside the
-// program.
-extern const std::string_view HELP_LIST =
-    "usage: pak2bmp list [--json] [--only LIST] SOURCE...\n"
-    "\n"
-    "Prints every picture of the sources in the order of the archives (archive, name, width "
-    "\xC3\x97\n"
-    "height, the record's offset and length in the archive) and every unit that holds none, from\n"
-    "the records' headers alone: nothing is decoded or written.\n"
-    "\n"
-    "  --json              the manifest that extract would write, without its files\n"
-    "  --only LIST         only these archives, comma-separated, any letter case (bgcg,sscg)\n"
-    "\n"
-    "The classic form, pak2bmp ARCHIVE [x], still converts one archive into bitmaps beside the\n"
-    "program.\n";
 
 // "pak2bmp <version>\n"
 std::string version_line(std::string_view version) {
@@ -106,40 +31,38 @@ std::string version_line(std::string_view version) {
 
 // "pak2bmp: <what>\n" "Run 'pak2bmp help' to see how to use it.\n"
 std::string usage_error(std::string_view what) {
-  return "pak2bmp: " + std::string(what) + "\nRun 'pak2bmp help' to see how to use it.\n";
+  return "pak2bmp: " + printable(what) + "\nRun 'pak2bmp help' to see how to use it.\n";
 }
 
 // "'<name>' is not an archive (BGCG, EVENTCG, CHARCG, PORT, TELOPCG, SSCG)"
 std::string not_a_category(std::string_view name) {
-  return "'" + std::string(name) +
-         "' is not an archive (BGCG, EVENTCG, CHARCG, PORT, TELOPCG, SSCG)";
+  return "'" + printable(name) + "' is not an archive (BGCG, EVENTCG, CHARCG, PORT, TELOPCG, SSCG)";
 }
 
 // "unknown help topic '<topic>'"
 std::string unknown_help_topic(std::string_view topic) {
-  return "unknown help topic '" + std::string(topic) + "'";
+  return "unknown help topic '" + printable(topic) + "'";
 }
 
 // "pak2bmp: cannot read '<path>': <reason>\n"
 std::string cannot_read(std::string_view path, std::string_view reason) {
-  return "pak2bmp: cannot read '" + std::string(path) + "': " + std::string(reason) + "\n";
+  return "pak2bmp: cannot read '" + printable(path) + "': " + printable(reason) + "\n";
 }
 
 // "pak2bmp: '<path>' is not a disc image this tool can read: <reason>\n"
 std::string not_a_disc_image(std::string_view path, std::string_view reason) {
-  return "pak2bmp: '" + std::string(path) +
-         "' is not a disc image this tool can read: " + std::string(reason) + "\n";
+  return "pak2bmp: '" + printable(path) +
+         "' is not a disc image this tool can read: " + printable(reason) + "\n";
 }
 
 // "pak2bmp: cannot write '<path>': <reason>\n"
 std::string cannot_write(std::string_view path, std::string_view reason) {
-  return "pak2bmp: cannot write '" + std::string(path) + "': " + std::string(reason) + "\n";
+  return "pak2bmp: cannot write '" + printable(path) + "': " + printable(reason) + "\n";
 }
 
 // "pak2bmp: cannot make the folder '<path>': <reason>\n"
 std::string cannot_make_folder(std::string_view path, std::string_view reason) {
-  return "pak2bmp: cannot make the folder '" + std::string(path) + "': " + std::string(reason) +
-         "\n";
+  return "pak2bmp: cannot make the folder '" + printable(path) + "': " + printable(reason) + "\n";
 }
 
 // "holds none of the six archives"
@@ -164,13 +87,13 @@ std::string commit_failure_reason(CommitResult result, const std::string& system
 
 // "<name>: skipped (<reason>)\n"
 std::string skipped_line(std::string_view name, std::string_view reason) {
-  return std::string(name) + ": skipped (" + std::string(reason) + ")\n";
+  return printable(name) + ": skipped (" + printable(reason) + ")\n";
 }
 
 // "<written> pictures written to <folder> (<skipped> skipped, <empty> empty)\n"
 std::string extract_done(std::int64_t written, std::string_view folder, std::int64_t skipped,
                          std::int64_t empty) {
-  return number_text(written) + " pictures written to " + std::string(folder) + " (" +
+  return number_text(written) + " pictures written to " + printable(folder) + " (" +
          number_text(skipped) + " skipped, " + number_text(empty) + " empty)\n";
 }
 
@@ -179,7 +102,7 @@ std::string archive_summary(std::string_view archive, std::int64_t written, std:
                             std::int64_t empty, std::int64_t total, double seconds) {
   char time[32];
   std::snprintf(time, sizeof time, "%.2f", seconds);
-  return std::string(archive) + ": " + number_text(written) + " written, " + number_text(skipped) +
+  return printable(archive) + ": " + number_text(written) + " written, " + number_text(skipped) +
          " skipped, " + number_text(empty) + " empty of " + number_text(total) + " in " + time +
          " s\n";
 }
@@ -189,9 +112,10 @@ std::string progress_line(std::string_view archive, std::int64_t done, std::int6
                           double seconds) {
   constexpr int BAR = 30;
   const int filled = total > 0 ? static_cast<int>(done * BAR / total) : BAR;
+  const std::string shown = printable(archive);
   char line[160];
   std::snprintf(line, sizeof line, "\r%-8.*s %5lld/%-5lld [%.*s%.*s] %6.1f s",
-                static_cast<int>(archive.size()), archive.data(), static_cast<long long>(done),
+                static_cast<int>(shown.size()), shown.data(), static_cast<long long>(done),
                 static_cast<long long>(total), filled, "##############################",
                 BAR - filled, "..............................", seconds);
   return line;
@@ -200,15 +124,15 @@ std::string progress_line(std::string_view archive, std::int64_t done, std::int6
 // "<archive>  <name>  <width> × <height>  offset <offset>  length <length>\n"
 std::string list_picture_line(std::string_view archive, std::string_view name, std::int32_t width,
                               std::int32_t height, std::int64_t offset, std::int64_t length) {
-  return std::string(archive) + "  " + std::string(name) + "  " + number_text(width) +
-         " \xC3\x97 " + number_text(height) + "  offset " + number_text(offset) + "  length " +
+  return printable(archive) + "  " + printable(name) + "  " + number_text(width) + " \xC3\x97 " +
+         number_text(height) + "  offset " + number_text(offset) + "  length " +
          number_text(length) + "\n";
 }
 
 // "<archive>  <label>: skipped (<reason>)\n"
 std::string list_skipped_line(std::string_view archive, std::string_view label,
                               std::string_view reason) {
-  return std::string(archive) + "  " + skipped_line(label, reason);
+  return printable(archive) + "  " + skipped_line(label, reason);
 }
 
 // "Pictures extracted by pak2bmp"
@@ -225,52 +149,16 @@ extern const std::string_view GALLERY_ITEM = "item";
 // "pak2bmp: out of memory\n"
 extern const std::string_view OUT_OF_MEMORY_LINE = "pak2bmp: out of memory\n";
 
-// usage: pak2bmp pack [OPTIONS] DISC PICTURES -o NEW_DISC
-//
-// Puts the pictures of PICTURES, a folder that extract wrote from DISC and in which some
-// pictures were edited, back into the archives: NEW_DISC receives 1ST.BIN and every archive of
-// DISC, rebuilt where a picture changed and copied where none did. A missing picture file counts
-// as unchanged.
-//
-//   -o, --output NEW_DISC  the new disc folder, made if missing; not DISC itself
-//   --dry-run              check and report everything, write nothing
-//   --allow-resize         take pictures of another width or height than the original's
-//   -j, --jobs N           worker threads (default: one per hardware thread)
-//
-// The classic form, pak2bmp ARCHIVE [x], still converts one archive into bitmaps beside the
-// program.
-extern const std::string_view HELP_PACK =
-    "usage: pak2bmp pack [OPTIONS] DISC PICTURES -o NEW_DISC\n"
-    "       pak2bmp pack [OPTIONS] DISC_IMAGE PICTURES --image NEW_IMAGE [-o NEW_DISC]\n"
-    "\n"
-    "Puts the pictures of PICTURES, a folder that extract wrote from DISC and in which some\n"
-    "pictures were edited, back into the archives: NEW_DISC receives 1ST.BIN and every archive of\n"
-    "DISC, rebuilt where a picture changed and copied where none did. A missing picture file "
-    "counts\n"
-    "as unchanged. DISC may be a disc folder or a disc image (a cue sheet, an ISO or a raw "
-    "image).\n"
-    "\n"
-    "  -o, --output NEW_DISC  the new disc folder, made if missing; not DISC itself\n"
-    "  --image NEW_IMAGE      with a disc image as DISC: a copy of it with the rebuilt files in\n"
-    "                         place (and a new .cue beside it for a cue sheet); each file must\n"
-    "                         still fit in the sectors it had\n"
-    "  --dry-run              check and report everything, write nothing\n"
-    "  --allow-resize         take pictures of another width or height than the original's\n"
-    "  -j, --jobs N           worker threads (default: one per hardware thread)\n"
-    "\n"
-    "The classic form, pak2bmp ARCHIVE [x], still converts one archive into bitmaps beside the\n"
-    "program.\n";
-
 namespace {
 
 std::string counted(std::int64_t n, std::string_view one, std::string_view many) {
   return number_text(n) + " " + std::string(n == 1 ? one : many);
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+std::string quoted(std::string_view text) { return "'" + printable(text) + "'"; }
 
 std::string pack_error(std::string_view subject, std::string_view why) {
-  return "pak2bmp: " + std::string(subject) + ": " + std::string(why) + "\n";
+  return "pak2bmp: " + printable(subject) + ": " + printable(why) + "\n";
 }
 
 }  // namespace
@@ -283,13 +171,13 @@ std::string pack_picture_line(std::string_view picture, std::int64_t colours, st
   } else if (moved) {
     where = "moved within its bundle";
   }
-  return std::string(picture) + ": " + counted(colours, "colour", "colours") + ", record " +
+  return printable(picture) + ": " + counted(colours, "colour", "colours") + ", record " +
          number_text(before) + " -> " + number_text(after) + " bytes, " + where + "\n";
 }
 
 std::string pack_archive_line(std::string_view archive, std::int64_t pictures,
                               std::int64_t sectors_longer) {
-  return std::string(archive) + ": rebuilt, " + counted(pictures, "picture", "pictures") +
+  return printable(archive) + ": rebuilt, " + counted(pictures, "picture", "pictures") +
          " re-encoded, " + counted(sectors_longer, "sector", "sectors") + " longer\n";
 }
 
@@ -297,13 +185,16 @@ std::string pack_done(std::int64_t pictures, std::int64_t archives, std::string_
                       bool dry_run) {
   const std::string counts = counted(pictures, "picture", "pictures") + " re-encoded, " +
                              counted(archives, "archive", "archives") + " rebuilt, ";
-  if (dry_run)
-    return counts + "nothing written (dry run: would go to " + std::string(folder) + ")\n";
-  return counts + "written to " + std::string(folder) + "\n";
+  if (dry_run) return counts + "nothing written (dry run: would go to " + printable(folder) + ")\n";
+  return counts + "written to " + printable(folder) + "\n";
 }
 
 std::string pack_unknown_file(std::string_view file) {
   return "pak2bmp: " + quoted(file) + " is not in the manifest; ignored\n";
+}
+
+std::string pack_output_not_a_folder(std::string_view path) {
+  return "pak2bmp: " + quoted(path) + " is a file, not a folder\n";
 }
 
 std::string pack_output_is_disc(std::string_view folder) {
@@ -312,7 +203,7 @@ std::string pack_output_is_disc(std::string_view folder) {
 }
 
 std::string pack_bad_manifest(std::string_view manifest, std::string_view reason) {
-  return "pak2bmp: " + quoted(manifest) + " is not a manifest of extract: " + std::string(reason) +
+  return "pak2bmp: " + quoted(manifest) + " is not a manifest of extract: " + printable(reason) +
          "\n";
 }
 
@@ -329,7 +220,7 @@ std::string pack_other_archive(std::string_view archive, std::string_view manife
 
 std::string pack_missing_archive(std::string_view disc, std::string_view name,
                                  std::string_view manifest) {
-  return "pak2bmp: " + quoted(disc) + " holds no " + std::string(name) + " archive, which " +
+  return "pak2bmp: " + quoted(disc) + " holds no " + printable(name) + " archive, which " +
          quoted(manifest) + " lists\n";
 }
 
@@ -356,28 +247,33 @@ std::string pack_size_changed(std::string_view file, std::int64_t width, std::in
 
 std::string pack_too_many_pixels(std::string_view file, std::int64_t width, std::int64_t height) {
   return pack_error(quoted(file), number_text(width) + " \xC3\x97 " + number_text(height) +
-                                      " pixels; a picture has fewer than 155,648 pixels and at "
-                                      "most 65,535 a side");
+                                      " pixels; a picture has fewer than " +
+                                      limit_text(static_cast<std::int64_t>(MASK_SIZE)) +
+                                      " pixels and at most " + limit_text(MAX_SIDE) + " a side");
 }
 
 std::string pack_record_too_long(std::string_view picture, std::int64_t bytes) {
   return pack_error(picture, "its record of " + number_text(bytes) +
-                                 " bytes is longer than a sector range can be (491,520 bytes)");
+                                 " bytes is longer than a sector range can be (" +
+                                 limit_text(static_cast<std::int64_t>(CHUNK_SIZE)) + " bytes)");
 }
 
 std::string pack_bundle_too_long(std::string_view picture, std::int64_t bytes) {
   return pack_error(picture, "its bundle would be " + number_text(bytes) +
-                                 " bytes long, more than a bundle can be (491,520 bytes)");
+                                 " bytes long, more than a bundle can be (" +
+                                 limit_text(static_cast<std::int64_t>(CHUNK_SIZE)) + " bytes)");
 }
 
 std::string pack_item_too_long(std::string_view picture, std::int64_t bytes) {
   return pack_error(picture, "its record of " + number_text(bytes) +
-                                 " bytes is longer than a bundle item can be (114,688 bytes)");
+                                 " bytes is longer than a bundle item can be (" +
+                                 limit_text(static_cast<std::int64_t>(ITEM_SIZE)) + " bytes)");
 }
 
 std::string pack_archive_too_long(std::string_view picture, std::int64_t sectors) {
   return pack_error(picture, "the archive would need " + number_text(sectors) +
-                                 " sectors, more than an archive can have (65,535)");
+                                 " sectors, more than an archive can have (" +
+                                 limit_text(MAX_SECTOR) + ")");
 }
 
 std::string pack_bundle_damaged(std::string_view picture) {
@@ -440,20 +336,20 @@ extern const std::string_view REASON_IMAGE_READ_FAILED = "the disc image could n
 extern const std::string_view REASON_FILE_READ_FAILED = "the file could not be read there";
 
 std::string pack_cannot_write_image(std::string_view image, std::string_view reason) {
-  return "pak2bmp: cannot write the new image '" + std::string(image) +
-         "': " + std::string(reason) + "\n";
+  return "pak2bmp: cannot write the new image '" + printable(image) + "': " + printable(reason) +
+         "\n";
 }
 
 std::string pack_image_is_disc(std::string_view image) {
-  return "pak2bmp: the new image '" + std::string(image) +
+  return "pak2bmp: the new image '" + printable(image) +
          "' is the disc image itself; choose another with --image\n";
 }
 
 std::string pack_image_needs_image(std::string_view disc) {
-  return usage_error("--image NEW_IMAGE needs a disc image as DISC; '" + std::string(disc) +
+  return usage_error("--image NEW_IMAGE needs a disc image as DISC; '" + printable(disc) +
                      "' is not one (write a new disc folder with -o)");
 }
 
 std::string pack_both_targets(std::string_view folder, std::string_view image) {
-  return std::string(folder) + " and " + std::string(image);
+  return printable(folder) + " and " + printable(image);
 }

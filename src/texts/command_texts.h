@@ -1,6 +1,9 @@
-// Every fixed text of the commands extract, list and help, in English (UTF-8; all ASCII but
-// the "×" of a picture's size). The texts are in command_texts.cpp, each with a comment that
-// shows it; the functions here put a message's subjects between its fixed parts.
+// Every fixed text of the commands extract, list and pack, in English (UTF-8; all ASCII but
+// the "×" of a picture's size); their help texts are made from app/options.h. The texts are in
+// command_texts.cpp, each with a comment that shows it; the functions here put a message's
+// subjects between its fixed parts, each subject and reason with its control characters escaped
+// (texts/printable.h): a name from a disc, an image or a manifest never reaches the terminal as a
+// control code.
 #pragma once
 
 #include <cstdint>
@@ -8,11 +11,6 @@
 #include <string_view>
 
 #include "platform/output_file.h"
-
-// The help texts: the overview (`pak2bmp help`, `--help`) and one per command.
-extern const std::string_view HELP_OVERVIEW;
-extern const std::string_view HELP_EXTRACT;
-extern const std::string_view HELP_LIST;
 
 // "pak2bmp <version>\n"
 [[nodiscard]] std::string version_line(std::string_view version);
@@ -82,8 +80,7 @@ extern const std::string_view GALLERY_ITEM;          // "item"
 // "pak2bmp: out of memory\n": the run's buffers could not be had
 extern const std::string_view OUT_OF_MEMORY_LINE;
 
-// pack: the help text, the report on standard output and the errors on standard error.
-extern const std::string_view HELP_PACK;
+// pack: the report on standard output and the errors on standard error.
 
 // "<picture>: <colours> colours, record <before> -> <after> bytes, <where>\n", where <where> is
 // "in place", "moved within its bundle" or "grown by <n> sectors"
@@ -102,6 +99,8 @@ extern const std::string_view HELP_PACK;
 [[nodiscard]] std::string pack_unknown_file(std::string_view file);
 // "pak2bmp: the output folder '<folder>' is the disc folder itself; choose another with -o\n"
 [[nodiscard]] std::string pack_output_is_disc(std::string_view folder);
+// "pak2bmp: '<path>' is a file, not a folder\n"
+[[nodiscard]] std::string pack_output_not_a_folder(std::string_view path);
 // "pak2bmp: '<manifest>' is not a manifest of extract: <reason>\n"
 [[nodiscard]] std::string pack_bad_manifest(std::string_view manifest, std::string_view reason);
 // "pak2bmp: '<folder>' was extracted in the half-width mode, whose pictures lost half their

@@ -1,14 +1,6 @@
-// CHARCG, PORT, TELOPCG: every range of the category's sector table is a bundle of items.
-//
-// A bundle, as read into the chunk buffer (big-endian):
-//
-//   offset 0      2 bytes   not read
-//   offset 2      2 bytes   item count n
-//   offset 4+8i   8 bytes   entry i:  +0 1 byte not read   +1 3 bytes item offset in the bundle
-//                                     +4 1 byte not read   +5 3 bytes item size
-//
-// Items of at least MIN_PICTURE_ITEM bytes are picture records; smaller ones are something
-// else and are passed over without a number.
+// CHARCG, PORT, TELOPCG: every range of the category's sector table is a bundle of items
+// (bundle_format.h). Items of at least MIN_PICTURE_ITEM bytes are picture records; smaller ones
+// are something else and are passed over without a number.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -16,12 +8,11 @@
 #include "base/big_endian.h"
 #include "base/messages.h"
 #include "walkers/archive_reader.h"
+#include "walkers/bundle_format.h"
+#include "walkers/sector_table_format.h"
 #include "walkers/walk.h"
 
 namespace {
-
-// Smaller items are not picture records (a record's header alone takes 524 bytes).
-constexpr std::uint32_t MIN_PICTURE_ITEM = 544;
 
 void record_bundle(ArchiveLayout* layout, const std::uint8_t* chunk, std::size_t bytes,
                    std::size_t entries_read) {
@@ -32,8 +23,7 @@ void record_bundle(ArchiveLayout* layout, const std::uint8_t* chunk, std::size_t
   std::memcpy(bundle.header.data(), chunk, BUNDLE_HEADER_SIZE);
   bundle.entries.resize(entries_read);
   for (std::size_t i = 0; i < entries_read; ++i) {
-    std::memcpy(bundle.entries[i].data(), chunk + BUNDLE_HEADER_SIZE + BUNDLE_ENTRY_SIZE * i,
-                BUNDLE_ENTRY_SIZE);
+    std::memcpy(bundle.entries[i].data(), chunk + bundle_entry_offset(i), BUNDLE_ENTRY_SIZE);
   }
 }
 
@@ -45,30 +35,31 @@ MaybeFailure walk_bundles(const WalkInput& input, const WalkConsumer& consumer,
   std::uint8_t* const chunk = input.buffers.chunk;
   // One count across all bundles; only picture items take a number.
   std::int32_t running_number = 0;
-  for (std::int32_t p = row.table_first; p < row.table_end; p += 2) {
+  for (std::int32_t p = row.table_first; p < row.table_end; p += TABLE_ENTRY_SIZE) {
     const SectorRange range = sector_range(input.index, p);
     const std::size_t bytes =
         read_range(input.archive, range.start, range.length, chunk, CHUNK_SIZE);
-    consumer.unit_begins(consumer.context, (row.table_end - p) / 2 - 1);
+    consumer.unit_begins(consumer.context, (row.table_end - p) / TABLE_ENTRY_SIZE - 1);
     if (layout != nullptr) layout->ranges.push_back({p, range.start, range.length, bytes});
 
-    const std::int32_t position = (p - row.table_first) / 2;
+    const std::int32_t position = (p - row.table_first) / TABLE_ENTRY_SIZE;
     if (bytes < BUNDLE_HEADER_SIZE) {
       record_bundle(layout, chunk, bytes, 0);
       const std::string label = skipped_bundle_name(row.base_name, position);
       consumer.skipped(consumer.context, {label, SKIP_NO_ITEM_COUNT, position});
       continue;
     }
-    const std::size_t count = read_be16(chunk + 2);
+    const std::size_t count = read_be16(chunk + BUNDLE_COUNT_FIELD);
     const std::size_t entries_read = (bytes - BUNDLE_HEADER_SIZE) / BUNDLE_ENTRY_SIZE;
     const std::size_t usable = std::min(count, entries_read);
     record_bundle(layout, chunk, bytes, usable);
 
     for (std::size_t i = 0; i < usable; ++i) {
-      const std::uint8_t* entry = chunk + BUNDLE_HEADER_SIZE + BUNDLE_ENTRY_SIZE * i;
-      const std::uint32_t item_size = read_be24(entry + 5);
+      const std::uint8_t* entry = chunk + bundle_entry_offset(i);
+      const std::uint32_t item_size = read_be24(entry + BUNDLE_ITEM_SIZE_FIELD);
       if (item_size < MIN_PICTURE_ITEM) continue;
-      const ItemBytes item = clip_item(read_be24(entry + 1), item_size, bytes, ITEM_SIZE);
+      const ItemBytes item =
+          clip_item(read_be24(entry + BUNDLE_ITEM_OFFSET_FIELD), item_size, bytes, ITEM_SIZE);
       // The item gets a buffer of its own, exactly its size at most, as the game reads it.
       std::memcpy(input.buffers.item, chunk + item.offset, item.size);
       const FoundPicture picture{row.prefix,

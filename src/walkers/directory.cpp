@@ -1,12 +1,5 @@
-// SSCG: the archive begins with its own directory, which names every picture.
-//
-// The directory, the archive's first DIRECTORY_SIZE bytes (big-endian):
-//
-//   offset 0        2 bytes   not read
-//   offset 2        2 bytes   entry count n
-//   offset 4+24i   24 bytes   entry i:  +0 2 bytes not read   +2 2 bytes start sector
-//                                       +4 1 byte not read    +5 3 bytes record size
-//                                       +8 16 bytes name, up to its first "."
+// SSCG: the archive begins with its own directory, which names every picture
+// (directory_format.h).
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -15,13 +8,11 @@
 #include "base/messages.h"
 #include "platform/files.h"
 #include "walkers/archive_reader.h"
+#include "walkers/directory_format.h"
 #include "walkers/sscg_name.h"
 #include "walkers/walk.h"
 
 namespace {
-
-constexpr std::size_t NAME_FIELD_OFFSET = 8;
-static_assert(DIRECTORY_SIZE <= ITEM_SIZE, "the directory lives in the item buffer");
 
 void record_directory(ArchiveLayout* layout, const std::uint8_t* directory,
                       std::size_t entries_read) {
@@ -31,8 +22,8 @@ void record_directory(ArchiveLayout* layout, const std::uint8_t* directory,
   std::memcpy(recorded.header.data(), directory, DIRECTORY_HEADER_SIZE);
   recorded.entries.resize(entries_read);
   for (std::size_t i = 0; i < entries_read; ++i) {
-    std::memcpy(recorded.entries[i].data(),
-                directory + DIRECTORY_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * i, DIRECTORY_ENTRY_SIZE);
+    std::memcpy(recorded.entries[i].data(), directory + directory_entry_offset(i),
+                DIRECTORY_ENTRY_SIZE);
   }
 }
 
@@ -48,7 +39,7 @@ MaybeFailure walk_directory(const WalkInput& input, const WalkConsumer& consumer
     consumer.skipped(consumer.context, {SKIP_UNIT_SSCG_DIRECTORY, SKIP_NO_ENTRY_COUNT, -1});
     return std::nullopt;
   }
-  const std::size_t count = read_be16(directory + 2);
+  const std::size_t count = read_be16(directory + DIRECTORY_COUNT_FIELD);
   const std::size_t entries_read = (bytes - DIRECTORY_HEADER_SIZE) / DIRECTORY_ENTRY_SIZE;
   const std::size_t usable = std::min(count, entries_read);
   record_directory(layout, directory, usable);
@@ -57,20 +48,19 @@ MaybeFailure walk_directory(const WalkInput& input, const WalkConsumer& consumer
     // Counts down the entries that can be read, so that it ends at 0 also when the count
     // claims more.
     consumer.unit_begins(consumer.context, static_cast<std::int32_t>(usable - i - 1));
-    const std::uint8_t* entry = directory + DIRECTORY_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * i;
-    const std::int64_t start = std::int64_t{read_be16(entry + 2)} * SECTOR_SIZE;
-    const std::size_t read =
-        read_or_measure_range(input.read_records, input.archive, start, read_be24(entry + 5),
-                              input.buffers.chunk, CHUNK_SIZE);
-    const std::string name = file_name_from_sjis(sscg_output_name(entry + NAME_FIELD_OFFSET));
+    const std::uint8_t* entry = directory + directory_entry_offset(i);
+    const std::int64_t start = std::int64_t{read_be16(entry + DIRECTORY_START_FIELD)} * SECTOR_SIZE;
+    const std::size_t read = read_or_measure_range(input.read_records, input.archive, start,
+                                                   read_be24(entry + DIRECTORY_RECORD_SIZE_FIELD),
+                                                   input.buffers.chunk, CHUNK_SIZE);
+    const std::string name = file_name_from_sjis(sscg_output_name(entry + DIRECTORY_NAME_FIELD));
     const FoundPicture picture{name, -1,    input.read_records ? input.buffers.chunk : nullptr,
                                read, start, static_cast<std::int32_t>(i),
                                -1};
     if (MaybeFailure failure = consumer.picture(consumer.context, picture)) return failure;
   }
   if (count > entries_read) {
-    const bool beyond_directory =
-        DIRECTORY_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * count > DIRECTORY_SIZE;
+    const bool beyond_directory = directory_entry_offset(count) > DIRECTORY_SIZE;
     consumer.skipped(
         consumer.context,
         {SKIP_UNIT_SSCG_DIRECTORY,

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-inline constexpr std::size_t NAME_FIELD_SIZE = 16;
+#include "walkers/directory_format.h"  // NAME_FIELD_SIZE
 
 // The bytes of the 16-byte name field up to its first "." or zero byte, as Shift-JIS text that
 // names one file directly in the output directory: a double-byte character (a lead byte and a

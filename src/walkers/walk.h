@@ -15,6 +15,8 @@
 #include "base/failure.h"
 #include "base/index_block.h"
 #include "base/run_state.h"  // the buffer sizes
+#include "walkers/bundle_format.h"
+#include "walkers/directory_format.h"
 
 // A picture record as found.
 struct FoundPicture {
@@ -52,16 +54,11 @@ struct RangeLayout {
   std::int32_t length;        // in bytes; negative when the table goes down
   std::size_t bytes_read;     // what the archive gave of it (at most a chunk)
 };
-inline constexpr std::size_t BUNDLE_HEADER_SIZE = 4;
-inline constexpr std::size_t BUNDLE_ENTRY_SIZE = 8;
 struct BundleLayout {
   bool has_header = false;  // false when the bundle was too short for its item count
   std::array<std::uint8_t, BUNDLE_HEADER_SIZE> header{};
   std::vector<std::array<std::uint8_t, BUNDLE_ENTRY_SIZE>> entries;  // those that were read
 };
-inline constexpr std::size_t DIRECTORY_SIZE = 1280;  // room for 53 entries
-inline constexpr std::size_t DIRECTORY_HEADER_SIZE = 4;
-inline constexpr std::size_t DIRECTORY_ENTRY_SIZE = 24;
 struct DirectoryLayout {
   bool has_header = false;
   std::array<std::uint8_t, DIRECTORY_HEADER_SIZE> header{};

@@ -46,10 +46,14 @@ DecodeError expect_same_decoding(const std::vector<std::uint8_t>& record) {
                                    const std::vector<std::uint8_t>& b) {
     return std::mismatch(a.begin(), a.end(), b.begin()).first - a.begin();
   };
-  EXPECT_EQ(fast.pixels, reference.pixels)
-      << "first differing pixel " << first_difference(fast.pixels, reference.pixels) << " of " << n;
-  EXPECT_EQ(fast.mask, reference.mask)
-      << "first differing marker " << first_difference(fast.mask, reference.mask) << " of " << n;
+  const std::vector<std::uint8_t> fast_pixels = fast.all_pixels();
+  const std::vector<std::uint8_t> reference_pixels = reference.all_pixels();
+  EXPECT_EQ(fast_pixels, reference_pixels)
+      << "first differing pixel " << first_difference(fast_pixels, reference_pixels) << " of " << n;
+  const std::vector<std::uint8_t> fast_mask = fast.all_markers();
+  const std::vector<std::uint8_t> reference_mask = reference.all_markers();
+  EXPECT_EQ(fast_mask, reference_mask)
+      << "first differing marker " << first_difference(fast_mask, reference_mask) << " of " << n;
   return DecodeError::None;
 }
 

@@ -55,4 +55,24 @@ TEST_P(CueRewrite, OnlyTheDataFilesNameChanges) {
 INSTANTIATE_TEST_SUITE_P(Sheets, CueRewrite, ::testing::ValuesIn(CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The other FILE lines take the names given for them; an unchanged name leaves its line as it
+// was, a new one with a space gets quotes.
+TEST(CueRewrite, OtherFilesTakeTheirNewNames) {
+  const std::string sheet =
+      "FILE \"a.bin\" BINARY\r\n TRACK 01 MODE1/2352\r\nFILE audio.bin BINARY\r\n"
+      "FILE \"same.bin\" BINARY\r\nfile x.wav WAVE\r\n";
+  std::string result;
+  ASSERT_TRUE(rewrite_cue_file_names(
+      sheet, "a.bin", "b.bin",
+      [](std::string_view name) {
+        if (name == "audio.bin") return std::string("../old/audio.bin");
+        if (name == "x.wav") return std::string("../my old/x.wav");
+        return std::string(name);
+      },
+      result));
+  EXPECT_EQ(result,
+            "FILE \"b.bin\" BINARY\r\n TRACK 01 MODE1/2352\r\nFILE ../old/audio.bin BINARY\r\n"
+            "FILE \"same.bin\" BINARY\r\nfile \"../my old/x.wav\" WAVE\r\n");
+}
+
 }  // namespace

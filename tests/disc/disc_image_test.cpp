@@ -7,14 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/file_source.h"
+#include "fixture_images.h"
+#include "platform/input_file.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 
@@ -52,7 +58,7 @@ std::uint32_t le32(const Bytes& b, std::size_t at) {
 }
 
 // The sample disc lies in GAME/DATA with two of its names in lower case; AAA/B/C holds another
-// 1ST.BIN, which a depth-first walk would find first.
+// 1ST.BIN, which a depth-first walk would find first (see make_fixture_images.cmake).
 const char* const ARCHIVES[] = {"1ST.BIN",  "bgcg.pak",    "EVENTCG.PAK", "CHARCG.PAK",
                                 "PORT.PAK", "TELOPCG.PAK", "sscg.pak"};
 
@@ -60,22 +66,7 @@ class DiscImageTest : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
-    const TempDir& d = *dir_;
-    fs::create_directories(d / "tree/GAME/DATA");
-    fs::create_directories(d / "tree/AAA/B/C");
-    run(std::string(PAK2BMP_MAKE_DISC) + " " + quoted(d / "tree/GAME/DATA"));
-    fs::rename(d / "tree/GAME/DATA/BGCG.PAK", d / "tree/GAME/DATA/bgcg.pak");
-    fs::rename(d / "tree/GAME/DATA/SSCG.PAK", d / "tree/GAME/DATA/sscg.pak");
-    d.write("tree/AAA/B/C/1ST.BIN", "a decoy");
-    d.write("tree/README.TXT", "hello");
-    make_iso(d / "tree", d / "disc.iso");
-    make_image("--mode 1", d / "disc.iso", d / "mode1.img");
-    make_image("--mode 2", d / "disc.iso", d / "mode2.img");
-    make_image("--mode 1 --audio 2 --cue " + quoted(d / "Game Disc.cue"), d / "disc.iso",
-               d / "Game Disc.bin");
-    make_image("--mode 2 --unquoted --cue " + quoted(d / "m2.cue"), d / "disc.iso", d / "m2.bin");
-    make_image("--mode cooked --audio 1 --cue " + quoted(d / "cooked.cue"), d / "disc.iso",
-               d / "cooked.bin");
+    link_fixture_images(PAK2BMP_FIXTURE_IMAGES, dir_->path);
   }
   static void TearDownTestSuite() { delete dir_; }
 
@@ -218,6 +209,52 @@ TEST_F(DiscImageTest, OtherFilesAreNotImages) {
   EXPECT_FALSE(looks_like_disc_image(d / "tree/GAME/DATA/EVENTCG.PAK"));
   EXPECT_FALSE(looks_like_disc_image(d / "no such file"));
   EXPECT_FALSE(looks_like_disc_image(d / "tree"));
+}
+
+// The whole volume as list_volume_extents finds it: every file with the sectors that xorriso
+// reports for it, and no file sharing a sector with another or with a folder.
+TEST_F(DiscImageTest, EveryFileOfTheVolumeIsListedWhereXorrisoPutIt) {
+  const std::string iso = *dir_ / "disc.iso";
+  std::map<std::string, std::pair<std::int64_t, std::int64_t>> expected;
+  FILE* pipe = popen(
+      ("xorriso -indev " + quoted(iso) + " -find / -exec report_lba -- 2>/dev/null").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  const std::regex line(R"(File data lba:\s*\d+ ,\s*(\d+) ,\s*(\d+) ,\s*\d+ , '([^']+)')");
+  char buffer[1024];
+  while (fgets(buffer, sizeof buffer, pipe) != nullptr) {
+    std::cmatch m;
+    if (std::regex_search(buffer, m, line) && std::stoll(m[2]) > 0) {
+      expected[m[3]] = {std::stoll(m[1]), std::stoll(m[2])};
+    }
+  }
+  ASSERT_EQ(pclose(pipe), 0);
+  ASSERT_EQ(expected.size(), std::size(ARCHIVES) + 2);  // the decoy and README.TXT
+
+  InputFile file;
+  ASSERT_TRUE(open_input_file(iso, file, nullptr));
+  const ByteSource bytes = file_source(file);
+  TrackReader reader{bytes, {}};
+  std::string error;
+  ASSERT_TRUE(detect_bare_track(bytes, reader.layout, error)) << error;
+  const ByteSource track = track_source(reader);
+  std::vector<VolumeExtent> extents;
+  ASSERT_TRUE(list_volume_extents(track, extents, error)) << error;
+  close_input_file(file);
+  std::map<std::string, std::pair<std::int64_t, std::int64_t>> found;
+  for (const VolumeExtent& e : extents) {
+    if (e.kind == ExtentKind::File && e.sector_count > 0) {
+      found[e.path] = {e.first_sector, e.sector_count};
+    }
+  }
+  EXPECT_EQ(found, expected);
+  for (const VolumeExtent& a : extents) {
+    for (const VolumeExtent& b : extents) {
+      if (&a == &b || a.kind != ExtentKind::File) continue;
+      EXPECT_FALSE(a.first_sector < b.first_sector + b.sector_count &&
+                   b.first_sector < a.first_sector + a.sector_count)
+          << a.path << " and " << b.path;
+    }
+  }
 }
 
 // The walk goes MAX_FOLDER_DEPTH folders deep, and refuses a tree that goes deeper.

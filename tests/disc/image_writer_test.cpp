@@ -6,13 +6,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "fixture_images.h"
 #include "sector_check.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
@@ -28,9 +28,6 @@ std::string read_text(const std::string& path) {
   return {bytes.begin(), bytes.end()};
 }
 std::string in_quotes(const std::string& path) { return "'" + path + "'"; }
-void run(const std::string& command) {
-  ASSERT_EQ(std::system((command + " > /dev/null 2>&1").c_str()), 0) << command;
-}
 
 Bytes read_source(const ByteSource& source) {
   Bytes bytes(static_cast<std::size_t>(source.size));
@@ -60,17 +57,8 @@ class ImageWriterTest : public ::testing::Test {
  public:
   static void SetUpTestSuite() {
     dir_ = new TempDir;
-    const TempDir& d = *dir_;
-    fs::create_directories(d / "tree/GAME/DATA");
-    fs::create_directories(d / "out/sub");
-    run(std::string(PAK2BMP_MAKE_DISC) + " " + in_quotes(d / "tree/GAME/DATA"));
-    d.write("tree/README.TXT", "hello");
-    run("xorriso -as mkisofs -no-pad -o " + in_quotes(d / "disc.iso") + " " +
-        in_quotes(d / "tree"));
-    const std::string make_image = PAK2BMP_MAKE_IMAGE;
-    run(make_image + " --mode 1 " + in_quotes(d / "disc.iso") + " " + in_quotes(d / "mode1.img"));
-    run(make_image + " --mode 2 --audio 1 --cue " + in_quotes(d / "Mode Two.cue") + " " +
-        in_quotes(d / "disc.iso") + " " + in_quotes(d / "Mode Two.bin"));
+    link_fixture_images(PAK2BMP_FIXTURE_IMAGES, dir_->path);
+    fs::create_directories(*dir_ / "out/sub");
   }
   static void TearDownTestSuite() { delete dir_; }
 

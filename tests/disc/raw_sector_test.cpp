@@ -19,7 +19,7 @@ Sector random_user_data(std::uint8_t mode, std::int64_t lba, unsigned seed) {
   std::mt19937 random(seed);
   write_sector_header(s, lba, mode);
   const std::size_t from = mode == 1 ? MODE1_USER_DATA : MODE2_USER_DATA;
-  for (std::size_t i = from; i < from + USER_DATA_SIZE; ++i)
+  for (std::size_t i = from; i < from + SECTOR_SIZE; ++i)
     s[i] = static_cast<std::uint8_t>(random());
   return s;
 }

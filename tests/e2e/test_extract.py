@@ -11,6 +11,7 @@ import zlib
 from pathlib import Path
 
 import pytest
+from PIL import Image
 
 from conftest import EXE, RUNNER, WINDOWS
 from extract_support import (
@@ -136,6 +137,53 @@ def test_a_later_picture_of_a_taken_name_gets_the_next_suffix(tmp_path, sample):
         ("Title~4", "Title")]
     assert sorted(p.name for p in (tmp_path / "out" / "SSCG").iterdir()) == sorted(
         p["stem"] + ".png" for p in pictures)
+
+
+def test_an_entry_without_a_name_is_named_underscore_and_the_classic_form_keeps_its_name(
+        tmp_path, sample):
+    tile, _ = sample.range_record("BGCG", 3)
+    disc = sample.copy_to(tmp_path / "disc")
+    (disc / "SSCG.PAK").write_bytes(
+        sscg_archive([(b"", tile, None), (b"_", tile, None), (b"Ev", tile, None)]))
+
+    result = run("extract", "-q", "--no-gallery", "-o", "out", "--only", "sscg", "disc",
+                 cwd=tmp_path)
+    assert result.status == 0, text(result.stderr)
+    pictures = manifest_of(tmp_path / "out")["archives"][0]["pictures"]
+    assert [(p["stem"], p.get("renamed_from")) for p in pictures] == [
+        ("_", None), ("_~2", "_"), ("Ev", None)]
+    assert sorted(p.name for p in (tmp_path / "out" / "SSCG").iterdir()) == [
+        "Ev.png", "_.png", "_~2.png"]
+
+    listed = run("list", "--only", "sscg", "disc", cwd=tmp_path)
+    assert listed.status == 0, text(listed.stderr)
+    assert [line.split()[1] for line in text(listed.stdout).splitlines()] == ["_", "_~2", "Ev"]
+
+    # pack finds the picture by that name: the edit comes back under it.
+    path = tmp_path / "out" / "SSCG" / "_.png"
+    edited = Image.open(path).convert("RGB")
+    edited.putpixel((0, 0), (248, 0, 248))
+    edited.save(path)
+    packed = run("pack", "disc", "out", "-o", "new", cwd=tmp_path)
+    assert packed.status == 0, text(packed.stderr)
+    again = run("extract", "-q", "--no-gallery", "-o", "again", "--only", "sscg", "new",
+                cwd=tmp_path)
+    assert again.status == 0, text(again.stderr)
+    back = Image.open(tmp_path / "again" / "SSCG" / "_.png").convert("RGB")
+    assert list(back.getdata()) == list(edited.getdata())
+    assert (tmp_path / "again" / "SSCG" / "_~2.png").read_bytes() == \
+        (tmp_path / "out" / "SSCG" / "_~2.png").read_bytes()
+
+    # The classic form writes the file it always has.
+    classic = tmp_path / "classic"
+    classic.mkdir()
+    copy = classic / Path(EXE).name
+    shutil.copy2(EXE, copy)
+    done = subprocess.run([*RUNNER, str(copy), "SSCG.PAK"], cwd=disc, capture_output=True,
+                          timeout=60)
+    assert done.returncode == 0, done.stdout
+    copy.unlink()
+    assert sorted(p.name for p in classic.iterdir()) == [".BMP", "Ev.BMP", "_.BMP"]
 
 
 def test_only_several_sources_and_an_archive_file(tmp_path, sample):

@@ -12,7 +12,7 @@ from pathlib import Path
 import pytest
 from PIL import Image
 
-from conftest import WINDOWS
+from conftest import WINDOWS, system_path
 from extract_support import (
     classic_owner, classic_run, manifest_of, run, same_pixels, text,
 )
@@ -325,6 +325,16 @@ ERRORS = {
     "a damaged manifest": (
         lambda out: (out / "manifest.json").write_bytes((out / "manifest.json").read_bytes()[:200]),
         [], r"pak2bmp: 'out[/\\]manifest\.json' is not a manifest of extract: .+"),
+    "a manifest of 100 GB (sparse), refused before it is read": (
+        lambda out: os.truncate(out / "manifest.json", 100 << 30), [],
+        r"pak2bmp: 'out[/\\]manifest\.json' is not a manifest of extract: it is larger than 64 MB, "
+        r"which no manifest is"),
+    "a manifest nested a million deep under a key of no meaning": (
+        lambda out: (out / "manifest.json").write_bytes(
+            b'{"extra": ' + b"[" * 1_000_000 + b"]" * 1_000_000 + b", "
+            + (out / "manifest.json").read_bytes()[1:]),
+        [], r"pak2bmp: 'out[/\\]manifest\.json' is not a manifest of extract: it nests arrays and "
+        r"objects more than 16 deep, which no manifest does"),
 }
 
 
@@ -425,3 +435,34 @@ def test_a_full_file_system_leaves_nothing_under_a_final_name(tmp_path, extracte
         assert list(new.iterdir()) == []
     finally:
         subprocess.run(["umount", str(new)], check=True)
+
+
+def test_paths_longer_than_260_characters(tmp_path, extracted):
+    # DISC, PICTURES and NEW_DISC all that deep, given as absolute paths (on Windows past the
+    # classic limit, which only the \\?\ form of the system's calls gets through).
+    deep = tmp_path
+    while len(str(deep)) <= 300:
+        deep = deep / "a-folder-of-some-depth-0123456789"
+    out = copy_extract(deep, extracted)
+    edit_pictures(out)
+    sep = "\\" if WINDOWS else "/"
+    root = system_path(tmp_path)  # (winepath itself stops at 260 characters)
+
+    def spelled(path: Path) -> str:
+        return sep.join([root, *path.relative_to(tmp_path).parts])
+
+    disc, new = spelled(deep / "disc"), spelled(deep / "new")
+    assert len(disc) > 300
+    result = run("pack", disc, spelled(out), "-o", new, cwd=tmp_path)
+    assert result.status == 0, text(result.stderr)
+    assert sorted(p.name for p in (deep / "new").iterdir()) == sorted(DISC_FILES)
+    assert (deep / "new" / "BGCG.PAK").read_bytes() != (deep / "disc" / "BGCG.PAK").read_bytes()
+
+    # The disc folder again, spelled another way.
+    before = {n: (deep / "disc" / n).read_bytes() for n in DISC_FILES}
+    for output in (disc + sep + ".", new + sep + ".." + sep + "disc"):
+        result = run("pack", disc, spelled(out), "-o", output, cwd=tmp_path)
+        assert result.status == 1, output
+        assert text(result.stderr) == (f"pak2bmp: the output folder '{output}' is the disc "
+                                       "folder itself; choose another with -o\n")
+    assert {n: (deep / "disc" / n).read_bytes() for n in DISC_FILES} == before

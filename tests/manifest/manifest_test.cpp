@@ -330,4 +330,46 @@ TEST(Manifest, RefusesTextThatIsNoManifestAtAll) {
   }
 }
 
+// Text made to cost the reader memory and time is refused at once, with a reason: arrays nested
+// beyond any manifest's depth (under a key of no meaning here too), a string beyond any path,
+// text beyond any manifest's size. Just inside each limit, the manifest reads.
+TEST(Manifest, RefusesTextBeyondItsLimits) {
+  const std::string good = manifest_to_json(sample_manifest());
+  // The good manifest with "extra": VALUE added at its top; the top object is one level.
+  const auto with_extra = [&](const std::string& value) {
+    return "{\"extra\": " + value + ", " + good.substr(1);
+  };
+  const auto nested = [](std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+  };
+  const std::string too_deep =
+      "it nests arrays and objects more than 16 deep, which no manifest does";
+  const std::size_t longest = 3 * 32'767;
+  const std::string too_long = "it holds a string of " + std::to_string(longest + 1) +
+                               " bytes, longer than any path or name can be (98301)";
+  const struct {
+    std::string text;
+    std::string reason;  // empty: it reads
+  } cases[] = {
+      {with_extra(nested(15)), ""},
+      {with_extra(nested(16)), too_deep},
+      {with_extra(nested(1'000'000)), too_deep},
+      {std::string(50'000'000, '['), too_deep},
+      {with_extra(R"({"a": {"b": {"c": {"d": {"e": {"f": {"g": {"h": {"i": {"j": {"k": {"l": )"
+                  R"({"m": {"n": {"o": {}}}}}}}}}}}}}}}})"),
+       too_deep},
+      {with_extra('"' + std::string(longest, 'x') + '"'), ""},
+      {with_extra('"' + std::string(longest + 1, 'x') + '"'), too_long},
+      {"{\"" + std::string(longest + 1, 'k') + "\": 1, " + good.substr(1), too_long},
+      {good + std::string(64 * 1024 * 1024 + 1 - good.size(), ' '),
+       "it is larger than 64 MB, which no manifest is"},
+  };
+  for (const auto& c : cases) {
+    Manifest m;
+    std::string error;
+    EXPECT_EQ(manifest_from_json(c.text, m, error), c.reason.empty()) << c.reason;
+    EXPECT_EQ(error, c.reason) << c.text.substr(0, 60);
+  }
+}
+
 }  // namespace

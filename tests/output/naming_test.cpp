@@ -14,7 +14,9 @@ struct SuffixCase {
 class PictureStem : public ::testing::TestWithParam<SuffixCase> {};
 
 TEST_P(PictureStem, GivesTheDigitsOfTheNumber) {
-  EXPECT_EQ(picture_stem("", GetParam().number), GetParam().suffix);
+  // A stem without a name and without digits is "_".
+  const std::string suffix = GetParam().suffix;
+  EXPECT_EQ(picture_stem("", GetParam().number), suffix.empty() ? "_" : suffix);
   EXPECT_EQ(picture_stem("TELOP", GetParam().number), std::string("TELOP") + GetParam().suffix);
 }
 
@@ -47,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(Table, OutputName,
                                            NameCase{"PORT", 26, "PORT1A.BMP"},
                                            NameCase{"PORT", 256, "PORT00.BMP"},
                                            NameCase{"EVENTCG", -1, "EVENTCG.BMP"},
+                                           // An SSCG entry without a name, as ever.
+                                           NameCase{"", -1, ".BMP"},
                                            // A directory name keeps its case.
                                            NameCase{"ss_Title01", -1, "ss_Title01.BMP"}));
 

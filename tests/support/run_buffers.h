@@ -1,11 +1,13 @@
 // The working buffers of a run for the tests, the benchmarks and the fuzz checks: each at the
-// run's real size and an exactly sized heap block of its own, so that AddressSanitizer reports
-// a read or a write one byte past any of them; and a run state that points at them.
+// run's real size and an exactly sized heap block of its own (allocate_buffer), so that
+// AddressSanitizer reports a read or a write one byte past any of them; and a run state that
+// points at them.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/run_state.h"
@@ -15,19 +17,19 @@
 inline constexpr std::uint8_t CANARY = 0xEE;
 
 struct RunBuffers {
-  std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(PIXELS_SIZE, CANARY);
-  std::vector<std::uint8_t> mask = std::vector<std::uint8_t>(MASK_SIZE, CANARY);
-  std::vector<std::uint8_t> chunk = std::vector<std::uint8_t>(CHUNK_SIZE, CANARY);
-  std::vector<std::uint8_t> item = std::vector<std::uint8_t>(ITEM_SIZE, CANARY);
+  OwnedBuffer pixels = allocate_buffer(PIXELS_SIZE);
+  OwnedBuffer mask = allocate_buffer(MASK_SIZE);
+  OwnedBuffer chunk = allocate_buffer(CHUNK_SIZE);
+  OwnedBuffer item = allocate_buffer(ITEM_SIZE);
   std::unique_ptr<IndexBlock> index = std::make_unique<IndexBlock>();
   RunState state;
 
   RunBuffers() {
-    std::memset(index->bytes, CANARY, INDEX_BLOCK_SIZE);
-    state.pixels = pixels.data();
-    state.mask = mask.data();
-    state.chunk = chunk.data();
-    state.item = item.data();
+    fill(CANARY);
+    state.pixels = pixels.get();
+    state.mask = mask.get();
+    state.chunk = chunk.get();
+    state.item = item.get();
     state.index = index.get();
   }
   RunBuffers(const RunBuffers&) = delete;
@@ -35,8 +37,11 @@ struct RunBuffers {
 
   // Fills every buffer with `byte`.
   void fill(std::uint8_t byte) {
-    for (std::vector<std::uint8_t>* buffer : {&pixels, &mask, &chunk, &item}) {
-      std::memset(buffer->data(), byte, buffer->size());
+    for (const auto& [buffer, size] : {std::pair{pixels.get(), PIXELS_SIZE},
+                                       {mask.get(), MASK_SIZE},
+                                       {chunk.get(), CHUNK_SIZE},
+                                       {item.get(), ITEM_SIZE}}) {
+      std::memset(buffer, byte, size);
     }
     std::memset(index->bytes, byte, INDEX_BLOCK_SIZE);
   }
@@ -53,9 +58,14 @@ struct RunBuffers {
 
   // The current picture's palette indices, and the first `count` markers.
   std::vector<std::uint8_t> picture() const {
-    return {pixels.begin(), pixels.begin() + std::size_t(state.width) * state.height};
+    return {pixels.get(), pixels.get() + std::size_t(state.width) * state.height};
   }
   std::vector<std::uint8_t> markers(std::size_t count) const {
-    return {mask.begin(), mask.begin() + count};
+    return {mask.get(), mask.get() + count};
   }
+  // Every byte of the pixel buffer and of the mask buffer.
+  std::vector<std::uint8_t> all_pixels() const {
+    return {pixels.get(), pixels.get() + PIXELS_SIZE};
+  }
+  std::vector<std::uint8_t> all_markers() const { return markers(MASK_SIZE); }
 };

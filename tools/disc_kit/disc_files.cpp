@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "base/big_endian.h"
+#include "walkers/sector_table_format.h"
 
 std::size_t sectors_for(std::size_t bytes) {
   return std::max<std::size_t>(1, (bytes + SECTOR_SIZE - 1) / SECTOR_SIZE);
@@ -25,10 +26,11 @@ std::uint32_t append_in_sectors(std::vector<std::uint8_t>& archive,
 
 bool write_sector_table(std::vector<std::uint8_t>& first_bin, const CatalogueRow& row,
                         const std::vector<std::uint32_t>& sectors) {
-  const auto expected = static_cast<std::size_t>((row.table_end - row.table_first) / 2 + 1);
+  const auto expected = static_cast<std::size_t>(table_ranges(row) + 1);
   if (sectors.size() != expected) return false;
   for (std::size_t i = 0; i < sectors.size(); ++i) {
-    write_be16(first_bin.data() + INDEX_BLOCK_OFFSET + row.table_first + 2 * i, sectors[i]);
+    write_be16(first_bin.data() + INDEX_BLOCK_OFFSET + row.table_first + TABLE_ENTRY_SIZE * i,
+               sectors[i]);
   }
   return true;
 }

@@ -14,14 +14,15 @@
 #include "disc_kit/disc_files.h"
 #include "disc_kit/painter.h"
 #include "disc_kit/rng.h"
+#include "walkers/bundle_format.h"
+#include "walkers/directory_format.h"
+#include "walkers/sector_table_format.h"
 
 namespace {
 
 // The manifest keeps its keys in the order they are written.
 using Json = nlohmann::ordered_json;
 
-constexpr std::uint32_t MIN_PICTURE_ITEM = 544;  // smaller bundle items are not pictures
-constexpr std::size_t DIRECTORY_SIZE = 1280;
 constexpr std::size_t MAX_PIXELS = MASK_SIZE - 1;  // the mask buffer also holds the sentinel
 
 // The PORT bundle ends at the sector that the index fix-up gives; the byte on the disc says
@@ -174,7 +175,7 @@ const std::int32_t FULL_SIZES[][2] = {{640, 240}, {640, 243}, {512, 300}, {512, 
 // BGCG and EVENTCG: one picture record per range, each in sectors of its own.
 Json sector_table_category(Builder& b, Scale scale, const CatalogueRow& row,
                            std::vector<std::uint8_t>& first_bin, DiscFile& archive) {
-  const std::int32_t ranges = (row.table_end - row.table_first) / 2;
+  const std::int32_t ranges = table_ranges(row);
   CategoryJson json;
   std::vector<std::uint32_t> sectors;
   // Two sectors that no range names come first, so that no range starts at 0.
@@ -257,13 +258,13 @@ PlannedItem least_picture_item(Builder& b) {
 
 std::vector<std::uint8_t> lay_out_bundle(const PlannedBundle& plan) {
   const std::size_t n = plan.items.size();
-  const std::size_t table_end = 4 + 8 * n;
+  const std::size_t table_end = bundle_entry_offset(n);
   std::size_t needed = table_end;
   for (const auto& item : plan.items) needed += (item.bytes.size() + 3) / 4 * 4;
   std::size_t length = std::max(plan.fixed_length, needed);
   std::vector<std::uint8_t> bytes(length, 0);
   write_be16(bytes.data(), 0xB0B0);  // not read
-  write_be16(bytes.data() + 2, static_cast<std::uint32_t>(n));
+  write_be16(bytes.data() + BUNDLE_COUNT_FIELD, static_cast<std::uint32_t>(n));
   std::vector<std::size_t> order(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = plan.reverse_offsets ? n - 1 - i : i;
   std::size_t front = table_end;
@@ -280,11 +281,11 @@ std::vector<std::uint8_t> lay_out_bundle(const PlannedBundle& plan) {
       front += (item.bytes.size() + 3) / 4 * 4;
     }
     std::copy(item.bytes.begin(), item.bytes.end(), bytes.begin() + static_cast<long>(at));
-    const std::size_t entry = 4 + 8 * i;
+    const std::size_t entry = bundle_entry_offset(i);
     bytes[entry] = 0xE0;  // not read
-    write_be24(bytes.data() + entry + 1, static_cast<std::uint32_t>(at));
+    write_be24(bytes.data() + entry + BUNDLE_ITEM_OFFSET_FIELD, static_cast<std::uint32_t>(at));
     bytes[entry + 4] = 0xE4;  // not read
-    write_be24(bytes.data() + entry + 5, item.size_field);
+    write_be24(bytes.data() + entry + BUNDLE_ITEM_SIZE_FIELD, item.size_field);
   }
   if (front > back) fail("bundle items overlap");
   pad_to_sector(bytes);
@@ -308,10 +309,8 @@ Json bundle_category(const CatalogueRow& row, std::uint32_t first_sector,
     Json items = Json::array();
     for (std::size_t i = 0; i < plans[k].items.size(); ++i) {
       const PlannedItem& item = plans[k].items[i];
-      const std::size_t entry = 4 + 8 * i;
-      const std::uint32_t offset = static_cast<std::uint32_t>(bundle[entry + 1]) << 16 |
-                                   static_cast<std::uint32_t>(bundle[entry + 2]) << 8 |
-                                   bundle[entry + 3];
+      const std::uint32_t offset =
+          read_be24(bundle.data() + bundle_entry_offset(i) + BUNDLE_ITEM_OFFSET_FIELD);
       Json picture = nullptr;
       Json name = nullptr;
       if (item.size_field >= MIN_PICTURE_ITEM) {
@@ -481,17 +480,20 @@ Json sscg_category(Builder& b, Scale scale, DiscFile& archive) {
     starts[k] = append_in_sectors(archive.bytes, encoded[k].record);
   }
   write_be16(archive.bytes.data(), 0x5353);  // not read
-  write_be16(archive.bytes.data() + 2, static_cast<std::uint32_t>(entries.size()));
+  write_be16(archive.bytes.data() + DIRECTORY_COUNT_FIELD,
+             static_cast<std::uint32_t>(entries.size()));
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const std::size_t at = 4 + 24 * i;
-    if (at + 24 > DIRECTORY_SIZE) fail("too many SSCG entries");
+    const std::size_t at = directory_entry_offset(i);
+    if (at + DIRECTORY_ENTRY_SIZE > DIRECTORY_SIZE) fail("too many SSCG entries");
     write_be16(archive.bytes.data() + at, 0x0101);  // not read
-    write_be16(archive.bytes.data() + at + 2, starts[i]);
+    write_be16(archive.bytes.data() + at + DIRECTORY_START_FIELD, starts[i]);
     archive.bytes[at + 4] = 0x44;  // not read
-    write_be24(archive.bytes.data() + at + 5, static_cast<std::uint32_t>(encoded[i].record.size()));
+    write_be24(archive.bytes.data() + at + DIRECTORY_RECORD_SIZE_FIELD,
+               static_cast<std::uint32_t>(encoded[i].record.size()));
     const std::string& field = entries[i].name_field;
-    if (field.size() > 16) fail("name field too long");
-    std::copy(field.begin(), field.end(), archive.bytes.begin() + static_cast<long>(at + 8));
+    if (field.size() > NAME_FIELD_SIZE) fail("name field too long");
+    std::copy(field.begin(), field.end(),
+              archive.bytes.begin() + static_cast<long>(at + DIRECTORY_NAME_FIELD));
     json.output(entries[i].output, encoded[i].picture);
     json.layout.push_back({{"start_sector", starts[i]},
                            {"size", encoded[i].record.size()},

@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
   }
 
   std::int64_t sectors = 0;
-  std::array<std::uint8_t, USER_DATA_SIZE> data{};
+  std::array<std::uint8_t, SECTOR_SIZE> data{};
   std::array<std::uint8_t, RAW_SECTOR_SIZE> raw{};
   while (iso) {
     data.fill(0);

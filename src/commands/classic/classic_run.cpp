@@ -14,12 +14,10 @@
 #include "platform/executable.h"
 #include "platform/files.h"
 #include "platform/input_file.h"
+#include "walkers/sector_table_format.h"
 #include "walkers/walk.h"
 
 namespace {
-
-constexpr std::string_view INDEX_FILE_NAME = "1ST.BIN";
-constexpr std::string_view ARCHIVE_EXTENSION = ".PAK";
 
 // The checks after the category, in their order, and the walk. Whatever it allocated or opened
 // stays in `state` and `archive_file` for the caller to release.
@@ -34,7 +32,7 @@ MaybeFailure convert(RunState& state, ClassicConversion& conversion, InputFile& 
   if (!load.opened) return Failure{MessageId::IndexMissing, {}};
   // The walkers read the run's sector table from the block, so all of it must come from the
   // file; SSCG reads none.
-  if (row.walker != WalkerKind::Directory && load.bytes_supplied < row.table_end + 2) {
+  if (!index_covers_table(row, load.bytes_supplied)) {
     return Failure{MessageId::IndexTooShort, {}};
   }
 

@@ -1,8 +1,6 @@
 #include "commands/extract/extract.h"
 
 #include <algorithm>
-#include <memory>
-#include <new>
 #include <thread>
 
 #include "base/exit_status.h"
@@ -31,11 +29,10 @@ constexpr int MAX_JOBS = IN_FLIGHT_SLOTS;
 // The walk's buffers and the one that the archive's CRC-32 is taken through, taken once for
 // the run.
 struct WalkMemory {
-  std::unique_ptr<std::uint8_t[]> chunk{new (std::nothrow) std::uint8_t[CHUNK_SIZE]};
-  std::unique_ptr<std::uint8_t[]> item{new (std::nothrow) std::uint8_t[ITEM_SIZE]};
-  std::unique_ptr<std::uint8_t[]> measure{new (std::nothrow) std::uint8_t[MEASURE_BUFFER_SIZE]};
+  WalkBufferSpace walk;
+  OwnedBuffer measure = allocate_buffer(MEASURE_BUFFER_SIZE);
 
-  [[nodiscard]] bool complete() const { return chunk && item && measure; }
+  [[nodiscard]] bool complete() const { return walk.complete() && measure; }
 };
 
 struct Totals {
@@ -162,8 +159,10 @@ bool extract_archive(RunContext& ctx, const SourceArchive& archive) {
     measure_archive(open.bytes, ctx.memory.measure.get(), MEASURE_BUFFER_SIZE, measured);
   });
 
-  const WalkInput input{
-      *archive.row, *open.index, open.bytes, {ctx.memory.chunk.get(), ctx.memory.item.get()}};
+  const WalkInput input{*archive.row,
+                        *open.index,
+                        open.bytes,
+                        {ctx.memory.walk.chunk.get(), ctx.memory.walk.item.get()}};
   const WalkConsumer consumer{&run, unit_begins, found_picture, unit_skipped};
   (void)walk_archive(input, consumer);  // its only failure is the pool's, reported below
   while (!wait_for_workers(ctx.pool, 100)) {

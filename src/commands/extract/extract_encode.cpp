@@ -1,9 +1,8 @@
 #include "commands/extract/extract_encode.h"
 
+#include "output/bitmap_choice.h"
 #include "output/byte_sink.h"
-#include "output/palette_bmp.h"
 #include "output/png.h"
-#include "output/truecolour.h"
 
 namespace {
 
@@ -31,13 +30,10 @@ Encoded encode_png(const RunState& state, bool halved, ByteSink& sink) {
 Encoded encode_picture(RunState& state, PictureFormat format, std::vector<std::uint8_t>& out) {
   out.clear();
   ByteSink sink{append, &out, false};
-  const bool halved = takes_truecolour_path(state);
-  if (halved) expand_and_halve(state);
-  if (format == PictureFormat::Png) return encode_png(state, halved, sink);
-  if (halved) {
-    write_truecolour_bmp(state, sink);
-  } else {
-    write_palette_bmp(state, sink);
+  const BitmapKind kind = choose_bitmap(state);
+  if (format == PictureFormat::Png) {
+    return encode_png(state, kind == BitmapKind::TrueColour, sink);
   }
+  write_bitmap(state, kind, sink);
   return Encoded::File;
 }

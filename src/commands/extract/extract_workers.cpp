@@ -1,7 +1,6 @@
 #include "commands/extract/extract_workers.h"
 
 #include <chrono>
-#include <new>
 
 #include "base/messages.h"
 #include "codec/decoder.h"
@@ -12,8 +11,7 @@ namespace {
 
 // A worker's own buffers: what decode_picture needs and the bytes of one file.
 struct WorkerBuffers {
-  std::unique_ptr<std::uint8_t[]> pixels;
-  std::unique_ptr<std::uint8_t[]> mask;
+  DecodeBuffers decode;
   RunState state;
   std::vector<std::uint8_t> file;
 };
@@ -78,11 +76,8 @@ bool start_workers(WorkerPool& pool, int count, const WorkerSettings& settings) 
   }
   auto buffers = std::make_shared<std::vector<WorkerBuffers>>(static_cast<std::size_t>(count));
   for (WorkerBuffers& b : *buffers) {
-    b.pixels.reset(new (std::nothrow) std::uint8_t[PIXELS_SIZE]);
-    b.mask.reset(new (std::nothrow) std::uint8_t[MASK_SIZE]);
-    if (!b.pixels || !b.mask) return false;
-    b.state.pixels = b.pixels.get();
-    b.state.mask = b.mask.get();
+    if (!b.decode.complete()) return false;
+    b.decode.lend_to(b.state);
     b.state.truecolour_mode = settings.half_width;
   }
   for (int i = 0; i < count; ++i) {

@@ -1,5 +1,6 @@
 #include "commands/extract/gallery.h"
 
+#include "output/truecolour.h"
 #include "texts/command_texts.h"
 
 namespace {
@@ -102,7 +103,7 @@ std::string escape_url_path(std::string_view path) {
 }
 
 int file_width(const ManifestPicture& picture, bool half_width) {
-  const bool halved = half_width && (picture.width == 512 || picture.width == 640);
+  const bool halved = half_width && is_halved_width(picture.width);
   return halved ? picture.width / 2 : picture.width;
 }
 

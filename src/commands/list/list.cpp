@@ -1,8 +1,5 @@
 #include "commands/list/list.h"
 
-#include <memory>
-#include <new>
-
 #include "base/exit_status.h"
 #include "base/run_state.h"
 #include "manifest/describe.h"
@@ -66,9 +63,8 @@ int run_list(const ListOptions& options) {
   Manifest manifest = start_manifest(resolved, options.only);
   manifest.options.format = "none";  // a listing writes no pictures
 
-  const std::unique_ptr<std::uint8_t[]> chunk(new (std::nothrow) std::uint8_t[CHUNK_SIZE]);
-  const std::unique_ptr<std::uint8_t[]> item(new (std::nothrow) std::uint8_t[ITEM_SIZE]);
-  if (!chunk || !item) {
+  const WalkBufferSpace buffers;
+  if (!buffers.complete()) {
     write_text(TextStream::Error, OUT_OF_MEMORY_LINE);
     return EXIT_FAILED;
   }
@@ -83,8 +79,9 @@ int run_list(const ListOptions& options) {
       continue;
     }
     ManifestArchive entry = start_archive_entry(archive, folders);
-    measure_archive(open.bytes, chunk.get(), CHUNK_SIZE, entry);
-    list_archive(*archive.row, *open.index, open.bytes, chunk.get(), item.get(), entry);
+    measure_archive(open.bytes, buffers.chunk.get(), CHUNK_SIZE, entry);
+    list_archive(*archive.row, *open.index, open.bytes, buffers.chunk.get(), buffers.item.get(),
+                 entry);
     close_archive(open);
     if (!entry.skipped_units.empty()) failed = true;
     if (!options.json) write_text(TextStream::Output, listing_text(entry));

@@ -11,10 +11,8 @@
 // the image with the rebuilt files over their old extents, and -o the loose files as for a folder.
 #include "commands/pack/pack_command.h"
 
-#include <CLI/CLI.hpp>
 #include <span>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/big_endian.h"
@@ -25,8 +23,10 @@
 #include "commands/pack/pack_request.h"
 #include "disc/disc_image.h"
 #include "disc/image_writer.h"
+#include "disc/write_reasons.h"
 #include "pack/reencode.h"
 #include "pack/verify.h"
+#include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/system_error.h"
 #include "platform/text_output.h"
@@ -39,51 +39,6 @@ constexpr std::string_view MANIFEST_NAME = "manifest.json";
 int fail(const std::string& message) {
   write_text(TextStream::Error, message);
   return EXIT_FAILED;
-}
-
-int parse(const std::vector<std::string>& arguments, PackRequest& request) {
-  CLI::App app{"pak2bmp pack"};
-  app.set_help_flag();
-  bool help = false;
-  app.add_flag("-h,--help", help);
-  app.add_option("-o,--output", request.output);
-  app.add_option("--image", request.image);
-  app.add_flag("--dry-run", request.dry_run);
-  app.add_flag("--allow-resize", request.allow_resize);
-  const unsigned threads = std::thread::hardware_concurrency();
-  request.jobs = threads == 0 ? 1 : threads;
-  app.add_option("-j,--jobs", request.jobs)->check(CLI::Range(1, 1024));
-  std::vector<std::string> folders;
-  app.add_option("DISC PICTURES", folders);
-  std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());  // as CLI11 takes them
-  try {
-    app.parse(reversed);
-  } catch (const CLI::ParseError& error) {
-    write_text(TextStream::Error, usage_error(error.what()));
-    return EXIT_USAGE;
-  }
-  if (help) {
-    write_text(TextStream::Output, HELP_PACK);
-    return EXIT_COMPLETE;
-  }
-  if (folders.size() != 2) {
-    write_text(TextStream::Error, usage_error("pack needs DISC and PICTURES"));
-    return EXIT_USAGE;
-  }
-  if (request.output.empty() && request.image.empty()) {
-    write_text(TextStream::Error, usage_error("pack needs -o NEW_DISC or --image NEW_IMAGE"));
-    return EXIT_USAGE;
-  }
-  request.disc = folders[0];
-  request.pictures = folders[1];
-  // Told as resolve_sources tells them; a missing DISC gets its own message later.
-  const bool not_an_image =
-      is_directory(request.disc) || (is_file(request.disc) && !looks_like_disc_image(request.disc));
-  if (!request.image.empty() && not_an_image) {
-    write_text(TextStream::Error, pack_image_needs_image(request.disc));
-    return EXIT_USAGE;
-  }
-  return -1;
 }
 
 // Checks every rebuilt archive against the new 1ST.BIN and says what changed.
@@ -136,8 +91,10 @@ std::string loose_name(const std::string& path, const DiscFile* image_file) {
 // beside the rest. An archive rebuilt in place is then patched; one that changed size is
 // written anew from its stretches. Nothing takes a final name before everything is verified.
 struct EarlyCopies {
-  StagedWrite staged;               // one file for each archive, in the order of disc.archives
+  // Declared before `staged`, so that they outlive the thread that copies from them: its
+  // destructor waits for that thread.
   std::vector<ByteSource> sources;  // the extents of an image's archives
+  StagedWrite staged;               // one file for each archive, in the order of disc.archives
   bool started = false;
 };
 
@@ -145,7 +102,9 @@ struct EarlyCopies {
 // when the files are written).
 void start_copies(const PackRequest& request, const DiscWork& disc, EarlyCopies& early) {
   std::string reason;
-  if (request.dry_run || request.output.empty() || !make_folders(request.output, reason)) return;
+  if (request.dry_run || request.output.empty() || !make_output_folders(request.output, reason)) {
+    return;
+  }
   early.sources.resize(disc.archives.size());
   std::vector<StagedFile> files;
   for (std::size_t i = 0; i < disc.archives.size(); ++i) {
@@ -162,12 +121,16 @@ void start_copies(const PackRequest& request, const DiscWork& disc, EarlyCopies&
   early.started = true;
 }
 
-// NEW_DISC: 1ST.BIN and every archive, rebuilt or copied, all or none.
+// NEW_DISC: 1ST.BIN and every archive, rebuilt or copied, all or none, and with them the
+// staged new image, if any.
 std::string write_disc(const PackRequest& request, const DiscWork& disc,
-                       const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early) {
+                       const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early,
+                       StagedImage& image) {
   std::string reason;
   if (!early.started) {
-    if (!make_folders(request.output, reason)) return cannot_make_folder(request.output, reason);
+    if (!make_output_folders(request.output, reason)) {
+      return cannot_make_folder(request.output, reason);
+    }
     start_copies(request, disc, early);
   }
   std::string failed_path;
@@ -202,10 +165,20 @@ std::string write_disc(const PackRequest& request, const DiscWork& disc,
     if (w.file) file.open_file = w.file.get();
   }
   start_writing(early.staged, std::move(files), request.jobs);
-  if (!wait_for_writing(early.staged, failed_path, reason) ||
-      !commit_all_or_none(early.staged, failed_path, reason)) {
+  if (!wait_for_writing(early.staged, failed_path, reason)) {
     return cannot_write(failed_path, reason);
   }
+  const std::vector<SetFile> image_files = staged_image_set(image);
+  if (!commit_all_or_none(early.staged, image_files, failed_path, reason)) {
+    image.count = 0;  // the failed commit removed them
+    for (const SetFile& f : image_files) {
+      if (f.final_path == failed_path) {
+        return pack_cannot_write_image(request.image, reason_cannot_write(failed_path));
+      }
+    }
+    return cannot_write(failed_path, reason);
+  }
+  image.count = 0;
   return {};
 }
 
@@ -214,10 +187,10 @@ std::string new_cue_path(const PackRequest& request, const DiscWork& disc) {
   return disc.image->from_cue_sheet ? with_extension(request.image, ".cue") : std::string();
 }
 
-// NEW_IMAGE (and its cue sheet): the image with the rebuilt files, and 1ST.BIN when its table
-// changed, over their old extents.
-std::string write_image(const PackRequest& request, const DiscWork& disc,
-                        const std::vector<std::uint8_t>& new_first_bin) {
+// NEW_IMAGE (and its cue sheet), under temporary names: the image with the rebuilt files, and
+// 1ST.BIN when its table changed, over their old extents.
+std::string stage_image(const PackRequest& request, const DiscWork& disc,
+                        const std::vector<std::uint8_t>& new_first_bin, StagedImage& staged) {
   std::vector<FileReplacement> files;
   if (disc.index_file != nullptr && new_first_bin != disc.first_bin) {
     files.push_back({disc.index_file, new_first_bin});
@@ -230,39 +203,49 @@ std::string write_image(const PackRequest& request, const DiscWork& disc,
     }
   }
   std::string error;
-  if (!write_patched_image(*disc.image, files, request.image, new_cue_path(request, disc), error)) {
+  if (!stage_patched_image(*disc.image, files, request.image, new_cue_path(request, disc), staged,
+                           error)) {
     return pack_cannot_write_image(request.image, error);
   }
   return {};
 }
 
 // Everything asked for, or nothing: the image first (the writer checks that every file fits
-// before it writes), then the loose files; when those fail the new image goes again.
+// before it writes), then the loose files, and all of them take their names as one set.
 std::string write_targets(const PackRequest& request, const DiscWork& disc,
                           const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early) {
+  StagedImage image;
   if (!request.image.empty()) {
-    if (std::string error = write_image(request, disc, new_first_bin); !error.empty()) {
+    if (std::string error = stage_image(request, disc, new_first_bin, image); !error.empty()) {
       return error;
     }
   }
-  if (request.output.empty()) return {};
-  std::string error = write_disc(request, disc, new_first_bin, early);
-  if (!error.empty() && !request.image.empty()) {
-    remove_file(request.image);
-    if (const std::string cue = new_cue_path(request, disc); !cue.empty()) remove_file(cue);
+  std::string error;
+  if (!request.output.empty()) {
+    error = write_disc(request, disc, new_first_bin, early, image);
+  } else {
+    const std::vector<SetFile> set = staged_image_set(image);
+    std::size_t failed = 0;
+    std::string reason;
+    if (commit_file_set(set, failed, reason) != CommitResult::Committed) {
+      error = pack_cannot_write_image(request.image, reason_cannot_write(set[failed].final_path));
+    }
+    image.count = 0;
   }
+  discard_staged_image(image);  // what is left after a failure
   return error;
 }
 
 // Everything after the command line is read: the disc (its archives copied into NEW_DISC from
 // the start), the manifest, the pictures, the rebuilt archives, their verification and the
 // writing. The report, or why nothing was written.
-std::string pack_and_write(const PackRequest& request, EarlyCopies& early, std::string& report) {
-  DiscWork disc;
+// `disc` must outlive `early`: the copies read from its image.
+std::string pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCopies& early,
+                           std::string& report) {
   const std::string disc_error = read_disc(request, disc);
   // A cue sheet's data file is the image too.
   if (disc_error.empty() && disc.image != nullptr &&
-      same_folder(disc.image->data_path, request.image)) {
+      same_file(disc.image->data_path, request.image)) {
     return pack_image_is_disc(request.image);
   }
   if (disc_error.empty()) start_copies(request, disc, early);
@@ -296,26 +279,45 @@ std::string pack_and_write(const PackRequest& request, EarlyCopies& early, std::
   return write_targets(request, disc, new_first_bin, early);
 }
 
+// NEW_DISC, before anything is made: a folder to be made, or one that is there and not DISC
+// however it is spelled ("disc/new/.." too). Whatever else stands under its name is the user's.
+std::string check_output(const PackRequest& request) {
+  if (request.output.empty()) return {};
+  if (entry_exists(request.output) && !is_directory(request.output)) {
+    return pack_output_not_a_folder(request.output);
+  }
+  const std::string target = existing_target_of(request.output);
+  if (!target.empty() && same_file(target, request.disc)) {
+    return pack_output_is_disc(request.output);
+  }
+  return {};
+}
+
 }  // namespace
 
-int run_pack(const std::vector<std::string>& arguments) {
-  PackRequest request;
-  if (const int status = parse(arguments, request); status >= 0) return status;
-  if (same_folder(request.disc, request.output)) return fail(pack_output_is_disc(request.output));
-  if (same_folder(request.disc, request.image)) return fail(pack_image_is_disc(request.image));
+int run_pack(const PackRequest& request) {
+  // Told as resolve_sources tells them; a missing DISC gets its own message later.
+  const bool not_an_image =
+      is_directory(request.disc) || (is_file(request.disc) && !looks_like_disc_image(request.disc));
+  if (!request.image.empty() && not_an_image) {
+    write_text(TextStream::Error, pack_image_needs_image(request.disc));
+    return EXIT_USAGE;
+  }
+  if (std::string error = check_output(request); !error.empty()) return fail(error);
+  if (same_file(request.disc, request.image)) return fail(pack_image_is_disc(request.image));
 
-  const bool output_existed = request.output.empty() || is_directory(request.output);
   std::string report;
   std::string error;
   {
+    DiscWork disc;  // before the copies, whose thread reads from its image until they end
     EarlyCopies early;
-    error = pack_and_write(request, early, report);
+    error = pack_and_write(request, disc, early, report);
   }  // every file not renamed is removed here
   if (!error.empty()) {
-    // A NEW_DISC made for this run goes again, when nothing is in it.
-    if (!output_existed) remove_file(request.output);
+    remove_made_folders();  // the NEW_DISC made for this run, and the folders above it
     return fail(error);
   }
+  keep_made_folders();
   // The report only once everything is written, so that a failed run prints nothing but why.
   write_text(TextStream::Output, report);
   return EXIT_COMPLETE;

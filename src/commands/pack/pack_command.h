@@ -1,8 +1,8 @@
 // `pak2bmp pack`: edited pictures back into an archive.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "commands/pack/pack_request.h"
 
-// Runs the command on its arguments (those after "pack"); returns the exit status.
-[[nodiscard]] int run_pack(const std::vector<std::string>& arguments);
+// Runs the command as the command line asked (app/cli.cpp); returns the exit status, 2 when
+// --image was given with a DISC that is no disc image.
+[[nodiscard]] int run_pack(const PackRequest& request);

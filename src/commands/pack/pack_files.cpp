@@ -2,25 +2,19 @@
 
 #include <algorithm>
 #include <array>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "pack/parallel.h"
-#include "platform/ascii.h"
 #include "platform/file_copy.h"
+#include "platform/file_set.h"
+#include "platform/files.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
 #include "platform/system_error.h"
 #include "texts/command_texts.h"
 
 namespace {
-
-std::filesystem::path native(const std::string& utf8) {
-  return std::filesystem::path(
-      std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
-}
 
 // Copies in pieces of COPY_PIECE bytes where the bytes come through a source.
 constexpr std::size_t COPY_PIECE = std::size_t{1} << 20;
@@ -121,63 +115,6 @@ bool write_contents(const StagedFile& file, OutputFile out, std::string& reason)
 
 }  // namespace
 
-void remove_file(const std::string& path) {
-  std::error_code ignored;
-  std::filesystem::remove(native(path), ignored);
-}
-
-std::string with_extension(const std::string& path, const std::string& extension) {
-  const std::u8string result = native(path).replace_extension(native(extension)).u8string();
-  return {reinterpret_cast<const char*>(result.data()), result.size()};
-}
-
-bool is_file(const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(native(path), error);
-}
-
-std::string file_name_of(const std::string& path) {
-  const std::u8string name = native(path).filename().u8string();
-  return {reinterpret_cast<const char*>(name.data()), name.size()};
-}
-
-bool same_folder(const std::string& a, const std::string& b) {
-  std::error_code error;
-  return std::filesystem::equivalent(native(a), native(b), error);
-}
-
-std::int64_t file_size_of(const std::string& path, std::string& reason) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(native(path), error);
-  if (!error) return static_cast<std::int64_t>(size);
-  reason = lower_first_ascii(error.message());
-  return -1;
-}
-
-bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes,
-                     std::string& reason) {
-  InputFile file;
-  InputFileError error;
-  if (!open_input_file(path, file, &error)) {
-    reason = error.reason;
-    return false;
-  }
-  bytes.resize(static_cast<std::size_t>(file.size));
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const std::size_t n = read_input_file_at(file, static_cast<std::int64_t>(got),
-                                             bytes.data() + got, bytes.size() - got);
-    if (n == 0) break;
-    got += n;
-  }
-  close_input_file(file);
-  if (got != bytes.size()) {
-    reason = "the file ended early";
-    return false;
-  }
-  return true;
-}
-
 bool read_whole_source(const ByteSource& source, std::vector<std::uint8_t>& bytes) {
   bytes.resize(static_cast<std::size_t>(source.size));
   std::size_t got = 0;
@@ -193,7 +130,7 @@ bool read_whole_source(const ByteSource& source, std::vector<std::uint8_t>& byte
 StagedWrite::~StagedWrite() {
   if (thread.joinable()) thread.join();
   for (OutputFile& t : temporaries) {
-    if (t.handle != -1) discard_output_file(t);
+    if (t.handle != -1 || t.slot != -1) discard_output_file(t);
   }
 }
 
@@ -240,20 +177,18 @@ void drop_staged_file(StagedWrite& staged, std::size_t i) {
   staged.written[i] = 0;
 }
 
-bool commit_all_or_none(StagedWrite& staged, std::string& failed_path, std::string& reason) {
-  std::vector<std::size_t> committed;
+bool commit_all_or_none(StagedWrite& staged, std::span<const SetFile> also,
+                        std::string& failed_path, std::string& reason) {
+  std::vector<SetFile> set(also.begin(), also.end());
   for (std::size_t i = 0; i < staged.files.size(); ++i) {
-    if (staged.temporaries[i].handle == -1) continue;  // dropped
-    // Committed, or removed by the failed commit.
-    const CommitResult result = commit_output_file(staged.temporaries[i], staged.files[i].path);
-    if (result == CommitResult::Committed) {
-      committed.push_back(i);
-      continue;
-    }
-    failed_path = staged.files[i].path;
-    reason = commit_failure_reason(result, last_system_error());
-    for (const std::size_t k : committed) remove_file(staged.files[k].path);
-    return false;  // the others are removed with `staged`
+    if (staged.temporaries[i].slot == -1) continue;  // dropped
+    set.push_back({&staged.temporaries[i], staged.files[i].path});
   }
-  return true;
+  std::size_t failed = 0;
+  std::string system_reason;
+  const CommitResult result = commit_file_set(set, failed, system_reason);
+  if (result == CommitResult::Committed) return true;
+  failed_path = set[failed].final_path;
+  reason = commit_failure_reason(result, system_reason);
+  return false;
 }

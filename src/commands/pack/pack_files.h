@@ -1,31 +1,19 @@
-// Reading a file whole, and writing a set of files so that either all of them end up under
+// Reading a source whole, and writing a set of files so that either all of them end up under
 // their final names or none does. Paths are UTF-8.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/byte_source.h"
 #include "pack/splice.h"
+#include "platform/file_set.h"
 #include "platform/input_file.h"
 #include "platform/output_file.h"
 
-[[nodiscard]] bool is_file(const std::string& path);
-// The last component of a path.
-[[nodiscard]] std::string file_name_of(const std::string& path);
-// Whether two paths name one folder or one file (false when either is missing).
-[[nodiscard]] bool same_folder(const std::string& a, const std::string& b);
-// The path with its extension (if any) replaced by `extension` (".cue").
-[[nodiscard]] std::string with_extension(const std::string& path, const std::string& extension);
-// Removes a file, if it is there.
-void remove_file(const std::string& path);
-// The size of a file, or -1 with the reason.
-[[nodiscard]] std::int64_t file_size_of(const std::string& path, std::string& reason);
-
-[[nodiscard]] bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes,
-                                   std::string& reason);
 // All the bytes of a source (a file's extent in a disc image); false when it ends early.
 [[nodiscard]] bool read_whole_source(const ByteSource& source, std::vector<std::uint8_t>& bytes);
 
@@ -68,7 +56,8 @@ void start_writing(StagedWrite& staged, std::vector<StagedFile> files, std::size
 // Drops file `i`: its temporary file is removed, and it takes no final name.
 void drop_staged_file(StagedWrite& staged, std::size_t i);
 
-// Renames every file written and not dropped over its final name; one that can't be renamed
-// leaves none of them there. Call after wait_for_writing.
-[[nodiscard]] bool commit_all_or_none(StagedWrite& staged, std::string& failed_path,
-                                      std::string& reason);
+// Gives every file written and not dropped its final name, in one set (platform/file_set.h)
+// with the files of `also`: when one can't take its name, what stood under every name is as it
+// was. Call after wait_for_writing.
+[[nodiscard]] bool commit_all_or_none(StagedWrite& staged, std::span<const SetFile> also,
+                                      std::string& failed_path, std::string& reason);

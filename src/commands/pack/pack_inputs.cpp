@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr std::string_view INDEX_NAME = "1ST.BIN";
-
 // pack keeps 1ST.BIN in memory, to write it again with the moved sector-table entries. Its
 // tables end at byte 212,992; a file many times that size is no 1ST.BIN, and is refused before
 // anything of it is read or allocated.
@@ -276,6 +274,8 @@ std::string failure_text(const PackFailure& f) {
 std::string read_manifest(const PackRequest& request, const std::string& path, Manifest& manifest) {
   std::vector<std::uint8_t> bytes;
   std::string reason;
+  if (file_size_of(path, reason) > MAX_MANIFEST_BYTES)
+    return pack_bad_manifest(path, MANIFEST_TOO_LARGE);
   if (!read_whole_file(path, bytes, reason)) return cannot_read(path, reason);
   if (!manifest_from_json({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, manifest,
                           reason)) {
@@ -288,7 +288,7 @@ std::string read_manifest(const PackRequest& request, const std::string& path, M
 // DISC's 1ST.BIN: in the folder, or in the image beside the archives.
 std::string read_first_bin(const PackRequest& request, DiscWork& disc) {
   if (disc.image != nullptr) {
-    disc.index_file = find_disc_file(*disc.image, INDEX_NAME);
+    disc.index_file = find_disc_file(*disc.image, INDEX_FILE_NAME);
     if (disc.index_file == nullptr) return {};
     if (disc.index_file->size > MAX_FIRST_BIN_SIZE) {
       return pack_file_too_large(disc.index_path, disc.index_file->size, FIRST_BIN_WHAT,
@@ -300,7 +300,7 @@ std::string read_first_bin(const PackRequest& request, DiscWork& disc) {
     return {};
   }
   const std::string folder = join_path(request.disc, "");
-  if (const std::string path = find_in_directory(folder, INDEX_NAME); is_file(path)) {
+  if (const std::string path = find_in_directory(folder, INDEX_FILE_NAME); is_file(path)) {
     disc.index_path = path;
     return read_file_up_to(path, MAX_FIRST_BIN_SIZE, FIRST_BIN_WHAT, disc.first_bin);
   }
@@ -398,7 +398,7 @@ std::string pack_one(const PackRequest& request, const std::string& manifest_pat
   // Without a whole index block only SSCG can be rebuilt: the tables of the others are cut.
   if (!w.packed.changed.empty() && w.row->walker != WalkerKind::Directory &&
       disc.first_bin.size() < INDEX_BLOCK_OFFSET + INDEX_BLOCK_SIZE) {
-    return cannot_read(disc.index_path.empty() ? std::string(INDEX_NAME) : disc.index_path,
+    return cannot_read(disc.index_path.empty() ? std::string(INDEX_FILE_NAME) : disc.index_path,
                        REASON_INDEX_TOO_SHORT);
   }
   return {};

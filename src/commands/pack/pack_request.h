@@ -1,4 +1,4 @@
-// What `pak2bmp pack` was asked to do.
+// What `pak2bmp pack` was asked to do, as the command line (app/cli.cpp) fills it in.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <iconv.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <optional>
 
 #include "platform/ascii.h"
+#include "platform/system_error.h"
 
 namespace {
 
@@ -81,7 +83,8 @@ bool is_directory(const std::string& path) {
   return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool create_directories(const std::string& path, std::string& reason) {
+bool create_directories(const std::string& path, std::string& reason,
+                        std::vector<std::size_t>* made) {
   if (path.empty()) {
     reason = "empty path";
     return false;
@@ -98,6 +101,8 @@ bool create_directories(const std::string& path, std::string& reason) {
         reason = error == EEXIST ? "not a folder: " + folder : std::strerror(error);
         return false;
       }
+    } else if (made != nullptr) {
+      made->push_back(folder.size());
     }
     if (end == std::string::npos) break;
   }
@@ -145,4 +150,76 @@ std::string resolved_path(const std::string& path) {
 bool path_is_within(const std::string& folder, const std::string& inner) {
   if (folder.empty() || !inner.starts_with(folder)) return false;
   return inner.size() == folder.size() || folder.back() == '/' || inner[folder.size()] == '/';
+}
+
+bool is_file(const std::string& path) {
+  struct stat status {};
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+void remove_file(const std::string& path) { ::unlink(path.c_str()); }
+
+void remove_empty_folder(const std::string& path) { ::rmdir(path.c_str()); }
+
+std::int64_t file_size_of(const std::string& path, std::string& reason) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) {
+    reason = last_system_error();
+    return -1;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    reason = "not a regular file";
+    return -1;
+  }
+  return static_cast<std::int64_t>(status.st_size);
+}
+
+std::string absolute_path(const std::string& path) {
+  if (!path.empty() && path.front() == '/') return path;
+  std::string folder(4096, '\0');
+  while (getcwd(folder.data(), folder.size()) == nullptr) {
+    if (errno != ERANGE) return path;
+    folder.resize(folder.size() * 2);
+  }
+  folder.resize(std::strlen(folder.c_str()));
+  return join_path(folder, path);
+}
+
+bool entry_exists(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0;
+}
+
+// The components in turn: those that are there are followed as the system follows them (a ".."
+// after a link leads to the link's target's parent); once one is missing, the rest are folders
+// to make, where a ".." takes back the one before it.
+std::string existing_target_of(const std::string& path) {
+  std::string there = !path.empty() && path.front() == '/' ? "/" : "";
+  std::size_t to_make = 0;
+  for (std::size_t at = 0; at <= path.size();) {
+    std::size_t end = path.find('/', at);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(at, end - at);
+    at = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (to_make > 0) {
+      to_make = part == ".." ? to_make - 1 : to_make + 1;
+      continue;
+    }
+    const std::string next = there.empty() ? part : join_path(there, part);
+    if (entry_exists(next)) {
+      there = next;
+    } else {
+      to_make = 1;
+    }
+  }
+  if (to_make > 0) return {};
+  return there.empty() ? "." : there;
 }

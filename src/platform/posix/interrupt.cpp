@@ -4,6 +4,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/file_set.h"
+
 namespace {
 
 constexpr int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
@@ -15,6 +17,8 @@ constexpr long WAIT_ROUND_NANOSECONDS = 100'000;
 
 void remove_file(const char* path) { ::unlink(path); }
 
+void remove_folder(const char* path) { ::rmdir(path); }
+
 bool wait_a_moment(int round) {
   if (round >= WAIT_ROUNDS) return false;
   const timespec pause = {0, WAIT_ROUND_NANOSECONDS};
@@ -22,9 +26,12 @@ bool wait_a_moment(int round) {
   return true;
 }
 
-// Only async-signal-safe calls: unlink, nanosleep and _exit.
+// Only async-signal-safe calls: rename, lstat, unlink, rmdir, nanosleep and _exit. A set being
+// committed is put back first, then the temporary files go, then the folders made for them.
 void on_interrupt(int signal) {
+  undo_file_set_on_interrupt(system_file_set_calls());
   remove_in_flight_files(remove_file, wait_a_moment);
+  remove_made_folders_on_interrupt(remove_folder);
   ::_exit(128 + signal);
 }
 
@@ -49,3 +56,5 @@ void install_interrupt_cleanup() {
   static const bool installed = install();
   static_cast<void>(installed);
 }
+
+void remove_files_in_flight() { remove_in_flight_files(remove_file, wait_a_moment); }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/shift_jis.h"
+#include "platform/system_error.h"
 #include "platform/windows/wide.h"
 
 namespace {
@@ -112,7 +113,8 @@ bool is_directory(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool create_directories(const std::string& path, std::string& reason) {
+bool create_directories(const std::string& path, std::string& reason,
+                        std::vector<std::size_t>* made) {
   if (path.empty()) {
     reason = "empty path";
     return false;
@@ -126,6 +128,8 @@ bool create_directories(const std::string& path, std::string& reason) {
         reason = error == ERROR_ALREADY_EXISTS ? "not a folder: " + folder : system_reason(error);
         return false;
       }
+    } else if (made != nullptr) {
+      made->push_back(folder.size());
     }
     while (end < path.size() && is_separator(path[end])) ++end;
   }
@@ -165,6 +169,18 @@ HANDLE open_to_look_at(const std::string& path) {
 bool ascii_equal_ignoring_case(char a, char b) {
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
   return lower(a) == lower(b) || (is_separator(a) && is_separator(b));
+}
+
+// What the system knows of the file or folder at `path`, through a handle that asks for no
+// access (so that a file another program has open still answers).
+bool file_information(const std::string& path, BY_HANDLE_FILE_INFORMATION& information) {
+  const HANDLE handle = CreateFileW(windows_path(path).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  const bool known = GetFileInformationByHandle(handle, &information) != 0;
+  CloseHandle(handle);
+  return known;
 }
 
 }  // namespace
@@ -220,4 +236,58 @@ bool path_is_within(const std::string& folder, const std::string& inner) {
   }
   return inner.size() == folder.size() || is_separator(folder.back()) ||
          is_separator(inner[folder.size()]);
+}
+
+bool is_file(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(windows_path(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION first{};
+  BY_HANDLE_FILE_INFORMATION second{};
+  return file_information(a, first) && file_information(b, second) &&
+         first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+         first.nFileIndexHigh == second.nFileIndexHigh &&
+         first.nFileIndexLow == second.nFileIndexLow;
+}
+
+void remove_file(const std::string& path) { DeleteFileW(windows_path(path).c_str()); }
+
+void remove_empty_folder(const std::string& path) { RemoveDirectoryW(windows_path(path).c_str()); }
+
+std::int64_t file_size_of(const std::string& path, std::string& reason) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(windows_path(path).c_str(), GetFileExInfoStandard, &data)) {
+    reason = last_system_error();
+    return -1;
+  }
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    reason = "not a regular file";
+    return -1;
+  }
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
+                                   data.nFileSizeLow);
+}
+
+std::string absolute_path(const std::string& path) {
+  const std::wstring wide = widen(path);
+  const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return path;
+  std::wstring full(length, L'\0');
+  const DWORD written = GetFullPathNameW(wide.c_str(), length, full.data(), nullptr);
+  if (written == 0 || written >= length) return path;
+  full.resize(written);
+  return narrow(full);
+}
+
+bool entry_exists(const std::string& path) {
+  return GetFileAttributesW(windows_path(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Windows takes "." and ".." out of a path by its spelling before it looks at any folder: the
+// absolute form is where the path ends.
+std::string existing_target_of(const std::string& path) {
+  const std::string full = absolute_path(path);
+  return entry_exists(full) ? full : std::string();
 }

@@ -106,4 +106,30 @@ TEST(ExecutablePath, IsTheAbsolutePathOfThisTestProgram) {
   EXPECT_EQ(std::filesystem::path(path).filename(), "platform_posix_tests");
 }
 
+TEST(ExistingTargetOf, FollowsWhatIsThereAndTakesBackFoldersStillToMake) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path / "disc/sub");
+  std::filesystem::create_directory_symlink(dir / "disc/sub", dir / "link");
+  const std::string disc = dir / "disc";
+  EXPECT_EQ(existing_target_of(disc), disc);
+  EXPECT_EQ(existing_target_of(disc + "/nothere/.."), disc);
+  EXPECT_EQ(existing_target_of(disc + "/a/b/../.."), disc);
+  EXPECT_EQ(existing_target_of(dir / "new/../disc/."), disc);
+  EXPECT_EQ(existing_target_of(disc + "/nothere"), "");
+  EXPECT_EQ(existing_target_of(disc + "/a/b/.."), "") << "a is still to be made";
+  // ".." after a link is the parent of where the link leads, as the system has it.
+  EXPECT_TRUE(same_file(existing_target_of(dir / "link/.."), disc));
+}
+
+TEST(PathText, TheLastNameAndItsExtension) {
+  EXPECT_EQ(file_name_of("disc/BGCG.PAK"), "BGCG.PAK");
+  EXPECT_EQ(file_name_of("BGCG.PAK"), "BGCG.PAK");
+  EXPECT_EQ(file_name_of("disc/"), "");
+  EXPECT_EQ(with_extension("new/game.bin", ".cue"), "new/game.cue");
+  EXPECT_EQ(with_extension("new.d/game", ".cue"), "new.d/game.cue");
+  EXPECT_EQ(with_extension("game.tar.bin", ".cue"), "game.tar.cue");
+  EXPECT_EQ(with_extension(".bin", ".cue"), ".bin.cue") << "a hidden name has no extension";
+  EXPECT_EQ(with_extension("game.bin", "cue"), "game.cue");
+}
+
 }  // namespace

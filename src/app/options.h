@@ -1,0 +1,147 @@
+// Every option of every command, written once. The command line is defined from these tables
+// (app/cli.cpp) and so are the help texts (app/help.cpp); tests/app checks README.md against
+// them. Plain data and nothing else, so that a small generator (a man page, a completion
+// script) can read them too.
+#pragma once
+
+#include <array>
+#include <span>
+#include <string_view>
+
+// What an option sets; app/cli.cpp binds each to its value.
+enum class OptionId {
+  Help,         // the command's help text instead of the run
+  Version,      // the version line instead of the run
+  Output,       // the folder to write
+  Image,        // the disc image to write
+  Format,       // the pictures' format, one of the names in `value`
+  HalfWidth,    // the half-width true-colour mode
+  Only,         // a list of archives
+  Jobs,         // the number of worker threads, 1 to 1024
+  Quiet,        // no progress
+  NoGallery,    // no index.html
+  Json,         // the listing as JSON
+  DryRun,       // check, write nothing
+  AllowResize,  // take pictures of another size
+};
+
+struct OptionSpec {
+  OptionId id;
+  std::string_view names;  // as CLI11 takes them: "-o,--output"
+  std::string_view value;  // the value's name in the help ("DIR", "png|bmp"); empty for a flag
+  std::string_view help;   // one line; the help text wraps it to HELP_WIDTH
+};
+
+// One command beside the classic form.
+struct CommandSpec {
+  std::string_view name;                     // the command word
+  std::span<const std::string_view> usages;  // its forms, each after "pak2bmp "; the first in
+                                             // the overview
+  std::string_view summary;                  // what it does, in the overview
+  std::string_view about;                    // the paragraph of its help text, as printed
+  std::span<const OptionSpec> options;       // in the order of its help text
+  std::string_view operands;                 // the names of its operands, for CLI11's messages
+};
+
+// The help texts' lines are at most this wide; the options' help is wrapped to it.
+inline constexpr std::size_t HELP_WIDTH = 92;
+
+// Every command takes this; no help text lists it.
+inline constexpr OptionSpec HELP_OPTION{OptionId::Help, "-h,--help", "",
+                                        "this text, the command's options"};
+// The options before any command.
+inline constexpr std::array<OptionSpec, 2> TOP_OPTIONS{{
+    HELP_OPTION,
+    {OptionId::Version, "--version", "", "the version"},
+}};
+
+inline constexpr OptionSpec ONLY_OPTION{
+    OptionId::Only, "--only", "LIST",
+    "only these archives, comma-separated, any letter case (bgcg,sscg)"};
+inline constexpr OptionSpec JOBS_OPTION{OptionId::Jobs, "-j,--jobs", "N",
+                                        "worker threads (default: one per hardware thread)"};
+
+inline constexpr std::array<OptionSpec, 7> EXTRACT_OPTIONS{{
+    {OptionId::Output, "-o,--output", "DIR",
+     "the output folder, made if missing (default: the current folder)"},
+    {OptionId::Format, "--format", "png|bmp", "the pictures' format (default: png)"},
+    {OptionId::HalfWidth, "-x,--half-width", "",
+     "pictures 512 or 640 wide as true-colour pictures of half the width"},
+    ONLY_OPTION,
+    JOBS_OPTION,
+    {OptionId::Quiet, "-q,--quiet", "", "no progress and no summary lines"},
+    {OptionId::NoGallery, "--no-gallery", "", "no index.html"},
+}};
+
+inline constexpr std::array<OptionSpec, 2> LIST_OPTIONS{{
+    {OptionId::Json, "--json", "", "the manifest that extract would write, without its files"},
+    ONLY_OPTION,
+}};
+
+inline constexpr std::array<OptionSpec, 5> PACK_OPTIONS{{
+    {OptionId::Output, "-o,--output", "NEW_DISC",
+     "the new disc folder, made if missing; not DISC itself"},
+    {OptionId::Image, "--image", "NEW_IMAGE",
+     "with a disc image as DISC: a copy of it with the rebuilt files in place (and a new .cue "
+     "beside it for a cue sheet); each file must still fit in the sectors it had"},
+    {OptionId::DryRun, "--dry-run", "", "check and report everything, write nothing"},
+    {OptionId::AllowResize, "--allow-resize", "",
+     "take pictures of another width or height than the original's"},
+    JOBS_OPTION,
+}};
+
+inline constexpr std::array<std::string_view, 1> EXTRACT_USAGES{"extract [OPTIONS] SOURCE..."};
+inline constexpr std::array<std::string_view, 1> LIST_USAGES{
+    "list [--json] [--only LIST] SOURCE..."};
+inline constexpr std::array<std::string_view, 2> PACK_USAGES{
+    "pack [OPTIONS] DISC PICTURES -o NEW_DISC",
+    "pack [OPTIONS] DISC_IMAGE PICTURES --image NEW_IMAGE [-o NEW_DISC]"};
+
+inline constexpr std::array<CommandSpec, 3> COMMANDS{{
+    {"extract", EXTRACT_USAGES, "every picture of the sources into a folder",
+     "Writes every picture of the sources to DIR/<ARCHIVE>/, with DIR/manifest.json (what came\n"
+     "from where) and DIR/index.html (a gallery).\n",
+     EXTRACT_OPTIONS, "SOURCE"},
+    {"list", LIST_USAGES, "what the sources hold, without converting",
+     "Prints every picture of the sources in the order of the archives (archive, name, width "
+     "\xC3\x97\n"
+     "height, the record's offset and length in the archive) and every unit that holds none, "
+     "from\n"
+     "the records' headers alone: nothing is decoded or written.\n",
+     LIST_OPTIONS, "SOURCE"},
+    {"pack", PACK_USAGES, "edited pictures back into the archives",
+     "Puts the pictures of PICTURES, a folder that extract wrote from DISC and in which some\n"
+     "pictures were edited, back into the archives: NEW_DISC receives 1ST.BIN and every archive "
+     "of\n"
+     "DISC, rebuilt where a picture changed and copied where none did. A missing picture file "
+     "counts\n"
+     "as unchanged. DISC may be a disc folder or a disc image (a cue sheet, an ISO or a raw "
+     "image).\n",
+     PACK_OPTIONS, "DISC PICTURES"},
+}};
+
+// What `pak2bmp help [COMMAND]` does, in the overview after the commands.
+inline constexpr std::string_view HELP_SUMMARY = "this text, or the options of one command";
+// The overview's lines after that of help: the version and the classic form.
+struct UsageLine {
+  std::string_view usage;    // after "pak2bmp "
+  std::string_view summary;  // wrapped to HELP_WIDTH
+};
+inline constexpr std::array<UsageLine, 2> OTHER_USAGES{{
+    {"--version", TOP_OPTIONS[1].help},
+    {"ARCHIVE [x]",
+     "the classic form: one archive into bitmaps beside the program (x: the half-width "
+     "true-colour mode)"},
+}};
+
+// The overview's first line, and what it says of the sources after the usage lines.
+inline constexpr std::string_view OVERVIEW_TITLE =
+    "pak2bmp converts the game's picture archives into pictures.\n";
+inline constexpr std::string_view OVERVIEW_SOURCES =
+    "A SOURCE is a disc folder (1ST.BIN and any of BGCG, EVENTCG, CHARCG, PORT, TELOPCG, SSCG\n"
+    ".PAK, in any letter case), one archive file with 1ST.BIN beside it (SSCG needs none), or a\n"
+    "disc image: a .cue sheet, an .iso, or a raw .bin of 2,352-byte sectors.\n";
+// The end of each command's help text.
+inline constexpr std::string_view CLASSIC_NOTE =
+    "The classic form, pak2bmp ARCHIVE [x], still converts one archive into bitmaps beside the\n"
+    "program.\n";
