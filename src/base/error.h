@@ -66,10 +66,6 @@ enum class ErrorCode : std::uint8_t {
   NoIndexInImage,       // no folder holds 1ST.BIN
   FileNotPlain,         // several extents or interleaved; detail: name
   FilePastEnd,          // detail: name, sector
-  // A picture file that can't be read as a picture.
-  NotAPicture,            // the bytes start neither like a PNG file nor like a BMP file
-  PictureFileTooLarge,    // detail: width, height as its header claims (0 when not read)
-  PictureFileUnreadable,  // detail: reason, the picture decoder's own short words
 
   // Failures that stop the run.
   OutOfMemory,
@@ -147,7 +143,7 @@ struct Error {
 };
 
 [[nodiscard]] constexpr Severity severity_of(ErrorCode code) {
-  if (code <= ErrorCode::EntriesPastDirectory) return Severity::Skipped;      // the group's last
-  if (code <= ErrorCode::PictureFileUnreadable) return Severity::Unreadable;  // the group's last
+  if (code <= ErrorCode::EntriesPastDirectory) return Severity::Skipped;  // the group's last
+  if (code <= ErrorCode::FilePastEnd) return Severity::Unreadable;        // the group's last
   return Severity::Fatal;
 }

@@ -44,14 +44,6 @@ std::string error_text(const Error& error) {
       return cannot_read(s, REASON_NO_INDEX_BESIDE);
     case ErrorCode::IndexTooShort:
       return cannot_read(s, REASON_INDEX_TOO_SHORT);
-    case ErrorCode::NotAPicture:
-      return cannot_read(s, "not a PNG or BMP picture");
-    case ErrorCode::PictureFileTooLarge:
-      if (d.width == 0) return cannot_read(s, "too large");
-      return cannot_read(
-          s, "too large: " + std::to_string(d.width) + " x " + std::to_string(d.height));
-    case ErrorCode::PictureFileUnreadable:
-      return cannot_read(s, d.reason);
     case ErrorCode::OutOfMemory:
       return std::string(OUT_OF_MEMORY_LINE);
     case ErrorCode::NotOpaque:

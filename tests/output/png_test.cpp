@@ -126,11 +126,11 @@ Bytes png_of(const RunState& state, PngSettings settings, bool rgb) {
 // stb_image (read_picture) decodes the PNG to these red, green, blue values, alpha 255.
 void expect_decodes_to(const Bytes& png, std::int32_t width, std::int32_t height,
                        const Bytes& rgb) {
-  const Result<ReadPicture> decoded = read_picture(png.data(), png.size());
-  ASSERT_TRUE(decoded);
-  EXPECT_EQ(decoded->width, width);
-  EXPECT_EQ(decoded->height, height);
-  EXPECT_EQ(decoded->rgba, rgba_of(rgb));
+  const ReadPicture decoded = read_picture(png.data(), png.size());
+  ASSERT_EQ(decoded.error, "");
+  EXPECT_EQ(decoded.width, width);
+  EXPECT_EQ(decoded.height, height);
+  EXPECT_EQ(decoded.rgba, rgba_of(rgb));
 }
 
 // Pillow opens the PNG as `mode` and sees the size, palette and pixels of the BMP; returns the
