@@ -10,26 +10,26 @@ namespace {
 constexpr std::size_t FILE_BUFFER_SIZE = 64 * 1024;
 
 // Built only when it happens: copying the path on every picture would allocate.
-Failure cannot_create(BitmapKind kind, const std::string& path) {
-  return {kind == BitmapKind::TrueColour ? MessageId::TrueColourCreateFailed
-                                         : MessageId::PaletteCreateFailed,
+Error cannot_create(BitmapKind kind, const std::string& path) {
+  return {kind == BitmapKind::TrueColour ? ErrorCode::TrueColourNotCreated
+                                         : ErrorCode::BitmapNotCreated,
           path};
 }
 
 }  // namespace
 
-MaybeFailure write_bitmap_file(RunState& state, std::string_view prefix, std::int32_t number) {
+Result<void> write_bitmap_file(RunState& state, std::string_view prefix, std::int32_t number) {
   // Kept from call to call: once it has grown to the run's longest path, naming a picture
   // allocates nothing.
   static std::string path;
   assign_output_path(path, state, prefix, number);
 
   WrittenBitmap bitmap;
-  if (MaybeFailure failure = write_bitmap_ahead(state, path, bitmap)) return failure;
+  if (Result<void> written = write_bitmap_ahead(state, path, bitmap); !written) return written;
   return commit_bitmap(bitmap, path);
 }
 
-MaybeFailure write_bitmap_ahead(RunState& state, const std::string& path, WrittenBitmap& bitmap) {
+Result<void> write_bitmap_ahead(RunState& state, const std::string& path, WrittenBitmap& bitmap) {
   bitmap.kind = choose_bitmap(state);
   OutputFile& file = bitmap.file;
   if (!create_temporary_file(path, file)) return cannot_create(bitmap.kind, path);
@@ -41,22 +41,22 @@ MaybeFailure write_bitmap_ahead(RunState& state, const std::string& path, Writte
   // final name stays.
   if (sink.failed || !flush_buffered_file(target)) {
     discard_output_file(file);
-    return Failure{MessageId::WriteFailed, path};
+    return Error{ErrorCode::WriteFailed, path};
   }
-  if (!close_before_commit(file)) return Failure{MessageId::WriteFailed, path};
-  return std::nullopt;
+  if (!close_before_commit(file)) return Error{ErrorCode::WriteFailed, path};
+  return {};
 }
 
-MaybeFailure commit_bitmap(WrittenBitmap& bitmap, const std::string& path) {
+Result<void> commit_bitmap(WrittenBitmap& bitmap, const std::string& path) {
   switch (commit_output_file(bitmap.file, path)) {
     case CommitResult::Committed:
-      return std::nullopt;
+      return {};
     case CommitResult::NotReplaceable:
       return cannot_create(bitmap.kind, path);  // as when the bitmap couldn't be opened
     case CommitResult::Failed:
       break;
   }
-  return Failure{MessageId::WriteFailed, path};
+  return Error{ErrorCode::WriteFailed, path};
 }
 
 void discard_bitmap(WrittenBitmap& bitmap) { discard_output_file(bitmap.file); }

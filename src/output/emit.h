@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/failure.h"
+#include "base/result.h"
 #include "base/run_state.h"
 #include "output/bitmap_choice.h"
 #include "platform/output_file.h"
@@ -13,11 +13,11 @@
 // Writes the current picture: a 24-bit bitmap of half the width when the half-width
 // true-colour mode is on and the width is 512 or 640, else an 8-bit palette bitmap.
 // The bitmap is written under a temporary name and renamed over its own only when it is whole.
-// Fails with PaletteCreateFailed or TrueColourCreateFailed (by the kind of bitmap) when the
+// Fails with BitmapNotCreated or TrueColourNotCreated (by the kind of bitmap) when the
 // temporary file can't be created or a folder stands under the bitmap's name, and with
 // WriteFailed when a write, the close or the rename fails; the temporary file is removed and
 // whatever stood under the name stays. The subject is the bitmap's full path.
-[[nodiscard]] MaybeFailure write_bitmap_file(RunState& state, std::string_view prefix,
+[[nodiscard]] Result<void> write_bitmap_file(RunState& state, std::string_view prefix,
                                              std::int32_t number);
 
 // write_bitmap_file in its two halves, for a picture written ahead and renamed later.
@@ -28,12 +28,12 @@ struct WrittenBitmap {
 
 // Writes the current picture to a temporary file beside `path`, and leaves it there. Fails as
 // write_bitmap_file does, before the rename, and then leaves nothing.
-[[nodiscard]] MaybeFailure write_bitmap_ahead(RunState& state, const std::string& path,
+[[nodiscard]] Result<void> write_bitmap_ahead(RunState& state, const std::string& path,
                                               WrittenBitmap& bitmap);
 
 // Renames a bitmap from write_bitmap_ahead over `path`. Fails as write_bitmap_file does at the
 // rename, and then leaves nothing but what stood under the name.
-[[nodiscard]] MaybeFailure commit_bitmap(WrittenBitmap& bitmap, const std::string& path);
+[[nodiscard]] Result<void> commit_bitmap(WrittenBitmap& bitmap, const std::string& path);
 
 // Removes a bitmap from write_bitmap_ahead.
 void discard_bitmap(WrittenBitmap& bitmap);

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <exception>
 
-#include "base/messages.h"
 #include "codec/decoder.h"
+#include "commands/classic/messages.h"
 #include "output/naming.h"
 #include "platform/interrupt.h"
 #include "platform/output_file.h"
+#include "texts/error_texts.h"
 
 namespace {
 
@@ -19,10 +20,12 @@ constexpr int SLOTS_PER_WORKER = 3;
 static_assert(SLOTS_PER_WORKER * MAX_CLASSIC_WORKERS < IN_FLIGHT_SLOTS);
 
 void work_on(RunState& state, AheadPicture& picture) {
-  picture.error = decode_picture(state, picture.record.get(), picture.size);
-  if (picture.error != DecodeError::None) return;
-  picture.failure = write_bitmap_ahead(state, picture.path, picture.bitmap);
-  picture.written = !picture.failure;
+  const Result<void> decoded = decode_picture(state, picture.record.get(), picture.size);
+  if (!decoded) {
+    picture.refused = decoded.error().code;
+    return;
+  }
+  picture.written = write_bitmap_ahead(state, picture.path, picture.bitmap).ok();
   if (picture.written) picture.old_file = hold_file_at(picture.path);
 }
 
@@ -98,7 +101,7 @@ void release_all_holds(ClassicWorkers& workers) {
 void release(ClassicWorkers& workers, AheadPicture& picture) {
   hand_over_hold(workers, picture);
   picture.done = false;
-  picture.failure.reset();
+  picture.refused.reset();
   workers.free_slots.push_back(&picture);
 }
 
@@ -119,7 +122,7 @@ void convert_here(ClassicWorkers& workers, const AheadPicture& picture) {
   const FoundPicture found{
       picture.prefix, picture.number, picture.record.get(), picture.size, 0, 0, -1};
   const WalkConsumer single = classic_consumer(*workers.conversion);
-  workers.failure = single.picture(single.context, found);
+  (void)single.picture(single.context, found);  // a failure stays in the conversion
 }
 
 // False while the picture is still being worked on and `wait` is false.
@@ -127,15 +130,15 @@ bool take_picture(ClassicWorkers& workers, AheadPicture& picture, bool wait) {
   if (!workers.single_threaded) {
     if (!wait && !is_done(workers, picture)) return false;
     wait_until_done(workers, picture);
-    if (picture.error != DecodeError::None) {
+    if (picture.refused) {
       print_skipped(make_output_name(picture.prefix, picture.number),
-                    decode_error_text(picture.error));
+                    skip_reason(*picture.refused));
       ++workers.conversion->skipped;
       return true;
     }
     if (picture.written) {
       picture.written = false;
-      if (!commit_bitmap(picture.bitmap, picture.path)) return true;
+      if (commit_bitmap(picture.bitmap, picture.path)) return true;
     }
     // It failed ahead, maybe only for what was written ahead of it (a disc that filled up).
     workers.single_threaded = true;
@@ -156,7 +159,7 @@ bool show_next(ClassicWorkers& workers, bool wait) {
       print_countdown(event.countdown);
       break;
     case AheadEventKind::SkippedUnit:
-      print_skipped(event.label, event.reason);
+      print_skipped(event.label, skip_reason(event.reason));
       ++workers.conversion->skipped;
       break;
     case AheadEventKind::Picture:
@@ -165,7 +168,7 @@ bool show_next(ClassicWorkers& workers, bool wait) {
       break;
   }
   workers.events.pop_front();
-  if (workers.failure) {
+  if (workers.conversion->failure) {
     // The run ends here: nothing written ahead stays.
     discard_written(workers);
     for (AheadEvent& later : workers.events) {
@@ -178,37 +181,36 @@ bool show_next(ClassicWorkers& workers, bool wait) {
 
 // Shows what is ready, in order, without waiting.
 void show_ready(ClassicWorkers& workers) {
-  while (!workers.failure && !workers.events.empty() && show_next(workers, false)) {
+  while (!workers.conversion->failure && !workers.events.empty() && show_next(workers, false)) {
   }
 }
 
 void on_unit_begins(void* context, std::int32_t countdown) {
   auto& workers = *static_cast<ClassicWorkers*>(context);
-  if (workers.failure) return;
+  if (workers.conversion->failure) return;
   workers.events.push_back({AheadEventKind::Countdown, countdown, {}, {}, nullptr});
   show_ready(workers);
 }
 
 void on_skipped(void* context, const SkippedUnit& unit) {
   auto& workers = *static_cast<ClassicWorkers*>(context);
-  if (workers.failure) return;
+  if (workers.conversion->failure) return;
   workers.events.push_back(
-      {AheadEventKind::SkippedUnit, 0, std::string(unit.label), std::string(unit.reason), nullptr});
+      {AheadEventKind::SkippedUnit, 0, std::string(unit.label), unit.reason, nullptr});
   show_ready(workers);
 }
 
-MaybeFailure on_picture(void* context, const FoundPicture& found) {
+WalkStep on_picture(void* context, const FoundPicture& found) {
   auto& workers = *static_cast<ClassicWorkers*>(context);
   show_ready(workers);
-  while (!workers.failure && workers.free_slots.empty()) show_next(workers, true);
-  if (workers.failure) return workers.failure;
+  while (!workers.conversion->failure && workers.free_slots.empty()) show_next(workers, true);
+  if (workers.conversion->failure) return WalkStep::Stop;
   if (workers.single_threaded) {
     // Everything before it has been shown: show_next waits for nothing from here on.
-    while (!workers.events.empty() && !workers.failure) show_next(workers, true);
-    if (workers.failure) return workers.failure;
+    while (!workers.events.empty() && !workers.conversion->failure) show_next(workers, true);
+    if (workers.conversion->failure) return WalkStep::Stop;
     const WalkConsumer single = classic_consumer(*workers.conversion);
-    workers.failure = single.picture(single.context, found);
-    return workers.failure;
+    return single.picture(single.context, found);
   }
 
   AheadPicture& picture = *workers.free_slots.back();
@@ -224,7 +226,7 @@ MaybeFailure on_picture(void* context, const FoundPicture& found) {
     workers.jobs.push_back(&picture);
   }
   workers.work_ready.notify_one();
-  return std::nullopt;
+  return WalkStep::Continue;
 }
 
 // Stops what was started and frees what was taken, for the single-threaded run.
@@ -269,8 +271,7 @@ WalkConsumer classic_workers_consumer(ClassicWorkers& workers) {
   return WalkConsumer{&workers, on_unit_begins, on_picture, on_skipped};
 }
 
-MaybeFailure finish_classic_workers(ClassicWorkers& workers) {
-  while (!workers.failure && !workers.events.empty()) show_next(workers, true);
+void finish_classic_workers(ClassicWorkers& workers) {
+  while (!workers.conversion->failure && !workers.events.empty()) show_next(workers, true);
   stop_threads(workers);
-  return workers.failure;
 }

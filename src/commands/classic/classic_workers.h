@@ -22,12 +22,12 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "base/decode_error.h"
-#include "base/failure.h"
+#include "base/error.h"
 #include "base/run_state.h"
 #include "commands/classic/classic_consumer.h"
 #include "output/emit.h"
@@ -41,10 +41,9 @@ struct AheadPicture {
   std::size_t size = 0;
   std::string path;  // of the bitmap
   // Set by its worker; read once `done`.
-  bool done = false;  // under the pool's mutex
-  DecodeError error = DecodeError::None;
-  MaybeFailure failure;
-  bool written = false;  // `bitmap` holds a whole temporary file
+  bool done = false;                 // under the pool's mutex
+  std::optional<ErrorCode> refused;  // why the decoder refused its record
+  bool written = false;              // `bitmap` holds a whole temporary file (else it failed)
   WrittenBitmap bitmap;
   // What stood under the bitmap's name when it was written (hold_file_at), so that a worker, not
   // the renaming thread, frees it once it is replaced.
@@ -57,7 +56,7 @@ struct AheadEvent {
   AheadEventKind kind = AheadEventKind::Countdown;
   std::int32_t countdown = 0;
   std::string label;  // of a skipped unit
-  std::string reason;
+  ErrorCode reason = ErrorCode::NoItemCount;
   AheadPicture* picture = nullptr;
 };
 
@@ -67,7 +66,8 @@ struct WorkerSpace {
 };
 
 struct ClassicWorkers {
-  ClassicConversion* conversion = nullptr;  // the single-threaded run, whose state it shares
+  // The single-threaded run, whose state, count of skipped pictures and failure it shares.
+  ClassicConversion* conversion = nullptr;
   std::vector<std::unique_ptr<AheadPicture>> slots;
   std::vector<std::unique_ptr<WorkerSpace>> spaces;
   std::vector<std::thread> threads;
@@ -76,7 +76,6 @@ struct ClassicWorkers {
   std::vector<AheadPicture*> free_slots;
   std::deque<AheadEvent> events;  // in walk order, not yet shown
   bool single_threaded = false;   // since a picture failed ahead
-  MaybeFailure failure;           // the run's: it ends
 
   std::mutex mutex;
   std::condition_variable work_ready;  // a job was queued, or the workers stop
@@ -98,6 +97,6 @@ inline constexpr int MAX_CLASSIC_WORKERS = 16;
 // The consumer of a walk through the workers.
 [[nodiscard]] WalkConsumer classic_workers_consumer(ClassicWorkers& workers);
 
-// After the walk: shows and renames everything still to come, then stops the workers. Returns
-// the run's failure, if any.
-[[nodiscard]] MaybeFailure finish_classic_workers(ClassicWorkers& workers);
+// After the walk: shows and renames everything still to come (unless the run has failed), then
+// stops the workers. The run's failure, if any, is the conversion's.
+void finish_classic_workers(ClassicWorkers& workers);
