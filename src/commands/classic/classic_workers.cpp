@@ -205,8 +205,8 @@ WalkStep on_picture(void* context, const FoundPicture& found) {
   show_ready(workers);
   while (!workers.conversion->failure && workers.free_slots.empty()) show_next(workers, true);
   if (workers.conversion->failure) return WalkStep::Stop;
-  if (workers.single_threaded) {
-    // Everything before it has been shown: show_next waits for nothing from here on.
+  // A record larger than a slot (the walkers give none) is converted here, after all before it.
+  if (workers.single_threaded || found.size > CHUNK_SIZE) {
     while (!workers.events.empty() && !workers.conversion->failure) show_next(workers, true);
     if (workers.conversion->failure) return WalkStep::Stop;
     const WalkConsumer single = classic_consumer(*workers.conversion);
