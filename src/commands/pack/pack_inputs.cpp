@@ -16,6 +16,7 @@
 #include "platform/text_output.h"
 #include "sources/sources.h"
 #include "texts/command_texts.h"
+#include "texts/error_texts.h"
 #include "walkers/sscg_name.h"
 
 namespace {
@@ -188,7 +189,7 @@ std::string present_pictures(const PackRequest& request, const std::string& insi
 // broke.
 std::string examine_pictures(const PackRequest& request, const std::string& manifest_path,
                              const std::string& inside, const std::vector<std::size_t>& present,
-                             const ArchiveWork& work, std::vector<ExaminedEdit>& examined) {
+                             const ArchiveWork& work, std::vector<Result<ExaminedEdit>>& examined) {
   const ManifestArchive& manifest = *work.manifest;
   const PackOptions options{.allow_resize = request.allow_resize, .jobs = request.jobs};
   const std::size_t jobs = std::max<std::size_t>(1, std::min(request.jobs, present.size()));
@@ -236,39 +237,6 @@ std::string examine_pictures(const PackRequest& request, const std::string& mani
 }
 
 }  // namespace
-
-std::string failure_text(const PackFailure& f) {
-  const std::int64_t* v = f.values;
-  switch (f.problem) {
-    case PackProblem::NotOpaque:
-      return pack_not_opaque(f.subject, v[0], v[1]);
-    case PackProblem::TooManyColours:
-      return pack_too_many_colours(f.subject, v[0]);
-    case PackProblem::SizeChanged:
-      return pack_size_changed(f.subject, v[0], v[1], v[2], v[3]);
-    case PackProblem::TooManyPixels:
-      return pack_too_many_pixels(f.subject, v[0], v[1]);
-    case PackProblem::RecordTooLong:
-      return pack_record_too_long(f.subject, v[0]);
-    case PackProblem::BundleTooLong:
-      return pack_bundle_too_long(f.subject, v[0]);
-    case PackProblem::ItemTooLong:
-      return pack_item_too_long(f.subject, v[0]);
-    case PackProblem::ArchiveTooLong:
-      return pack_archive_too_long(f.subject, v[0]);
-    case PackProblem::BundleDamaged:
-      return pack_bundle_damaged(f.subject);
-    case PackProblem::SharedBytes:
-      return pack_shared_bytes(f.subject);
-    case PackProblem::NotReencoded:
-      return pack_not_reencoded(f.subject);
-    case PackProblem::NotVerified:
-      return pack_not_verified(f.subject);
-    case PackProblem::NotRead:
-      return pack_not_read(f.subject);
-  }
-  return pack_not_verified(f.subject);
-}
 
 // The manifest of PICTURES. Empty, or the message of why it can't be packed.
 std::string read_manifest(const PackRequest& request, const std::string& path, Manifest& manifest) {
@@ -326,9 +294,9 @@ std::string open_archive(const DiscWork& disc, ArchiveWork& w) {
 
 std::string read_disc(const PackRequest& request, DiscWork& disc) {
   ResolvedSources resolved;
-  if (std::string error = resolve_sources({request.disc}, ALL_CATEGORIES, resolved);
-      !error.empty()) {
-    return error;
+  if (const Result<void> found = resolve_sources({request.disc}, ALL_CATEGORIES, resolved);
+      !found) {
+    return error_text(found.error());
   }
   // The image stays open in `disc` for as long as its files are read.
   if (!resolved.images.empty()) disc.image = std::move(resolved.images.front());
@@ -388,13 +356,15 @@ std::string pack_one(const PackRequest& request, const std::string& manifest_pat
   if (w.source.size != m.size) return pack_other_archive(w.path, manifest_path);
   w.walked = walk_source(*w.row, disc.index, w.source);
   if (!walk_matches(w.walked, m)) return pack_other_archive(w.path, manifest_path);
-  std::vector<ExaminedEdit> examined;
+  std::vector<Result<ExaminedEdit>> examined;
   if (std::string error = examine_pictures(request, manifest_path, inside, present, w, examined);
       !error.empty()) {
     return error;
   }
-  w.packed = rebuild_with(*w.row, disc.index, w.source, w.walked, std::move(examined));
-  if (w.packed.failure) return failure_text(*w.packed.failure);
+  Result<PackedArchive> packed =
+      rebuild_with(*w.row, disc.index, w.source, w.walked, std::move(examined));
+  if (!packed) return error_text(packed.error());
+  w.packed = std::move(*packed);
   // Without a whole index block only SSCG can be rebuilt: the tables of the others are cut.
   if (!w.packed.changed.empty() && w.row->walker != WalkerKind::Directory &&
       disc.first_bin.size() < INDEX_BLOCK_OFFSET + INDEX_BLOCK_SIZE) {
