@@ -117,6 +117,10 @@ constexpr const char* WANTED = "an integer";
 template <>
 constexpr const char* WANTED<std::optional<std::int32_t>> = "an integer or null";
 template <>
+constexpr const char* WANTED<std::optional<std::int64_t>> = "an integer or null";
+template <>
+constexpr const char* WANTED<std::optional<std::uint32_t>> = "an integer or null";
+template <>
 constexpr const char* WANTED<std::string> = "a string";
 template <>
 constexpr const char* WANTED<std::optional<std::string>> = "a string or null";

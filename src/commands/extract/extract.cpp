@@ -87,6 +87,11 @@ void settle_results(ArchiveRun& run, Totals& archive_totals) {
     switch (result.fate) {
       case PictureFate::Written:
         picture.status = "written";
+        if (result.file_stamp) {
+          picture.file_size = result.file_stamp->size;
+          picture.file_crc32 = result.file_crc32;
+          picture.file_time_ns = result.file_stamp->written_ns;
+        }
         ++archive_totals.written;
         break;
       case PictureFate::Empty:
