@@ -4,6 +4,7 @@
 #include <memory>
 #include <set>
 #include <span>
+#include <utility>
 
 #include "base/file_source.h"
 #include "base/memory_source.h"
@@ -39,6 +40,19 @@ bool walk_matches(const WalkedArchive& walked, const ManifestArchive& manifest) 
     }
   }
   return true;
+}
+
+// The archive of DISC is not the one the pictures were extracted from. When the manifest took it
+// from another disc folder or image (most often: DISC is the image an earlier pack wrote), that
+// is the one to name.
+std::string other_archive(const PackRequest& request, const std::string& manifest_path,
+                          const ArchiveWork& w) {
+  const ManifestSource* source = w.origin;
+  if (source != nullptr && (source->kind == "folder" || source->kind == "image") &&
+      source->path != request.disc && !same_file(source->path, request.disc)) {
+    return pack_other_disc(request.disc, source->path, request.pictures);
+  }
+  return pack_other_archive(w.path, manifest_path);
 }
 
 // Reports the files in the archive's picture folder that the manifest doesn't know, and returns
@@ -99,7 +113,7 @@ std::string examine_pictures(const PackRequest& request, const std::string& mani
       return;
     }
     if (crc32_of(record.data(), record.size()) != m.crc32) {
-      errors[k] = pack_other_archive(work.path, manifest_path);
+      errors[k] = other_archive(request, manifest_path, work);
       return;
     }
     const std::string path = picture_path(request.pictures, *m.file);
@@ -249,6 +263,10 @@ std::string match_manifest(const PackRequest& request, const Manifest& manifest,
       if (m.name != w.row->base_name) continue;
       if (w.manifest == nullptr || (w.manifest->size != size && m.size == size)) w.manifest = &m;
     }
+    if (w.manifest != nullptr && w.manifest->source >= 0 &&
+        std::cmp_less(w.manifest->source, manifest.sources.size())) {
+      w.origin = &manifest.sources[static_cast<std::size_t>(w.manifest->source)];
+    }
   }
   for (const ManifestArchive& m : manifest.archives) {
     bool found = false;
@@ -266,9 +284,9 @@ std::string pack_one(const PackRequest& request, const std::string& manifest_pat
   const std::vector<std::size_t> present = present_pictures(request, m);
   if (present.empty()) return {};  // nothing can have changed: the archive is copied
   if (std::string error = open_archive(disc, w); !error.empty()) return error;
-  if (w.source.size != m.size) return pack_other_archive(w.path, manifest_path);
+  if (w.source.size != m.size) return other_archive(request, manifest_path, w);
   w.walked = walk_source(*w.row, disc.index, w.source);
-  if (!walk_matches(w.walked, m)) return pack_other_archive(w.path, manifest_path);
+  if (!walk_matches(w.walked, m)) return other_archive(request, manifest_path, w);
   std::vector<ExaminedEdit> examined;
   if (std::string error = examine_pictures(request, manifest_path, present, w, examined);
       !error.empty()) {
