@@ -12,6 +12,7 @@ from pathlib import Path
 import pytest
 from PIL import Image
 
+from conftest import WINDOWS
 from extract_support import manifest_of, run, text
 from walkers_disc import sample
 
@@ -34,6 +35,11 @@ def work(tmp_path, extracted):
     for name in ("disc", "out"):
         shutil.copytree(extracted / name, tmp_path / name)
     return tmp_path
+
+
+def as_recorded(ns: int) -> int:
+    """A file's time as the tool sees it: Windows keeps it in steps of 100 ns."""
+    return ns // 100 * 100 if WINDOWS else ns
 
 
 def written_files(out: Path) -> list[dict]:
@@ -71,7 +77,7 @@ def test_the_manifest_records_each_file_as_written(work):
         data = (out / picture["file"]).read_bytes()
         assert picture["file_size"] == len(data)
         assert picture["file_crc32"] == zlib.crc32(data)
-        assert picture["file_time_ns"] == (out / picture["file"]).stat().st_mtime_ns
+        assert picture["file_time_ns"] == as_recorded((out / picture["file"]).stat().st_mtime_ns)
 
 
 def test_a_fresh_extract_has_nothing_to_report(work):
@@ -126,7 +132,8 @@ def test_a_file_written_in_the_manifests_own_tick_is_always_read(work):
     picture = next(p for p in written_files(out) if p["file"] == "TELOPCG/TELOP003.png")
     os.utime(out / "manifest.json", ns=(picture["file_time_ns"], picture["file_time_ns"]))
     same_size_edit(out / "TELOPCG" / "TELOP003.png", keep_time=True)
-    assert (out / "TELOPCG" / "TELOP003.png").stat().st_mtime_ns == picture["file_time_ns"]
+    assert as_recorded((out / "TELOPCG" / "TELOP003.png").stat().st_mtime_ns) == \
+        picture["file_time_ns"]
     result, lines = status(work)
     assert result.status == 0
     assert lines[0] == "edited  TELOPCG/TELOP003.png"
