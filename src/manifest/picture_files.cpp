@@ -1,7 +1,7 @@
 #include "manifest/picture_files.h"
 
 #include <algorithm>
-#include <set>
+#include <map>
 #include <utility>
 
 #include "manifest/describe.h"
@@ -80,23 +80,31 @@ PicturesState pictures_state(const std::string& pictures, const Manifest& manife
   check_each(pictures, manifest, trusted_before_ns, {}, state.changed, state.files,
              state.not_recorded);
 
-  // Every file name the manifest has, in upper case, and each archive folder once.
-  std::set<std::string> known;
+  // Every file the manifest has, by its name in upper case, and each archive folder once.
+  std::map<std::string, std::string> known;
   std::vector<std::string> folders;
   for (const ManifestArchive& archive : manifest.archives) {
     if (std::find(folders.begin(), folders.end(), archive.folder) == folders.end()) {
       folders.push_back(archive.folder);
     }
     for (const ManifestPicture& picture : archive.pictures) {
-      if (picture.file) known.insert(ascii_upper(*picture.file));
+      if (picture.file) known.emplace(ascii_upper(*picture.file), *picture.file);
     }
   }
   for (const std::string& folder : folders) {
     const std::string folder_path = picture_file_path(pictures, folder);
     for (const std::string& name : list_directory(folder_path)) {
       const std::string file = folder + "/" + name;
-      if (!is_picture_name(name) || known.contains(ascii_upper(file))) continue;
-      if (is_file(join_path(folder_path, name))) state.unknown.push_back(file);
+      if (!is_picture_name(name)) continue;
+      const std::string path = join_path(folder_path, name);
+      // A name that differs from a listed one only in letter case is that file where the file
+      // system ignores letter case (as Windows' do), and another file elsewhere.
+      const auto listed = known.find(ascii_upper(file));
+      if (listed != known.end() && (listed->second == file ||
+                                    same_file(path, picture_file_path(pictures, listed->second)))) {
+        continue;
+      }
+      if (is_file(path)) state.unknown.push_back(file);
     }
   }
   return state;

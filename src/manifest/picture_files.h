@@ -56,7 +56,7 @@ struct PicturesState {
 
 // Every file that the manifest lists (of written pictures), and the picture files (.png, .bmp,
 // in any letter case) in its archives' folders that it doesn't list (a name that differs from a
-// listed one only in letter case is that file, as Windows sees it).
+// listed one only in letter case counts as that file where it is the same file, as on Windows).
 [[nodiscard]] PicturesState pictures_state(const std::string& pictures, const Manifest& manifest,
                                            std::int64_t trusted_before_ns);
 

@@ -125,6 +125,18 @@ def test_edited_deleted_and_unknown_files_are_listed(work):
     }
 
 
+@pytest.mark.skipif(WINDOWS, reason="Wine finds either file under either name")
+def test_a_name_in_another_letter_case_is_another_file_here(work):
+    # On Windows TELOP000.PNG would be TELOP000.png itself; here it is a file of its own.
+    telop = work / "out" / "TELOPCG"
+    shutil.copy(telop / "TELOP000.png", telop / "TELOP000.PNG")
+    (telop / "TELOP001.png").rename(telop / "TELOP001.Png")
+    result, lines = status(work)
+    assert result.status == 0
+    assert lines[:-1] == ["deleted TELOPCG/TELOP001.png", "unknown TELOPCG/TELOP000.PNG",
+                          "unknown TELOPCG/TELOP001.Png"]
+
+
 def test_a_file_written_in_the_manifests_own_tick_is_always_read(work):
     # A file whose time is the manifest's could have been edited right after the manifest was
     # written without its time changing: its size and time prove nothing.
