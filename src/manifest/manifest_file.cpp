@@ -5,18 +5,20 @@
 
 #include "platform/files.h"
 
-ManifestLoad load_manifest(const std::string& path, Manifest& manifest, std::string& reason) {
+Result<void> load_manifest(const std::string& path, Manifest& manifest) {
+  std::string reason;
   const std::int64_t size = file_size_of(path, reason);
-  if (size < 0) return ManifestLoad::Unreadable;
+  if (size < 0) return Error{ErrorCode::CannotRead, path, {.reason = reason}};
   if (size > MAX_MANIFEST_BYTES) {
-    reason = std::string(MANIFEST_TOO_LARGE);
-    return ManifestLoad::NotAManifest;
+    return Error{ErrorCode::NotAManifest, path, {.reason = std::string(MANIFEST_TOO_LARGE)}};
   }
   std::vector<std::uint8_t> bytes;
-  if (!read_whole_file(path, bytes, reason)) return ManifestLoad::Unreadable;
+  if (!read_whole_file(path, bytes, reason)) {
+    return Error{ErrorCode::CannotRead, path, {.reason = reason}};
+  }
   if (!manifest_from_json({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, manifest,
                           reason)) {
-    return ManifestLoad::NotAManifest;
+    return Error{ErrorCode::NotAManifest, path, {.reason = reason}};
   }
-  return ManifestLoad::Read;
+  return {};
 }

@@ -23,18 +23,20 @@ bool has_file(const ManifestPicture& picture) {
 
 void check_each(const std::string& pictures, const Manifest& manifest,
                 std::int64_t trusted_before_ns,
-                const std::function<bool(const std::string&)>& select,
-                std::vector<FileFinding>& changed, std::size_t& files, std::size_t& not_recorded) {
+                const std::function<bool(const std::string&)>& select, PicturesState& state) {
   for (const ManifestArchive& archive : manifest.archives) {
     for (const ManifestPicture& picture : archive.pictures) {
       if (!has_file(picture) || (select && !select(*picture.file))) continue;
-      ++files;
-      std::string reason;
-      const FileState state = check_picture_file(
-          picture, picture_file_path(pictures, *picture.file), trusted_before_ns, reason);
-      if (state == FileState::NotRecorded) ++not_recorded;
-      if (state == FileState::Unchanged || state == FileState::NotRecorded) continue;
-      changed.push_back({*picture.file, state, std::move(reason)});
+      ++state.files;
+      Result<FileState> checked = check_picture_file(
+          picture, picture_file_path(pictures, *picture.file), trusted_before_ns);
+      if (!checked) {
+        state.unreadable.push_back(std::move(checked.error()));
+      } else if (*checked == FileState::NotRecorded) {
+        ++state.not_recorded;
+      } else if (*checked != FileState::Unchanged) {
+        state.changed.push_back({*picture.file, *checked});
+      }
     }
   }
 }
@@ -53,11 +55,13 @@ std::int64_t trusted_before_of(const std::string& manifest_path) {
   return file_stamp_of(manifest_path, stamp, reason) ? stamp.written_ns : 0;
 }
 
-FileState check_picture_file(const ManifestPicture& picture, const std::string& path,
-                             std::int64_t trusted_before_ns, std::string& reason) {
+Result<FileState> check_picture_file(const ManifestPicture& picture, const std::string& path,
+                                     std::int64_t trusted_before_ns) {
   FileStamp stamp;
+  std::string reason;
   if (!file_stamp_of(path, stamp, reason)) {
-    return entry_exists(path) ? FileState::Unreadable : FileState::Deleted;
+    if (!entry_exists(path)) return FileState::Deleted;
+    return Error{ErrorCode::CannotRead, path, {.reason = reason}};
   }
   if (!picture.file_size || !picture.file_crc32) return FileState::NotRecorded;
   if (stamp.size != *picture.file_size) return FileState::Edited;
@@ -66,7 +70,9 @@ FileState check_picture_file(const ManifestPicture& picture, const std::string& 
     return FileState::Unchanged;
   }
   std::vector<std::uint8_t> bytes;
-  if (!read_whole_file(path, bytes, reason)) return FileState::Unreadable;
+  if (!read_whole_file(path, bytes, reason)) {
+    return Error{ErrorCode::CannotRead, path, {.reason = reason}};
+  }
   if (std::cmp_not_equal(bytes.size(), *picture.file_size) ||
       crc32_of(bytes.data(), bytes.size()) != *picture.file_crc32) {
     return FileState::Edited;
@@ -77,8 +83,7 @@ FileState check_picture_file(const ManifestPicture& picture, const std::string& 
 PicturesState pictures_state(const std::string& pictures, const Manifest& manifest,
                              std::int64_t trusted_before_ns) {
   PicturesState state;
-  check_each(pictures, manifest, trusted_before_ns, {}, state.changed, state.files,
-             state.not_recorded);
+  check_each(pictures, manifest, trusted_before_ns, {}, state);
 
   // Every file the manifest has, by its name in upper case, and each archive folder once.
   std::map<std::string, std::string> known;
@@ -113,9 +118,7 @@ PicturesState pictures_state(const std::string& pictures, const Manifest& manife
 std::vector<FileFinding> changed_files(const std::string& pictures, const Manifest& manifest,
                                        std::int64_t trusted_before_ns,
                                        const std::function<bool(const std::string& file)>& select) {
-  std::vector<FileFinding> changed;
-  std::size_t files = 0;
-  std::size_t not_recorded = 0;
-  check_each(pictures, manifest, trusted_before_ns, select, changed, files, not_recorded);
-  return changed;
+  PicturesState state;
+  check_each(pictures, manifest, trusted_before_ns, select, state);
+  return std::move(state.changed);
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "manifest/manifest.h"
 
 enum class FileState : std::uint8_t {
@@ -23,7 +24,6 @@ enum class FileState : std::uint8_t {
   Edited,
   Deleted,
   NotRecorded,  // a manifest of an earlier version, which recorded nothing of the file
-  Unreadable,   // there, but it could not be read (the reason is given)
 };
 
 // The path of a file of the manifest ("BGCG/BGCG000.png", "/" between folders) in `pictures`,
@@ -35,20 +35,21 @@ enum class FileState : std::uint8_t {
 // `manifest_path` (0 when it can't be had, so that every file is read).
 [[nodiscard]] std::int64_t trusted_before_of(const std::string& manifest_path);
 
-// What became of the file of a written picture, at `path`. `reason` gets why an Unreadable one
-// could not be read.
-[[nodiscard]] FileState check_picture_file(const ManifestPicture& picture, const std::string& path,
-                                           std::int64_t trusted_before_ns, std::string& reason);
+// What became of the file of a written picture, at `path`. Fails with CannotRead when something
+// is there that can't be read.
+[[nodiscard]] Result<FileState> check_picture_file(const ManifestPicture& picture,
+                                                   const std::string& path,
+                                                   std::int64_t trusted_before_ns);
 
-// One file of PICTURES and what became of it.
+// One file of PICTURES that was edited or deleted.
 struct FileFinding {
   std::string file;  // relative to PICTURES, with "/" between folders
-  FileState state = FileState::Unchanged;
-  std::string reason;  // for Unreadable
+  FileState state = FileState::Edited;
 };
 
 struct PicturesState {
-  std::vector<FileFinding> changed;  // edited, deleted, unreadable, in the manifest's order
+  std::vector<FileFinding> changed;  // edited and deleted, in the manifest's order
+  std::vector<Error> unreadable;     // files there that could not be read (CannotRead)
   std::vector<std::string> unknown;  // picture files no picture has, in byte order by folder
   std::size_t files = 0;             // the files the manifest lists
   std::size_t not_recorded = 0;      // of those, the ones it recorded nothing of
@@ -61,7 +62,7 @@ struct PicturesState {
                                            std::int64_t trusted_before_ns);
 
 // Only the files that `select(file)` accepts (the manifest's relative names), and no unknown
-// files looked for.
+// files looked for; one that can't be read is passed over.
 [[nodiscard]] std::vector<FileFinding> changed_files(
     const std::string& pictures, const Manifest& manifest, std::int64_t trusted_before_ns,
     const std::function<bool(const std::string& file)>& select);

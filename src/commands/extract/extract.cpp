@@ -18,6 +18,7 @@
 #include "platform/text_output.h"
 #include "sources/source_entries.h"
 #include "texts/command_texts.h"
+#include "texts/error_texts.h"
 #include "walkers/walk.h"
 
 namespace {
@@ -59,10 +60,10 @@ struct ArchiveRun {
 
 void unit_begins(void* /*context*/, std::int32_t /*countdown*/) {}
 
-MaybeFailure found_picture(void* context, const FoundPicture& picture) {
+WalkStep found_picture(void* context, const FoundPicture& picture) {
   auto& run = *static_cast<ArchiveRun*>(context);
   // A write failed: the run stops. The failure is the pool's to report; this only ends the walk.
-  if (run.pool->failed.load()) return Failure{MessageId::WriteFailed, {}};
+  if (run.pool->failed.load()) return WalkStep::Stop;
   ManifestPicture described = describe_picture(picture, run.names);
   const std::string name = described.stem + std::string(run.extension);
   described.file = run.entry->folder + "/" + name;
@@ -71,13 +72,13 @@ MaybeFailure found_picture(void* context, const FoundPicture& picture) {
   submit_picture(*run.pool, index, picture.record, picture.size, join_path(run.folder_path, name));
   progress_update(*run.progress, run.pool->done.load() - run.done_before,
                   static_cast<std::int64_t>(run.entry->pictures.size()));
-  return std::nullopt;
+  return WalkStep::Continue;
 }
 
 void unit_skipped(void* context, const SkippedUnit& unit) {
   auto& run = *static_cast<ArchiveRun*>(context);
   run.entry->skipped_units.push_back(describe_skipped_unit(unit));
-  run.unit_skips.push_back(skipped_line(unit.label, unit.reason));
+  run.unit_skips.push_back(skipped_line(unit.label, skip_reason(unit.reason)));
 }
 
 // The workers' results into the manifest, and the skip lines in walk order.
@@ -136,9 +137,9 @@ struct RunContext {
 // Extracts one archive. Returns false when the run must stop (a write failed).
 bool extract_archive(RunContext& ctx, const SourceArchive& archive) {
   OpenArchive open;
-  if (const std::string error = open_archive(archive, open); !error.empty()) {
+  if (const Result<void> opened = open_archive(archive, open); !opened) {
     close_archive(open);
-    progress_message(ctx.progress, error);
+    progress_message(ctx.progress, error_text(opened.error()));
     ctx.failed = true;
     return true;
   }
@@ -214,11 +215,7 @@ bool save_text(RunContext& ctx, std::string_view name, const std::string& text) 
 bool no_edits_overwritten(const ExtractOptions& options, const ResolvedSources& resolved) {
   const std::string manifest_path = join_path(options.output, MANIFEST_FILE);
   Manifest earlier;
-  std::string reason;
-  if (!is_file(manifest_path) ||
-      load_manifest(manifest_path, earlier, reason) != ManifestLoad::Read) {
-    return true;
-  }
+  if (!is_file(manifest_path) || !load_manifest(manifest_path, earlier)) return true;
   NameBook folders;
   std::vector<std::string> written;  // "BGCG/", in upper case
   for (const SourceArchive& archive : resolved.archives) {
@@ -238,7 +235,7 @@ bool no_edits_overwritten(const ExtractOptions& options, const ResolvedSources& 
   bool none = true;
   for (const FileFinding& found :
        changed_files(options.output, earlier, trusted_before_of(manifest_path), rewritten)) {
-    if (found.state != FileState::Edited) continue;
+    if (found.state == FileState::Deleted) continue;
     write_text(TextStream::Error, extract_over_edit(picture_file_path(options.output, found.file)));
     none = false;
   }
@@ -250,9 +247,8 @@ bool no_edits_overwritten(const ExtractOptions& options, const ResolvedSources& 
 int run_extract(const ExtractOptions& options) {
   Progress progress = make_progress(options.quiet);
   ResolvedSources resolved;
-  if (const std::string error = resolve_sources(options.sources, options.only, resolved);
-      !error.empty()) {
-    write_text(TextStream::Error, error);
+  if (const Result<void> found = resolve_sources(options.sources, options.only, resolved); !found) {
+    write_text(TextStream::Error, error_text(found.error()));
     return EXIT_FAILED;
   }
   if (!options.force && !no_edits_overwritten(options, resolved)) return EXIT_FAILED;

@@ -2,11 +2,11 @@
 
 #include <chrono>
 
-#include "base/messages.h"
 #include "codec/decoder.h"
 #include "manifest/describe.h"
 #include "platform/files.h"
 #include "texts/command_texts.h"
+#include "texts/error_texts.h"
 
 namespace {
 
@@ -21,10 +21,10 @@ PictureResult work_on(WorkerPool& pool, WorkerBuffers& buffers, const RecordSlot
   PictureResult result;
   result.index = slot.index;
   RunState& state = buffers.state;
-  const DecodeError error = decode_picture(state, slot.record.data(), slot.record.size());
-  if (error != DecodeError::None) {
+  if (const Result<void> decoded = decode_picture(state, slot.record.data(), slot.record.size());
+      !decoded) {
     result.fate = PictureFate::Skipped;
-    result.reason = decode_error_text(error);
+    result.reason = skip_reason(decoded.error().code);
     return result;
   }
   const Encoded encoded = encode_picture(state, pool.settings.format, buffers.file);

@@ -10,6 +10,8 @@
 #include "base/memory_source.h"
 #include "commands/pack/pack_files.h"
 #include "manifest/describe.h"
+#include "manifest/manifest_file.h"
+#include "manifest/picture_files.h"
 #include "pack/parallel.h"
 #include "pack/reencode.h"
 #include "platform/ascii.h"
@@ -17,6 +19,7 @@
 #include "platform/text_output.h"
 #include "sources/sources.h"
 #include "texts/command_texts.h"
+#include "texts/error_texts.h"
 #include "walkers/sscg_name.h"
 
 namespace {
@@ -118,14 +121,6 @@ std::string read_picture_file(const PackRequest& request, const std::string& ins
   return read_file_up_to(path, MAX_PICTURE_FILE_SIZE, PICTURE_FILE_WHAT, bytes);
 }
 
-// A file of the manifest ("BGCG/BGCG000.png", "/" between folders) in PICTURES, spelled with
-// the platform's separator.
-std::string picture_path(const std::string& pictures, const std::string& relative) {
-  std::string native_relative = relative;
-  std::replace(native_relative.begin(), native_relative.end(), '/', native_separator());
-  return join_path(pictures, native_relative);
-}
-
 // The walk of the archive must find the pictures the manifest lists, where it lists them.
 bool walk_matches(const WalkedArchive& walked, const ManifestArchive& manifest) {
   if (walked.pictures.size() != manifest.pictures.size()) return false;
@@ -162,7 +157,7 @@ std::string other_archive(const PackRequest& request, const std::string& manifes
 std::string present_pictures(const PackRequest& request, const std::string& inside,
                              const ManifestArchive& manifest, std::vector<std::size_t>& present) {
   const std::string prefix = manifest.folder + "/";
-  const std::string folder = picture_path(request.pictures, manifest.folder);
+  const std::string folder = picture_file_path(request.pictures, manifest.folder);
   if (path_kind(folder) != PathKind::Missing) {
     if (std::string error = check_stays_inside(folder, inside, request.pictures); !error.empty()) {
       return error;
@@ -184,11 +179,11 @@ std::string present_pictures(const PackRequest& request, const std::string& insi
     const bool inside_folder = m.file->starts_with(prefix);
     const std::string name = inside_folder ? m.file->substr(prefix.size()) : std::string();
     if (inside_folder && !folded.contains(ascii_upper(name))) continue;
-    const std::string path = picture_path(request.pictures, *m.file);
+    const std::string path = picture_file_path(request.pictures, *m.file);
     if (path_kind(path) != PathKind::Missing || is_link(path)) present.push_back(i);
   }
   for (const std::string& name : listed) {
-    const std::string path = picture_path(request.pictures, prefix + name);
+    const std::string path = picture_file_path(request.pictures, prefix + name);
     if (!known.contains(prefix + name) && !is_directory(path)) {
       write_text(TextStream::Error, pack_unknown_file(path));
     }
@@ -202,7 +197,7 @@ std::string present_pictures(const PackRequest& request, const std::string& insi
 // broke.
 std::string examine_pictures(const PackRequest& request, const std::string& manifest_path,
                              const std::string& inside, const std::vector<std::size_t>& present,
-                             const ArchiveWork& work, std::vector<ExaminedEdit>& examined) {
+                             const ArchiveWork& work, std::vector<Result<ExaminedEdit>>& examined) {
   const ManifestArchive& manifest = *work.manifest;
   const PackOptions options{.allow_resize = request.allow_resize, .jobs = request.jobs};
   const std::size_t jobs = std::max<std::size_t>(1, std::min(request.jobs, present.size()));
@@ -221,7 +216,7 @@ std::string examine_pictures(const PackRequest& request, const std::string& mani
       errors[k] = other_archive(request, manifest_path, work);
       return;
     }
-    const std::string path = picture_path(request.pictures, *m.file);
+    const std::string path = picture_file_path(request.pictures, *m.file);
     std::vector<std::uint8_t> bytes;
     if (std::string error = read_picture_file(request, inside, path, bytes); !error.empty()) {
       errors[k] = std::move(error);
@@ -251,49 +246,10 @@ std::string examine_pictures(const PackRequest& request, const std::string& mani
 
 }  // namespace
 
-std::string failure_text(const PackFailure& f) {
-  const std::int64_t* v = f.values;
-  switch (f.problem) {
-    case PackProblem::NotOpaque:
-      return pack_not_opaque(f.subject, v[0], v[1]);
-    case PackProblem::TooManyColours:
-      return pack_too_many_colours(f.subject, v[0]);
-    case PackProblem::SizeChanged:
-      return pack_size_changed(f.subject, v[0], v[1], v[2], v[3]);
-    case PackProblem::TooManyPixels:
-      return pack_too_many_pixels(f.subject, v[0], v[1]);
-    case PackProblem::RecordTooLong:
-      return pack_record_too_long(f.subject, v[0]);
-    case PackProblem::BundleTooLong:
-      return pack_bundle_too_long(f.subject, v[0]);
-    case PackProblem::ItemTooLong:
-      return pack_item_too_long(f.subject, v[0]);
-    case PackProblem::ArchiveTooLong:
-      return pack_archive_too_long(f.subject, v[0]);
-    case PackProblem::BundleDamaged:
-      return pack_bundle_damaged(f.subject);
-    case PackProblem::SharedBytes:
-      return pack_shared_bytes(f.subject);
-    case PackProblem::NotReencoded:
-      return pack_not_reencoded(f.subject);
-    case PackProblem::NotVerified:
-      return pack_not_verified(f.subject);
-    case PackProblem::NotRead:
-      return pack_not_read(f.subject);
-  }
-  return pack_not_verified(f.subject);
-}
-
 // The manifest of PICTURES. Empty, or the message of why it can't be packed.
 std::string read_manifest(const PackRequest& request, const std::string& path, Manifest& manifest) {
-  std::vector<std::uint8_t> bytes;
-  std::string reason;
-  if (file_size_of(path, reason) > MAX_MANIFEST_BYTES)
-    return pack_bad_manifest(path, MANIFEST_TOO_LARGE);
-  if (!read_whole_file(path, bytes, reason)) return cannot_read(path, reason);
-  if (!manifest_from_json({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, manifest,
-                          reason)) {
-    return pack_bad_manifest(path, reason);
+  if (const Result<void> loaded = load_manifest(path, manifest); !loaded) {
+    return error_text(loaded.error());
   }
   if (manifest.options.half_width) return pack_half_width(request.pictures);
   return {};
@@ -340,9 +296,9 @@ std::string open_archive(const DiscWork& disc, ArchiveWork& w) {
 
 std::string read_disc(const PackRequest& request, DiscWork& disc) {
   ResolvedSources resolved;
-  if (std::string error = resolve_sources({request.disc}, ALL_CATEGORIES, resolved);
-      !error.empty()) {
-    return error;
+  if (const Result<void> found = resolve_sources({request.disc}, ALL_CATEGORIES, resolved);
+      !found) {
+    return error_text(found.error());
   }
   // The image stays open in `disc` for as long as its files are read.
   if (!resolved.images.empty()) disc.image = std::move(resolved.images.front());
@@ -406,13 +362,15 @@ std::string pack_one(const PackRequest& request, const std::string& manifest_pat
   if (w.source.size != m.size) return other_archive(request, manifest_path, w);
   w.walked = walk_source(*w.row, disc.index, w.source);
   if (!walk_matches(w.walked, m)) return other_archive(request, manifest_path, w);
-  std::vector<ExaminedEdit> examined;
+  std::vector<Result<ExaminedEdit>> examined;
   if (std::string error = examine_pictures(request, manifest_path, inside, present, w, examined);
       !error.empty()) {
     return error;
   }
-  w.packed = rebuild_with(*w.row, disc.index, w.source, w.walked, std::move(examined));
-  if (w.packed.failure) return failure_text(*w.packed.failure);
+  Result<PackedArchive> packed =
+      rebuild_with(*w.row, disc.index, w.source, w.walked, std::move(examined));
+  if (!packed) return error_text(packed.error());
+  w.packed = std::move(*packed);
   // Without a whole index block only SSCG can be rebuilt: the tables of the others are cut.
   if (!w.packed.changed.empty() && w.row->walker != WalkerKind::Directory &&
       disc.first_bin.size() < INDEX_BLOCK_OFFSET + INDEX_BLOCK_SIZE) {

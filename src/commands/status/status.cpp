@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/text_output.h"
 #include "texts/command_texts.h"
+#include "texts/error_texts.h"
 
 namespace {
 
@@ -55,26 +56,17 @@ std::string listing_json(const PicturesState& state) {
 int run_status(const StatusOptions& options) {
   const std::string manifest_path = join_path(options.pictures, MANIFEST_FILE_NAME);
   Manifest manifest;
-  std::string reason;
-  switch (load_manifest(manifest_path, manifest, reason)) {
-    case ManifestLoad::Read:
-      break;
-    case ManifestLoad::Unreadable:
-      write_text(TextStream::Error, cannot_read(manifest_path, reason));
-      return EXIT_FAILED;
-    case ManifestLoad::NotAManifest:
-      write_text(TextStream::Error, pack_bad_manifest(manifest_path, reason));
-      return EXIT_FAILED;
+  if (const Result<void> loaded = load_manifest(manifest_path, manifest); !loaded) {
+    write_text(TextStream::Error, error_text(loaded.error()));
+    return EXIT_FAILED;
   }
   const PicturesState state =
       pictures_state(options.pictures, manifest, trusted_before_of(manifest_path));
   write_text(TextStream::Output, options.json ? listing_json(state) : listing_text(state));
 
   bool complete = true;
-  for (const FileFinding& found : state.changed) {
-    if (found.state != FileState::Unreadable) continue;
-    write_text(TextStream::Error,
-               cannot_read(picture_file_path(options.pictures, found.file), found.reason));
+  for (const Error& error : state.unreadable) {
+    write_text(TextStream::Error, error_text(error));
     complete = false;
   }
   if (state.not_recorded > 0) {
