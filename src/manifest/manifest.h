@@ -123,7 +123,7 @@ struct Manifest {
 // The manifest as JSON text (UTF-8, indented, ending in a newline).
 [[nodiscard]] std::string manifest_to_json(const Manifest& manifest);
 
-// The largest manifest read: a full disc's is some 400 kB, so a larger file is no manifest of
+// The largest manifest read: a full disc's is some 570 kB, so a larger file is no manifest of
 // extract, and is refused before any of it is read.
 constexpr std::int64_t MAX_MANIFEST_BYTES = std::int64_t{64} * 1024 * 1024;
 constexpr std::string_view MANIFEST_TOO_LARGE = "it is larger than 64 MB, which no manifest is";

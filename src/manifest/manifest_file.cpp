@@ -7,9 +7,8 @@
 
 Result<void> load_manifest(const std::string& path, Manifest& manifest) {
   std::string reason;
-  const std::int64_t size = file_size_of(path, reason);
-  if (size < 0) return Error{ErrorCode::CannotRead, path, {.reason = reason}};
-  if (size > MAX_MANIFEST_BYTES) {
+  // Only the size is asked here; whether the file can be read, the read tells.
+  if (file_size_of(path, reason) > MAX_MANIFEST_BYTES) {
     return Error{ErrorCode::NotAManifest, path, {.reason = std::string(MANIFEST_TOO_LARGE)}};
   }
   std::vector<std::uint8_t> bytes;

@@ -1,8 +1,9 @@
 // manifest_from_json: the text is parsed into the JSON library's tree, keys in the order
 // written, and the tree read into the records by the tables of manifest_fields.h. A full disc's
-// manifest (some 400 kB) takes about 11 ms and 2.7 MB this way, against 3 ms and 0.6 MB read
-// straight from the parser's events (bench/bench_manifest.cpp); pack copies the disc meanwhile,
-// so that pack with one picture takes no longer.
+// manifest (some 400 kB; 570 kB with the files' records) takes about 11 ms (14 ms) and 2.7 MB (3
+// MB) this way, against 3 ms and 0.6 MB read straight from the parser's events
+// (bench/bench_manifest.cpp); pack copies the disc meanwhile, so that pack with one picture takes
+// no longer.
 //
 // Unknown keys are passed over with whatever they hold, keys may come in any order, and a key
 // given twice keeps its last value. The reason given is the weightiest met (one about "tool"
