@@ -1,7 +1,7 @@
 // manifest_from_json: the text is parsed into the JSON library's tree, keys in the order
 // written, and the tree read into the records by the tables of manifest_fields.h. A full disc's
-// manifest (some 400 kB; 570 kB with the files' records) takes about 11 ms (14 ms) and 2.7 MB (3
-// MB) this way, against 3 ms and 0.6 MB read straight from the parser's events
+// manifest (some 570 kB with the files' records, 400 kB without) takes about 14 ms and 3 MB this
+// way (11 ms and 2.7 MB without), against 3 ms and 0.6 MB read straight from the parser's events
 // (bench/bench_manifest.cpp); pack copies the disc meanwhile, so that pack with one picture takes
 // no longer.
 //
