@@ -23,7 +23,6 @@
 
 namespace {
 
-constexpr std::string_view MANIFEST_FILE = MANIFEST_FILE_NAME;
 constexpr std::string_view GALLERY_FILE = "index.html";
 constexpr std::size_t MEASURE_BUFFER_SIZE = 256 * 1024;
 // Each worker writes one file at a time, and an interruption can remove only as many files in
@@ -213,7 +212,7 @@ bool save_text(RunContext& ctx, std::string_view name, const std::string& text) 
 // extension of its format. Each is told; true when there was none. A folder without a manifest
 // that can be read has nothing to tell.
 bool no_edits_overwritten(const ExtractOptions& options, const ResolvedSources& resolved) {
-  const std::string manifest_path = join_path(options.output, MANIFEST_FILE);
+  const std::string manifest_path = join_path(options.output, MANIFEST_FILE_NAME);
   Manifest earlier;
   if (!is_file(manifest_path) || !load_manifest(manifest_path, earlier)) return true;
   NameBook folders;
@@ -285,7 +284,7 @@ int run_extract(const ExtractOptions& options) {
   }
   if (stopped) return EXIT_FAILED;
 
-  save_text(ctx, MANIFEST_FILE, manifest_to_json(manifest));
+  save_text(ctx, MANIFEST_FILE_NAME, manifest_to_json(manifest));
   if (options.gallery) save_text(ctx, GALLERY_FILE, gallery_html(manifest));
   write_text(TextStream::Output, extract_done(ctx.totals.written, options.output,
                                               ctx.totals.skipped, ctx.totals.empty));
