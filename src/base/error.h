@@ -38,6 +38,15 @@ enum class ErrorCode : std::uint8_t {
   NotAnArchive,       // a file's name names none of the archives
   NoIndexBeside,      // an archive of an image without 1ST.BIN beside it
   RecordNotRead,      // pack: a record's or bundle's bytes did not all arrive
+  // A picture file pack can't read (output/read_picture.h), its path the subject.
+  PictureNotPngOrBmp,      // the bytes start neither like a PNG nor like a BMP
+  PictureFileTooLarge,     // more bytes than the decoder takes
+  PictureHeaderTooLarge,   // the header's size is past MAX_READ_PIXELS; detail: width, height
+  PictureCutShort,         // the file ends before its header's size is filled, or inside a chunk
+  PicturePixelsTooLong,    // a PNG's pixels inflate past the size its header gives
+  PictureUndecodable,      // the decoder's refusal; detail: reason (its own words, may be empty)
+  PictureNoPixels,         // a BMP of 0 rows
+  PictureDecodedTooLarge,  // decoded past MAX_READ_PIXELS; detail: width, height
   // A disc image that can't be read, its path the subject.
   ImageCannotOpen,      // detail: reason
   CueFileMissing,       // the sheet's data file; detail: name

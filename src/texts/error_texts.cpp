@@ -28,6 +28,29 @@ const char* skip_reason(ErrorCode code) {
   }
 }
 
+std::string picture_reason(const Error& error) {
+  const ErrorDetail& d = error.detail;
+  switch (error.code) {
+    case ErrorCode::PictureNotPngOrBmp:
+      return "not a PNG or BMP picture";
+    case ErrorCode::PictureFileTooLarge:
+      return "too large";
+    case ErrorCode::PictureHeaderTooLarge:
+    case ErrorCode::PictureDecodedTooLarge:
+      return "too large: " + std::to_string(d.width) + " x " + std::to_string(d.height);
+    case ErrorCode::PictureCutShort:
+      return "the file ends before its pixels do";
+    case ErrorCode::PicturePixelsTooLong:
+      return "its compressed pixels go on past the size its header gives";
+    case ErrorCode::PictureUndecodable:
+      return d.reason.empty() ? "unreadable picture" : d.reason;
+    case ErrorCode::PictureNoPixels:
+      return "the picture has no pixels";
+    default:
+      return "";
+  }
+}
+
 std::string error_text(const Error& error) {
   const std::string& s = error.subject;
   const ErrorDetail& d = error.detail;
@@ -44,6 +67,16 @@ std::string error_text(const Error& error) {
       return cannot_read(s, REASON_NO_INDEX_BESIDE);
     case ErrorCode::IndexTooShort:
       return cannot_read(s, REASON_INDEX_TOO_SHORT);
+    case ErrorCode::PictureHeaderTooLarge:
+      return pack_too_many_pixels(s, d.width, d.height);
+    case ErrorCode::PictureNotPngOrBmp:
+    case ErrorCode::PictureFileTooLarge:
+    case ErrorCode::PictureCutShort:
+    case ErrorCode::PicturePixelsTooLong:
+    case ErrorCode::PictureUndecodable:
+    case ErrorCode::PictureNoPixels:
+    case ErrorCode::PictureDecodedTooLarge:
+      return cannot_read(s, picture_reason(error));
     case ErrorCode::OutOfMemory:
       return std::string(OUT_OF_MEMORY_LINE);
     case ErrorCode::NotOpaque:
