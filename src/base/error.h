@@ -47,6 +47,18 @@ enum class ErrorCode : std::uint8_t {
   PictureUndecodable,      // the decoder's refusal; detail: reason (its own words, may be empty)
   PictureNoPixels,         // a BMP of 0 rows
   PictureDecodedTooLarge,  // decoded past MAX_READ_PIXELS; detail: width, height
+  // A manifest that can't be read (manifest/manifest.h), its path the subject. A key's record is
+  // `other` ("" for the top, else as "archives[2].pictures[0]"), the key `name`.
+  ManifestTooLarge,        // past MAX_MANIFEST_BYTES
+  ManifestNotJson,         // detail: reason (the JSON library's words)
+  ManifestTooDeep,         // arrays and objects nested deeper than detail.limit
+  ManifestLongString,      // detail: bytes, limit
+  ManifestNotAnObject,     // the top is not an object; detail: held
+  ManifestNotOurs,         // "tool" is not this tool
+  ManifestKeyMissing,      // detail: other, name
+  ManifestKeyWrongType,    // detail: other, name, wanted, held
+  ManifestKeyOutOfRange,   // detail: other, name, value
+  ManifestEntryWrongType,  // an array's entry; detail: other (the entry's path), wanted, held
   // A disc image that can't be read, its path the subject.
   ImageCannotOpen,      // detail: reason
   CueFileMissing,       // the sheet's data file; detail: name
@@ -119,6 +131,21 @@ enum class ErrorCode : std::uint8_t {
 // The last of the codes, for the checks that go through them all.
 inline constexpr ErrorCode LAST_ERROR_CODE = ErrorCode::NotVerified;
 
+// A kind of JSON value a manifest holds, or the kinds a key takes.
+enum class JsonKind : std::uint8_t {
+  Value,  // any, or one of no other kind
+  Null,
+  Boolean,
+  Integer,
+  Fraction,  // a number with a fraction or exponent
+  String,
+  Object,
+  Array,
+  IntegerOrNull,
+  StringOrNull,
+  ObjectOrNull,
+};
+
 // The values of a message, each named; a code uses those its comment above lists.
 struct ErrorDetail {
   std::int64_t x = 0;  // a pixel
@@ -142,6 +169,9 @@ struct ErrorDetail {
   std::string reason = {};              // the system's or a library's own words on why
   std::string other = {};               // a second file or folder the failure is about
   std::optional<ErrorCode> cause = {};  // the failure that this one comes of
+  std::string value = {};               // a value as the input writes it
+  JsonKind wanted = JsonKind::Value;    // what a key takes
+  JsonKind held = JsonKind::Value;      // what it holds
 };
 
 struct Error {

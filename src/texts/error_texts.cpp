@@ -51,6 +51,77 @@ std::string picture_reason(const Error& error) {
   }
 }
 
+namespace {
+
+const char* kind_words(JsonKind kind) {
+  switch (kind) {
+    case JsonKind::Null:
+      return "null";
+    case JsonKind::Boolean:
+      return "a boolean";
+    case JsonKind::Integer:
+      return "an integer";
+    case JsonKind::Fraction:
+      return "a number with a fraction or exponent";
+    case JsonKind::String:
+      return "a string";
+    case JsonKind::Object:
+      return "an object";
+    case JsonKind::Array:
+      return "an array";
+    case JsonKind::IntegerOrNull:
+      return "an integer or null";
+    case JsonKind::StringOrNull:
+      return "a string or null";
+    case JsonKind::ObjectOrNull:
+      return "an object or null";
+    case JsonKind::Value:
+      break;
+  }
+  return "a value";
+}
+
+std::string must_be(const ErrorDetail& d) {
+  return std::string("must be ") + kind_words(d.wanted) + ", not " + kind_words(d.held);
+}
+
+// A key of a record: `"key"`, after the record's path and a colon unless it is the top.
+std::string key_of(const ErrorDetail& d) {
+  return (d.other.empty() ? "" : d.other + ": ") + "\"" + d.name + "\"";
+}
+
+}  // namespace
+
+std::string manifest_reason(const Error& error) {
+  const ErrorDetail& d = error.detail;
+  switch (error.code) {
+    case ErrorCode::ManifestTooLarge:
+      return "it is larger than 64 MB, which no manifest is";
+    case ErrorCode::ManifestNotJson:
+      return d.reason;
+    case ErrorCode::ManifestTooDeep:
+      return "it nests arrays and objects more than " + std::to_string(d.limit) +
+             " deep, which no manifest does";
+    case ErrorCode::ManifestLongString:
+      return "it holds a string of " + std::to_string(d.bytes) +
+             " bytes, longer than any path or name can be (" + std::to_string(d.limit) + ")";
+    case ErrorCode::ManifestNotAnObject:
+      return std::string("the manifest must be a JSON object, not ") + kind_words(d.held);
+    case ErrorCode::ManifestNotOurs:
+      return "not a manifest of pak2bmp";
+    case ErrorCode::ManifestKeyMissing:
+      return key_of(d) + " is missing";
+    case ErrorCode::ManifestKeyWrongType:
+      return key_of(d) + " " + must_be(d);
+    case ErrorCode::ManifestKeyOutOfRange:
+      return key_of(d) + " is out of range: " + d.value;
+    case ErrorCode::ManifestEntryWrongType:
+      return d.other + " " + must_be(d);
+    default:
+      return "";
+  }
+}
+
 std::string error_text(const Error& error) {
   const std::string& s = error.subject;
   const ErrorDetail& d = error.detail;
@@ -77,6 +148,17 @@ std::string error_text(const Error& error) {
     case ErrorCode::PictureNoPixels:
     case ErrorCode::PictureDecodedTooLarge:
       return cannot_read(s, picture_reason(error));
+    case ErrorCode::ManifestTooLarge:
+    case ErrorCode::ManifestNotJson:
+    case ErrorCode::ManifestTooDeep:
+    case ErrorCode::ManifestLongString:
+    case ErrorCode::ManifestNotAnObject:
+    case ErrorCode::ManifestNotOurs:
+    case ErrorCode::ManifestKeyMissing:
+    case ErrorCode::ManifestKeyWrongType:
+    case ErrorCode::ManifestKeyOutOfRange:
+    case ErrorCode::ManifestEntryWrongType:
+      return pack_bad_manifest(s, manifest_reason(error));
     case ErrorCode::OutOfMemory:
       return std::string(OUT_OF_MEMORY_LINE);
     case ErrorCode::NotOpaque:

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "texts/error_texts.h"
+
 namespace {
 
 Manifest sample_manifest() {
@@ -59,9 +61,9 @@ void expect_same(const ManifestPicture& a, const ManifestPicture& b) {
 
 TEST(Manifest, ReadsBackWhatItWrote) {
   const Manifest m = sample_manifest();
-  Manifest back;
-  std::string error;
-  ASSERT_TRUE(manifest_from_json(manifest_to_json(m), back, error)) << error;
+  const Result<Manifest> read = manifest_from_json(manifest_to_json(m));
+  ASSERT_TRUE(read.ok()) << manifest_reason(read.error());
+  const Manifest& back = *read;
   EXPECT_EQ(back.version, m.version);
   ASSERT_EQ(back.sources.size(), 2u);
   EXPECT_EQ(back.sources[1].path, "other/SSCG.PAK");
@@ -113,10 +115,9 @@ TEST(Manifest, RefusesWhatIsNotAManifest) {
   missing_field.replace(missing_field.find("\"stem\""), 6, "\"stam\"");
   for (const std::string& text : {std::string("{"), std::string("[]"), other_tool, missing_field,
                                   good.substr(0, good.size() / 2)}) {
-    Manifest m;
-    std::string error;
-    EXPECT_FALSE(manifest_from_json(text, m, error)) << text.substr(0, 60);
-    EXPECT_FALSE(error.empty());
+    const Result<Manifest> read = manifest_from_json(text);
+    ASSERT_FALSE(read.ok()) << text.substr(0, 60);
+    EXPECT_FALSE(manifest_reason(read.error()).empty());
   }
 }
 
@@ -134,9 +135,9 @@ Manifest every_field_manifest() {
 
 TEST(Manifest, ReadsEveryFieldBackExactly) {
   const Manifest m = every_field_manifest();
-  Manifest back;
-  std::string error;
-  ASSERT_TRUE(manifest_from_json(manifest_to_json(m), back, error)) << error;
+  const Result<Manifest> read = manifest_from_json(manifest_to_json(m));
+  ASSERT_TRUE(read.ok()) << manifest_reason(read.error());
+  const Manifest& back = *read;
   EXPECT_EQ(manifest_to_json(back), manifest_to_json(m));
   EXPECT_TRUE(back == m);
 }
@@ -168,9 +169,9 @@ TEST(Manifest, ReadsKeysInAnyOrderAndPassesOverUnknownOnes) {
   const Manifest m = every_field_manifest();
   const std::string text = rearranged(nlohmann::ordered_json::parse(manifest_to_json(m))).dump(1);
   ASSERT_NE(text.find("extra_nested"), std::string::npos);
-  Manifest back;
-  std::string error;
-  ASSERT_TRUE(manifest_from_json(text, back, error)) << error;
+  const Result<Manifest> read = manifest_from_json(text);
+  ASSERT_TRUE(read.ok()) << manifest_reason(read.error());
+  const Manifest& back = *read;
   EXPECT_TRUE(back == m) << manifest_to_json(back);
 }
 
@@ -181,9 +182,9 @@ TEST(Manifest, KeyGivenTwiceKeepsTheLastValue) {
               R"("skipped_units": [{"label": "a", "unit": 1, "reason": "b"}], "crc32": 5, )"
               R"("image": {"path": "p", "data_file": "d", "track": 1, "mode": "m", )"
               R"("extent_sector": 0, "size": 0}, "image": null, )");
-  Manifest back;
-  std::string error;
-  ASSERT_TRUE(manifest_from_json(text, back, error)) << error;
+  const Result<Manifest> read = manifest_from_json(text);
+  ASSERT_TRUE(read.ok()) << manifest_reason(read.error());
+  const Manifest& back = *read;
   EXPECT_TRUE(back == sample_manifest()) << manifest_to_json(back);
 }
 
@@ -297,10 +298,9 @@ TEST(Manifest, SaysWhatIsWrongAndWhere) {
   };
   for (const BadCase& c : cases) {
     const std::string text = edited(c.edits);
-    Manifest m;
-    std::string error;
-    EXPECT_FALSE(manifest_from_json(text, m, error)) << c.reason;
-    EXPECT_EQ(error, c.reason);
+    const Result<Manifest> read = manifest_from_json(text);
+    ASSERT_FALSE(read.ok()) << c.reason;
+    EXPECT_EQ(manifest_reason(read.error()), c.reason);
   }
 }
 
@@ -321,12 +321,10 @@ TEST(Manifest, RefusesTextThatIsNoManifestAtAll) {
       {"{}", R"("tool" is missing)"},
   };
   for (const auto& c : cases) {
-    Manifest m;
-    m.version = "untouched";
-    std::string error;
-    EXPECT_FALSE(manifest_from_json(c.text, m, error)) << c.text.substr(0, 60);
+    const Result<Manifest> read = manifest_from_json(c.text);
+    ASSERT_FALSE(read.ok()) << c.text.substr(0, 60);
+    const std::string error = manifest_reason(read.error());
     EXPECT_EQ(error.substr(0, c.reason.size()), c.reason) << error;
-    EXPECT_EQ(m.version, "untouched");
   }
 }
 
@@ -365,10 +363,9 @@ TEST(Manifest, RefusesTextBeyondItsLimits) {
        "it is larger than 64 MB, which no manifest is"},
   };
   for (const auto& c : cases) {
-    Manifest m;
-    std::string error;
-    EXPECT_EQ(manifest_from_json(c.text, m, error), c.reason.empty()) << c.reason;
-    EXPECT_EQ(error, c.reason) << c.text.substr(0, 60);
+    const Result<Manifest> read = manifest_from_json(c.text);
+    EXPECT_EQ(read.ok(), c.reason.empty()) << c.reason;
+    EXPECT_EQ(read.ok() ? "" : manifest_reason(read.error()), c.reason) << c.text.substr(0, 60);
   }
 }
 

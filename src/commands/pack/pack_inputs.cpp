@@ -240,13 +240,17 @@ std::string examine_pictures(const PackRequest& request, const std::string& mani
 std::string read_manifest(const PackRequest& request, const std::string& path, Manifest& manifest) {
   std::vector<std::uint8_t> bytes;
   std::string reason;
-  if (file_size_of(path, reason) > MAX_MANIFEST_BYTES)
-    return pack_bad_manifest(path, MANIFEST_TOO_LARGE);
-  if (!read_whole_file(path, bytes, reason)) return cannot_read(path, reason);
-  if (!manifest_from_json({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, manifest,
-                          reason)) {
-    return pack_bad_manifest(path, reason);
+  if (file_size_of(path, reason) > MAX_MANIFEST_BYTES) {
+    return error_text({ErrorCode::ManifestTooLarge, path});
   }
+  if (!read_whole_file(path, bytes, reason)) return cannot_read(path, reason);
+  Result<Manifest> read =
+      manifest_from_json({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  if (!read) {
+    read.error().subject = path;
+    return error_text(read.error());
+  }
+  manifest = std::move(*read);
   if (manifest.options.half_width) return pack_half_width(request.pictures);
   return {};
 }
