@@ -92,7 +92,8 @@ enum class ErrorCode : std::uint8_t {
   OutOfMemory,
   BitmapNotCreated,      // a palette bitmap's file can't be created
   TrueColourNotCreated,  // a true-colour bitmap's file can't be created
-  WriteFailed,           // a file could not be written
+  WriteFailed,           // a file could not be written; detail: reason (the English texts')
+  FolderNotMade,         // a folder to write in can't be made; detail: reason
   // A patched disc image that can't be written, the new image's path the subject.
   FileOutgrewExtent,     // detail: name, sectors (missing)
   NotAnImageFile,        // a replacement names no file of the image

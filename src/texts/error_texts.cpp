@@ -159,6 +159,10 @@ std::string error_text(const Error& error) {
     case ErrorCode::ManifestKeyOutOfRange:
     case ErrorCode::ManifestEntryWrongType:
       return pack_bad_manifest(s, manifest_reason(error));
+    case ErrorCode::WriteFailed:
+      return cannot_write(s, d.reason);
+    case ErrorCode::FolderNotMade:
+      return cannot_make_folder(s, d.reason);
     case ErrorCode::OutOfMemory:
       return std::string(OUT_OF_MEMORY_LINE);
     case ErrorCode::NotOpaque:

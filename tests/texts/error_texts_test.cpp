@@ -95,4 +95,13 @@ TEST(ErrorTexts, APictureFileThatCantBeReadSaysWhyInTheReadersWords) {
   EXPECT_EQ(error_text(huge), error_text({ErrorCode::TooManyPixels, "a.png", huge.detail}));
 }
 
+TEST(ErrorTexts, AFileOrFolderThatCantBeWrittenStopsTheRunWithTheSystemsReason) {
+  const Error write{ErrorCode::WriteFailed, "out/BGCG/BGCG000.png", {.reason = "No space left"}};
+  const Error folder{ErrorCode::FolderNotMade, "out/BGCG", {.reason = "Permission denied"}};
+  EXPECT_EQ(error_text(write), "pak2bmp: cannot write 'out/BGCG/BGCG000.png': No space left\n");
+  EXPECT_EQ(error_text(folder), "pak2bmp: cannot make the folder 'out/BGCG': Permission denied\n");
+  EXPECT_EQ(severity_of(write.code), Severity::Fatal);
+  EXPECT_EQ(severity_of(folder.code), Severity::Fatal);
+}
+
 }  // namespace
