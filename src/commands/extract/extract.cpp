@@ -233,14 +233,14 @@ int run_extract(const ExtractOptions& options) {
     return EXIT_FAILED;
   }
   RunContext ctx{options, pool, progress, memory, manifest, {}, {}};
-  Result<void> stopped;
+  Result<void> going_on;  // the Error that stopped the run
   for (const SourceArchive& archive : resolved.archives) {
-    stopped = extract_archive(ctx, archive);
-    if (!stopped) break;
+    going_on = extract_archive(ctx, archive);
+    if (!going_on) break;
   }
   stop_workers(pool);
-  if (!stopped) {
-    progress_message(progress, error_text(stopped.error()));
+  if (!going_on) {
+    progress_message(progress, error_text(going_on.error()));
     return EXIT_FAILED;
   }
 
