@@ -104,4 +104,11 @@ TEST(ErrorTexts, AFileOrFolderThatCantBeWrittenStopsTheRunWithTheSystemsReason) 
   EXPECT_EQ(severity_of(folder.code), Severity::Fatal);
 }
 
+TEST(ErrorTexts, AFolderThatHoldsNoManifestOfExtractSaysWhy) {
+  EXPECT_EQ(
+      error_text({ErrorCode::ManifestNotOurs, "out/manifest.json"}),
+      "pak2bmp: 'out/manifest.json' is not a manifest of extract: not a manifest of pak2bmp\n");
+  EXPECT_EQ(severity_of(ErrorCode::ManifestNotOurs), Severity::Unreadable);
+}
+
 }  // namespace
