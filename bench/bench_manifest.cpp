@@ -137,12 +137,12 @@ void read_manifest(benchmark::State& bench) {
   const std::string text = manifest_to_json(full_disc_manifest());
   std::size_t pictures = 0;
   for (auto _ : bench) {
-    Manifest m;
-    std::string error;
-    if (!manifest_from_json(text, m, error)) {
-      bench.SkipWithError(error.c_str());
+    const Result<Manifest> read = manifest_from_json(text);
+    if (!read) {
+      bench.SkipWithError("the manifest is refused");
       return;
     }
+    const Manifest& m = *read;
     pictures = 0;
     for (const ManifestArchive& a : m.archives) pictures += a.pictures.size();
     benchmark::DoNotOptimize(m);
@@ -150,11 +150,8 @@ void read_manifest(benchmark::State& bench) {
   bench.SetBytesProcessed(bench.iterations() * static_cast<std::int64_t>(text.size()));
   bench.SetItemsProcessed(bench.iterations() * static_cast<std::int64_t>(pictures));
   bench.counters["json_bytes"] = static_cast<double>(text.size());
-  bench.counters["peak_heap_bytes"] = peak_heap_of([&] {
-    Manifest m;
-    std::string error;
-    benchmark::DoNotOptimize(manifest_from_json(text, m, error));
-  });
+  bench.counters["peak_heap_bytes"] =
+      peak_heap_of([&] { benchmark::DoNotOptimize(manifest_from_json(text)); });
 }
 
 // The library's JSON tree of the text, keys sorted (json) or in the order written

@@ -3,19 +3,19 @@
 #include <string_view>
 
 #include "manifest/manifest.h"
+#include "texts/error_texts.h"
 
 std::string check_manifest(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  Manifest read;
-  std::string error;
-  if (!manifest_from_json(text, read, error)) {
-    return error.empty() ? "refused without a reason" : "";
-  }
+  const Result<Manifest> first = manifest_from_json(text);
+  if (!first) return manifest_reason(first.error()).empty() ? "refused without a reason" : "";
+  const Manifest& read = *first;
   const std::string written = manifest_to_json(read);
-  Manifest again;
-  if (!manifest_from_json(written, again, error)) {
-    return "what it read, written out, is refused: " + error + "\n" + written;
+  const Result<Manifest> again = manifest_from_json(written);
+  if (!again) {
+    return "what it read, written out, is refused: " + manifest_reason(again.error()) + "\n" +
+           written;
   }
-  if (!(again == read)) return "what it read, written out, reads back otherwise:\n" + written;
+  if (!(*again == read)) return "what it read, written out, reads back otherwise:\n" + written;
   return "";
 }

@@ -81,10 +81,9 @@ std::uint64_t inflated_size(std::vector<std::uint8_t>& stream, std::uint64_t lim
 }  // namespace
 
 std::string check_picture(const std::uint8_t* data, std::size_t size) {
-  const ReadPicture picture = read_picture(data, size);
-  if (!picture.error.empty()) {
-    return picture.rgba.empty() ? "" : "refused, yet it gave pixels";
-  }
+  const Result<ReadPicture> read = read_picture(data, size);
+  if (!read) return "";
+  const ReadPicture& picture = *read;
   if (picture.width <= 0 || picture.height <= 0) return "taken with no pixels";
   if (std::int64_t{picture.width} * picture.height > MAX_READ_PIXELS) {
     return "took a picture of " + std::to_string(picture.width) + " x " +

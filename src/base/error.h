@@ -38,7 +38,27 @@ enum class ErrorCode : std::uint8_t {
   NotAnArchive,       // a file's name names none of the archives
   NoIndexBeside,      // an archive of an image without 1ST.BIN beside it
   RecordNotRead,      // pack: a record's or bundle's bytes did not all arrive
-  NotAManifest,       // a manifest.json that is no manifest of extract; detail: reason
+  // A picture file pack can't read (output/read_picture.h), its path the subject.
+  PictureNotPngOrBmp,      // the bytes start neither like a PNG nor like a BMP
+  PictureFileTooLarge,     // more bytes than the decoder takes
+  PictureHeaderTooLarge,   // the header's size is past MAX_READ_PIXELS; detail: width, height
+  PictureCutShort,         // the file ends before its header's size is filled, or inside a chunk
+  PicturePixelsTooLong,    // a PNG's pixels inflate past the size its header gives
+  PictureUndecodable,      // the decoder's refusal; detail: reason (its own words, may be empty)
+  PictureNoPixels,         // a BMP of 0 rows
+  PictureDecodedTooLarge,  // decoded past MAX_READ_PIXELS; detail: width, height
+  // A manifest that can't be read (manifest/manifest.h), its path the subject. A key's record is
+  // `other` ("" for the top, else as "archives[2].pictures[0]"), the key `name`.
+  ManifestTooLarge,        // past MAX_MANIFEST_BYTES
+  ManifestNotJson,         // detail: reason (the JSON library's words)
+  ManifestTooDeep,         // arrays and objects nested deeper than detail.limit
+  ManifestLongString,      // detail: bytes, limit
+  ManifestNotAnObject,     // the top is not an object; detail: held
+  ManifestNotOurs,         // "tool" is not this tool
+  ManifestKeyMissing,      // detail: other, name
+  ManifestKeyWrongType,    // detail: other, name, wanted, held
+  ManifestKeyOutOfRange,   // detail: other, name, value
+  ManifestEntryWrongType,  // an array's entry; detail: other (the entry's path), wanted, held
   // A disc image that can't be read, its path the subject.
   ImageCannotOpen,      // detail: reason
   CueFileMissing,       // the sheet's data file; detail: name
@@ -72,7 +92,8 @@ enum class ErrorCode : std::uint8_t {
   OutOfMemory,
   BitmapNotCreated,      // a palette bitmap's file can't be created
   TrueColourNotCreated,  // a true-colour bitmap's file can't be created
-  WriteFailed,           // a file could not be written
+  WriteFailed,           // a file could not be written; detail: reason (the English texts')
+  FolderNotMade,         // a folder to write in can't be made; detail: reason
   // A patched disc image that can't be written, the new image's path the subject.
   FileOutgrewExtent,     // detail: name, sectors (missing)
   NotAnImageFile,        // a replacement names no file of the image
@@ -111,6 +132,21 @@ enum class ErrorCode : std::uint8_t {
 // The last of the codes, for the checks that go through them all.
 inline constexpr ErrorCode LAST_ERROR_CODE = ErrorCode::NotVerified;
 
+// A kind of JSON value a manifest holds, or the kinds a key takes.
+enum class JsonKind : std::uint8_t {
+  Value,  // any, or one of no other kind
+  Null,
+  Boolean,
+  Integer,
+  Fraction,  // a number with a fraction or exponent
+  String,
+  Object,
+  Array,
+  IntegerOrNull,
+  StringOrNull,
+  ObjectOrNull,
+};
+
 // The values of a message, each named; a code uses those its comment above lists.
 struct ErrorDetail {
   std::int64_t x = 0;  // a pixel
@@ -134,6 +170,9 @@ struct ErrorDetail {
   std::string reason = {};              // the system's or a library's own words on why
   std::string other = {};               // a second file or folder the failure is about
   std::optional<ErrorCode> cause = {};  // the failure that this one comes of
+  std::string value = {};               // a value as the input writes it
+  JsonKind wanted = JsonKind::Value;    // what a key takes
+  JsonKind held = JsonKind::Value;      // what it holds
 };
 
 struct Error {

@@ -40,6 +40,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
+
 struct ManifestPicture {
   std::optional<std::string> file;
   std::string stem;
@@ -126,8 +128,7 @@ struct Manifest {
 // The largest manifest read: a full disc's is some 570 kB, so a larger file is no manifest of
 // extract, and is refused before any of it is read.
 constexpr std::int64_t MAX_MANIFEST_BYTES = std::int64_t{64} * 1024 * 1024;
-constexpr std::string_view MANIFEST_TOO_LARGE = "it is larger than 64 MB, which no manifest is";
 
-// Reads JSON text back; false, with the reason in `error`, for text that is not a manifest.
-[[nodiscard]] bool manifest_from_json(std::string_view text, Manifest& manifest,
-                                      std::string& error);
+// Reads JSON text back; for text that is not a manifest, an Error of the Manifest... codes (no
+// subject: the caller knows the path).
+[[nodiscard]] Result<Manifest> manifest_from_json(std::string_view text);

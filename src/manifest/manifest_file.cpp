@@ -9,15 +9,18 @@ Result<void> load_manifest(const std::string& path, Manifest& manifest) {
   std::string reason;
   // Only the size is asked here; whether the file can be read, the read tells.
   if (file_size_of(path, reason) > MAX_MANIFEST_BYTES) {
-    return Error{ErrorCode::NotAManifest, path, {.reason = std::string(MANIFEST_TOO_LARGE)}};
+    return Error{ErrorCode::ManifestTooLarge, path};
   }
   std::vector<std::uint8_t> bytes;
   if (!read_whole_file(path, bytes, reason)) {
     return Error{ErrorCode::CannotRead, path, {.reason = reason}};
   }
-  if (!manifest_from_json({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, manifest,
-                          reason)) {
-    return Error{ErrorCode::NotAManifest, path, {.reason = reason}};
+  Result<Manifest> read =
+      manifest_from_json({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+  if (!read) {
+    read.error().subject = path;
+    return std::move(read.error());
   }
+  manifest = std::move(*read);
   return {};
 }

@@ -10,6 +10,6 @@
 // The file name of the manifest in the folder extract writes.
 inline constexpr std::string_view MANIFEST_FILE_NAME = "manifest.json";
 
-// The manifest at `path`. Fails with CannotRead (also when it is missing) or NotAManifest, the
-// path the subject; one larger than MAX_MANIFEST_BYTES is refused unread.
+// The manifest at `path`. Fails with CannotRead (also when it is missing) or a Manifest... code,
+// the path the subject; one larger than MAX_MANIFEST_BYTES is refused unread.
 [[nodiscard]] Result<void> load_manifest(const std::string& path, Manifest& manifest);

@@ -7,7 +7,8 @@
 //
 // Unknown keys are passed over with whatever they hold, keys may come in any order, and a key
 // given twice keeps its last value. The reason given is the weightiest met (one about "tool"
-// says whose file it is), and among those of one weight the first in the text.
+// says whose file it is), and among those of one weight the first in the text. The reasons' words
+// are in texts/error_texts (manifest_reason).
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
@@ -18,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/result.h"
 #include "manifest/manifest.h"
 #include "manifest/manifest_fields.h"
 
@@ -27,7 +29,6 @@ using Json = nlohmann::ordered_json;
 
 // The one thing a tool other than this one writes as "tool" is refused for.
 constexpr std::string_view TOOL = "pak2bmp";
-constexpr std::string_view NOT_OURS = "not a manifest of pak2bmp";
 
 // A manifest nests 5 deep (the top, "archives", an archive, "pictures", a picture). Text that
 // nests deeper, even under a key of no meaning here, is refused as soon as it does, before each
@@ -64,69 +65,68 @@ class BoundedTreeBuilder : public nlohmann::detail::json_sax_dom_parser<Json> {
     return Base::end_array();
   }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
-    reason = e.what();
+    error = Error{ErrorCode::ManifestNotJson, {}, {.reason = e.what()}};
     return false;
   }
 
-  std::string reason;  // empty while all is well
+  std::optional<Error> error;  // none while all is well
 
  private:
   bool deeper() {
     if (++depth_ <= MAX_DEPTH) return true;
-    reason = "it nests arrays and objects more than " + std::to_string(MAX_DEPTH) +
-             " deep, which no manifest does";
+    error = Error{ErrorCode::ManifestTooDeep, {}, {.limit = MAX_DEPTH}};
     return false;
   }
   bool short_enough(const std::string& s) {
     if (s.size() <= MAX_STRING_BYTES) return true;
-    reason = "it holds a string of " + std::to_string(s.size()) +
-             " bytes, longer than any path or name can be (" + std::to_string(MAX_STRING_BYTES) +
-             ")";
+    error = Error{ErrorCode::ManifestLongString,
+                  {},
+                  {.bytes = static_cast<std::int64_t>(s.size()), .limit = MAX_STRING_BYTES}};
     return false;
   }
 
   std::size_t depth_ = 0;
 };
 
-const char* described(const Json& v) {
+JsonKind kind_of(const Json& v) {
   switch (v.type()) {
     case Json::value_t::null:
-      return "null";
+      return JsonKind::Null;
     case Json::value_t::boolean:
-      return "a boolean";
+      return JsonKind::Boolean;
     case Json::value_t::number_integer:
     case Json::value_t::number_unsigned:
     case Json::value_t::binary:
-      return "an integer";
+      return JsonKind::Integer;
     case Json::value_t::number_float:
-      return "a number with a fraction or exponent";
+      return JsonKind::Fraction;
     case Json::value_t::string:
-      return "a string";
+      return JsonKind::String;
     case Json::value_t::object:
-      return "an object";
+      return JsonKind::Object;
     case Json::value_t::array:
-      return "an array";
+      return JsonKind::Array;
     case Json::value_t::discarded:
       break;
   }
-  return "a value";
+  return JsonKind::Value;
 }
 
-// What each member takes, for the message when it gets something else.
+// What each member takes, for the refusal when it gets something else.
 template <typename T>
-constexpr const char* WANTED = "an integer";
+constexpr JsonKind WANTED = JsonKind::Integer;
 template <>
-constexpr const char* WANTED<std::optional<std::int32_t>> = "an integer or null";
+constexpr JsonKind WANTED<std::optional<std::int32_t>> = JsonKind::IntegerOrNull;
 template <>
-constexpr const char* WANTED<std::optional<std::int64_t>> = "an integer or null";
+constexpr JsonKind WANTED<std::optional<std::int64_t>> = JsonKind::IntegerOrNull;
 template <>
-constexpr const char* WANTED<std::optional<std::uint32_t>> = "an integer or null";
+constexpr JsonKind WANTED<std::optional<std::uint32_t>> = JsonKind::IntegerOrNull;
 template <>
-constexpr const char* WANTED<std::string> = "a string";
+constexpr JsonKind WANTED<std::string> = JsonKind::String;
 template <>
-constexpr const char* WANTED<std::optional<std::string>> = "a string or null";
+constexpr JsonKind WANTED<std::optional<std::string>> = JsonKind::StringOrNull;
 template <>
-constexpr const char* WANTED<bool> = "a boolean";
+constexpr JsonKind WANTED<bool> = JsonKind::Boolean;
 
 enum class Fit : std::uint8_t { Taken, WrongType, OutOfRange };
 
@@ -182,15 +182,15 @@ std::string entry_path(const std::string& array, std::size_t index) {
 
 class ManifestReader {
  public:
-  // The reason the tree is not a manifest, or empty when it is one.
-  std::string read(const Json& top, Manifest& manifest) {
+  // Why the tree is not a manifest, or none when it is one.
+  std::optional<Error> read(const Json& top, Manifest& manifest) {
     if (!top.is_object()) {
-      note(std::string("the manifest must be a JSON object, not ") + described(top), Weight::Tool);
+      note({ErrorCode::ManifestNotAnObject, {}, {.held = kind_of(top)}}, Weight::Tool);
     } else {
       read_record(top, manifest, "");
-      if (manifest.tool != TOOL) note(std::string(NOT_OURS), Weight::Tool);
+      if (manifest.tool != TOOL) note({ErrorCode::ManifestNotOurs}, Weight::Tool);
     }
-    return error_;
+    return std::move(error_);
   }
 
  private:
@@ -219,7 +219,7 @@ class ManifestReader {
       using Member = std::remove_cvref_t<decltype(record.*field.member)>;
       constexpr bool optional = requires(Member m) { m.has_value(); };
       if (!missing && !optional && (seen & bit) == 0) {
-        refuse(path, field.key, "is missing");
+        refuse(path, field.key, ErrorCode::ManifestKeyMissing);
         missing = true;
       }
       bit <<= 1;
@@ -229,38 +229,36 @@ class ManifestReader {
   template <typename T>
   void read_value(T& to, const Json& v, const std::string& path, std::string_view key) {
     if constexpr (IsRecord<T>) {
-      if (!v.is_object()) return refuse(path, key, must_be("an object", v));
+      if (!v.is_object()) return refuse(path, key, JsonKind::Object, v);
       to = T{};
       read_record(v, to, child_path(path, key));
     } else if constexpr (std::is_same_v<T, std::optional<ManifestImageExtent>>) {
       if (v.is_null()) return to.reset();
-      if (!v.is_object()) return refuse(path, key, must_be("an object or null", v));
+      if (!v.is_object()) return refuse(path, key, JsonKind::ObjectOrNull, v);
       read_record(v, to.emplace(), child_path(path, key));
     } else if constexpr (requires { to.emplace_back(); } && !std::is_same_v<T, std::string>) {
-      if (!v.is_array()) return refuse(path, key, must_be("an array", v));
+      if (!v.is_array()) return refuse(path, key, JsonKind::Array, v);
       to.clear();
       const std::string here = child_path(path, key);
       for (std::size_t i = 0; i < v.size(); ++i) read_entry(to, v[i], entry_path(here, i));
     } else {
       const Fit fit = assign(to, v);
-      if (fit == Fit::WrongType) refuse(path, key, must_be(WANTED<T>, v));
-      if (fit == Fit::OutOfRange) refuse(path, key, "is out of range: " + number_text(v));
+      if (fit == Fit::WrongType) refuse(path, key, WANTED<T>, v);
+      if (fit == Fit::OutOfRange) {
+        refuse(path, key, ErrorCode::ManifestKeyOutOfRange, {.value = number_text(v)});
+      }
     }
   }
 
   template <typename Entry>
   void read_entry(std::vector<Entry>& to, const Json& v, const std::string& path) {
     if constexpr (IsRecord<Entry>) {
-      if (!v.is_object()) return note(path + " " + must_be("an object", v), Weight::Content);
+      if (!v.is_object()) return refuse_entry(path, JsonKind::Object, v);
       read_record(v, to.emplace_back(), path);
     } else {
-      if (!v.is_string()) return note(path + " " + must_be("a string", v), Weight::Content);
+      if (!v.is_string()) return refuse_entry(path, JsonKind::String, v);
       to.push_back(v.get<std::string>());
     }
-  }
-
-  static std::string must_be(const char* wanted, const Json& v) {
-    return std::string("must be ") + wanted + ", not " + described(v);
   }
 
   static std::string child_path(const std::string& path, std::string_view key) {
@@ -268,45 +266,48 @@ class ManifestReader {
   }
 
   // Notes that the record at `path` holds what it may not under `key`, or lacks it.
-  void refuse(const std::string& path, std::string_view key, const std::string& what) {
+  void refuse(const std::string& path, std::string_view key, ErrorCode code,
+              ErrorDetail detail = {}) {
     const Weight weight = path.empty() && key == "tool" ? Weight::Tool : Weight::Content;
-    note((path.empty() ? "" : path + ": ") + "\"" + std::string(key) + "\" " + what, weight);
+    detail.other = path;
+    detail.name = std::string(key);
+    note({code, {}, std::move(detail)}, weight);
+  }
+  void refuse(const std::string& path, std::string_view key, JsonKind wanted, const Json& v) {
+    refuse(path, key, ErrorCode::ManifestKeyWrongType, {.wanted = wanted, .held = kind_of(v)});
+  }
+  void refuse_entry(const std::string& path, JsonKind wanted, const Json& v) {
+    note({ErrorCode::ManifestEntryWrongType,
+          {},
+          {.other = path, .wanted = wanted, .held = kind_of(v)}},
+         Weight::Content);
   }
 
   // Keeps the first reason, unless a weightier one comes.
-  void note(std::string reason, Weight weight) {
-    if (!error_.empty() && weight <= error_weight_) return;
-    error_ = std::move(reason);
+  void note(Error error, Weight weight) {
+    if (error_ && weight <= error_weight_) return;
+    error_ = std::move(error);
     error_weight_ = weight;
   }
 
-  std::string error_;
+  std::optional<Error> error_;
   Weight error_weight_ = Weight::Content;
 };
 
 }  // namespace
 
-bool manifest_from_json(std::string_view text, Manifest& manifest, std::string& error) {
-  if (std::cmp_greater(text.size(), MAX_MANIFEST_BYTES)) {
-    error = std::string(MANIFEST_TOO_LARGE);
-    return false;
-  }
+Result<Manifest> manifest_from_json(std::string_view text) {
+  if (std::cmp_greater(text.size(), MAX_MANIFEST_BYTES)) return Error{ErrorCode::ManifestTooLarge};
   Json tree;
   BoundedTreeBuilder builder(tree);
   // The parser reports a syntax error through the builder; an exception is the library's own
   // failure, which ends here.
   try {
-    if (!Json::sax_parse(text, &builder)) {
-      error = builder.reason;
-      return false;
-    }
+    if (!Json::sax_parse(text, &builder)) return std::move(*builder.error);
   } catch (const Json::exception& e) {
-    error = e.what();
-    return false;
+    return Error{ErrorCode::ManifestNotJson, {}, {.reason = e.what()}};
   }
   Manifest read;
-  error = ManifestReader().read(tree, read);
-  if (!error.empty()) return false;
-  manifest = std::move(read);
-  return true;
+  if (std::optional<Error> error = ManifestReader().read(tree, read)) return std::move(*error);
+  return read;
 }

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 // stb_image, compiled here and only here: PNG and BMP from memory, nothing else. Its functions
 // stay private to this file. Its header comes from a system include folder, so the warnings of
@@ -47,7 +48,7 @@ bool too_many_pixels(std::int64_t width, std::int64_t height) {
   return width > 0 && height > 0 && height > MAX_READ_PIXELS / width;
 }
 
-// A header's side, as ReadPicture holds it.
+// A header's side, as ReadPicture and PictureHeaderTooLarge hold it.
 std::int32_t side(std::int64_t value) {
   return static_cast<std::int32_t>(std::min<std::int64_t>(value, INT32_MAX));
 }
@@ -56,12 +57,12 @@ struct StbFree {
   void operator()(stbi_uc* pixels) const { stbi_image_free(pixels); }
 };
 
-// What the reader learns from a header before decoding: the size, and an error that ends the
-// read (empty: hand the file to stb_image, which judges the rest).
+// What the reader learns from a header before decoding: the size, and a fault that ends the
+// read (none: hand the file to stb_image, which judges the rest).
 struct HeaderCheck {
   std::int64_t width = 0;
   std::int64_t height = 0;
-  std::string error;
+  std::optional<ErrorCode> error;
 };
 
 // The bytes of a PNG's filtered rows: a filter byte and the packed pixels, for each row.
@@ -109,19 +110,19 @@ std::uint64_t png_stream_bytes(std::uint64_t width, std::uint64_t height, std::u
 // chunk's length for the room to make before it reads it), and the IDAT chunks' stream is
 // inflated into a scratch buffer, counting, stopping as soon as it gives more than `expected`
 // bytes. A stream zlib can't inflate is left to stb_image's words.
-std::string walk_chunks(const std::uint8_t* data, std::size_t size, std::size_t at,
-                        std::uint64_t expected) {
+std::optional<ErrorCode> walk_chunks(const std::uint8_t* data, std::size_t size, std::size_t at,
+                                     std::uint64_t expected) {
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) return {};
   std::uint8_t scratch[16384];
-  std::string error;
+  std::optional<ErrorCode> error;
   bool inflating = true;
-  while (error.empty() && at + 8 <= size) {  // a chunk's length and type, then its data and CRC
+  while (!error && at + 8 <= size) {  // a chunk's length and type, then its data and CRC
     const std::uint32_t length = be32(data + at);
     const std::uint8_t* type = data + at + 4;
     if (std::memcmp(type, "IEND", 4) == 0) break;
     if (size - at - 8 < std::uint64_t{length} + 4) {
-      error = PICTURE_CUT_SHORT;
+      error = ErrorCode::PictureCutShort;
       break;
     }
     if (std::memcmp(type, "IDAT", 4) == 0 && inflating) {
@@ -132,7 +133,7 @@ std::string walk_chunks(const std::uint8_t* data, std::size_t size, std::size_t 
         stream.avail_out = sizeof scratch;
         const int result = inflate(&stream, Z_NO_FLUSH);
         if (stream.total_out > expected) {
-          error = PNG_PIXELS_TOO_LONG;
+          error = ErrorCode::PicturePixelsTooLong;
           inflating = false;
         } else if (result == Z_STREAM_END || (result != Z_OK && result != Z_BUF_ERROR)) {
           inflating = false;
@@ -173,14 +174,14 @@ HeaderCheck check_bmp(const std::uint8_t* data, std::size_t size) {
   // The headers must be there whole: stb_image reads what is missing as zeros, and takes the
   // sizes it makes of them.
   if (size < INFO_AT + 4) {
-    check.error = PICTURE_CUT_SHORT;
+    check.error = ErrorCode::PictureCutShort;
     return check;
   }
   const std::uint64_t pixels_at = le32(data + 10);
   const std::uint32_t header_size = le32(data + INFO_AT);
   if (header_size != 12 && header_size < 40) return check;  // no BMP header stb_image knows
   if (size - INFO_AT < header_size) {
-    check.error = PICTURE_CUT_SHORT;
+    check.error = ErrorCode::PictureCutShort;
     return check;
   }
   std::uint32_t bits = 0;
@@ -205,38 +206,27 @@ HeaderCheck check_bmp(const std::uint8_t* data, std::size_t size) {
   if (compression != UNCOMPRESSED && compression != BIT_FIELDS) return check;
   const std::uint64_t row = (static_cast<std::uint64_t>(check.width) * bits + 31) / 32 * 4;
   if (pixels_at + row * static_cast<std::uint64_t>(check.height) > size) {
-    check.error = PICTURE_CUT_SHORT;
+    check.error = ErrorCode::PictureCutShort;
   }
   return check;
 }
 
 }  // namespace
 
-ReadPicture read_picture(const std::uint8_t* data, std::size_t size) {
-  ReadPicture picture;
+Result<ReadPicture> read_picture(const std::uint8_t* data, std::size_t size) {
   const bool png = starts_with(data, size, PNG_SIGNATURE, sizeof PNG_SIGNATURE);
   if (!png && !starts_with(data, size, BMP_SIGNATURE, sizeof BMP_SIGNATURE)) {
-    picture.error = NOT_A_PICTURE;
-    return picture;
+    return Error{ErrorCode::PictureNotPngOrBmp};
   }
-  if (size > INT_MAX) {  // stb_image takes the length as an int
-    picture.error = "too large";
-    return picture;
-  }
+  if (size > INT_MAX) return Error{ErrorCode::PictureFileTooLarge};  // stb_image takes an int
 
   const HeaderCheck header = png ? check_png(data, size) : check_bmp(data, size);
   if (too_many_pixels(header.width, header.height)) {
-    picture.too_many_pixels = true;
-    picture.width = side(header.width);
-    picture.height = side(header.height);
-    picture.error =
-        "too large: " + std::to_string(header.width) + " x " + std::to_string(header.height);
-    return picture;
+    return Error{ErrorCode::PictureHeaderTooLarge,
+                 {},
+                 {.width = side(header.width), .height = side(header.height)}};
   }
-  if (!header.error.empty()) {
-    picture.error = header.error;
-    return picture;
-  }
+  if (header.error) return Error{*header.error};
   int width = 0;
   int height = 0;
   int channels_in_file = 0;
@@ -246,17 +236,13 @@ ReadPicture read_picture(const std::uint8_t* data, std::size_t size) {
     // Its reason may be empty: for an unknown critical chunk it is the chunk's type, which can
     // be four zero bytes.
     const char* reason = stbi_failure_reason();
-    picture.error = reason != nullptr && *reason != '\0' ? reason : "unreadable picture";
-    return picture;
+    return Error{ErrorCode::PictureUndecodable, {}, {.reason = reason != nullptr ? reason : ""}};
   }
-  if (width <= 0 || height <= 0) {  // a BMP may say 0 rows; a PNG can't
-    picture.error = "the picture has no pixels";
-    return picture;
-  }
+  if (width <= 0 || height <= 0) return Error{ErrorCode::PictureNoPixels};  // a BMP may say 0 rows
   if (too_many_pixels(width, height)) {  // a header this reader didn't know
-    picture.error = "too large: " + std::to_string(width) + " x " + std::to_string(height);
-    return picture;
+    return Error{ErrorCode::PictureDecodedTooLarge, {}, {.width = width, .height = height}};
   }
+  ReadPicture picture;
   picture.width = width;
   picture.height = height;
   const std::size_t bytes = std::size_t{RGBA_CHANNELS} * static_cast<std::size_t>(width) *

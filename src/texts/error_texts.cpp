@@ -28,6 +28,100 @@ const char* skip_reason(ErrorCode code) {
   }
 }
 
+std::string picture_reason(const Error& error) {
+  const ErrorDetail& d = error.detail;
+  switch (error.code) {
+    case ErrorCode::PictureNotPngOrBmp:
+      return "not a PNG or BMP picture";
+    case ErrorCode::PictureFileTooLarge:
+      return "too large";
+    case ErrorCode::PictureHeaderTooLarge:
+    case ErrorCode::PictureDecodedTooLarge:
+      return "too large: " + std::to_string(d.width) + " x " + std::to_string(d.height);
+    case ErrorCode::PictureCutShort:
+      return "the file ends before its pixels do";
+    case ErrorCode::PicturePixelsTooLong:
+      return "its compressed pixels go on past the size its header gives";
+    case ErrorCode::PictureUndecodable:
+      return d.reason.empty() ? "unreadable picture" : d.reason;
+    case ErrorCode::PictureNoPixels:
+      return "the picture has no pixels";
+    default:
+      return "";
+  }
+}
+
+namespace {
+
+const char* kind_words(JsonKind kind) {
+  switch (kind) {
+    case JsonKind::Null:
+      return "null";
+    case JsonKind::Boolean:
+      return "a boolean";
+    case JsonKind::Integer:
+      return "an integer";
+    case JsonKind::Fraction:
+      return "a number with a fraction or exponent";
+    case JsonKind::String:
+      return "a string";
+    case JsonKind::Object:
+      return "an object";
+    case JsonKind::Array:
+      return "an array";
+    case JsonKind::IntegerOrNull:
+      return "an integer or null";
+    case JsonKind::StringOrNull:
+      return "a string or null";
+    case JsonKind::ObjectOrNull:
+      return "an object or null";
+    case JsonKind::Value:
+      break;
+  }
+  return "a value";
+}
+
+std::string must_be(const ErrorDetail& d) {
+  return std::string("must be ") + kind_words(d.wanted) + ", not " + kind_words(d.held);
+}
+
+// A key of a record: `"key"`, after the record's path and a colon unless it is the top.
+std::string key_of(const ErrorDetail& d) {
+  return (d.other.empty() ? "" : d.other + ": ") + "\"" + d.name + "\"";
+}
+
+}  // namespace
+
+std::string manifest_reason(const Error& error) {
+  const ErrorDetail& d = error.detail;
+  switch (error.code) {
+    case ErrorCode::ManifestTooLarge:
+      return "it is larger than 64 MB, which no manifest is";
+    case ErrorCode::ManifestNotJson:
+      return d.reason;
+    case ErrorCode::ManifestTooDeep:
+      return "it nests arrays and objects more than " + std::to_string(d.limit) +
+             " deep, which no manifest does";
+    case ErrorCode::ManifestLongString:
+      return "it holds a string of " + std::to_string(d.bytes) +
+             " bytes, longer than any path or name can be (" + std::to_string(d.limit) + ")";
+    case ErrorCode::ManifestNotAnObject:
+      return std::string("the manifest must be a JSON object, not ") + kind_words(d.held);
+    case ErrorCode::ManifestNotOurs:
+      return "not a manifest of pak2bmp";
+    case ErrorCode::ManifestKeyMissing:
+      return key_of(d) + " is missing";
+    case ErrorCode::ManifestKeyWrongType:
+      return key_of(d) + " " + must_be(d);
+    case ErrorCode::ManifestKeyOutOfRange:
+      return key_of(d) + " is out of range: " + d.value;
+    case ErrorCode::ManifestEntryWrongType:
+      return d.other + " " + must_be(d);
+    default:
+      return "";
+  }
+}
+
 std::string error_text(const Error& error) {
   const std::string& s = error.subject;
   const ErrorDetail& d = error.detail;
@@ -44,8 +138,31 @@ std::string error_text(const Error& error) {
       return cannot_read(s, REASON_NO_INDEX_BESIDE);
     case ErrorCode::IndexTooShort:
       return cannot_read(s, REASON_INDEX_TOO_SHORT);
-    case ErrorCode::NotAManifest:
-      return pack_bad_manifest(s, d.reason);
+    case ErrorCode::PictureHeaderTooLarge:
+      return pack_too_many_pixels(s, d.width, d.height);
+    case ErrorCode::PictureNotPngOrBmp:
+    case ErrorCode::PictureFileTooLarge:
+    case ErrorCode::PictureCutShort:
+    case ErrorCode::PicturePixelsTooLong:
+    case ErrorCode::PictureUndecodable:
+    case ErrorCode::PictureNoPixels:
+    case ErrorCode::PictureDecodedTooLarge:
+      return cannot_read(s, picture_reason(error));
+    case ErrorCode::ManifestTooLarge:
+    case ErrorCode::ManifestNotJson:
+    case ErrorCode::ManifestTooDeep:
+    case ErrorCode::ManifestLongString:
+    case ErrorCode::ManifestNotAnObject:
+    case ErrorCode::ManifestNotOurs:
+    case ErrorCode::ManifestKeyMissing:
+    case ErrorCode::ManifestKeyWrongType:
+    case ErrorCode::ManifestKeyOutOfRange:
+    case ErrorCode::ManifestEntryWrongType:
+      return pack_bad_manifest(s, manifest_reason(error));
+    case ErrorCode::WriteFailed:
+      return cannot_write(s, d.reason);
+    case ErrorCode::FolderNotMade:
+      return cannot_make_folder(s, d.reason);
     case ErrorCode::OutOfMemory:
       return std::string(OUT_OF_MEMORY_LINE);
     case ErrorCode::NotOpaque:

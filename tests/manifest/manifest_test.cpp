@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "texts/error_texts.h"
+
 namespace {
 
 Manifest sample_manifest() {
@@ -64,9 +66,9 @@ void expect_same(const ManifestPicture& a, const ManifestPicture& b) {
 
 TEST(Manifest, ReadsBackWhatItWrote) {
   const Manifest m = sample_manifest();
-  Manifest back;
-  std::string error;
-  ASSERT_TRUE(manifest_from_json(manifest_to_json(m), back, error)) << error;
+  const Result<Manifest> read = manifest_from_json(manifest_to_json(m));
+  ASSERT_TRUE(read.ok()) << manifest_reason(read.error());
+  const Manifest& back = *read;
   EXPECT_EQ(back.version, m.version);
   ASSERT_EQ(back.sources.size(), 2u);
   EXPECT_EQ(back.sources[1].path, "other/SSCG.PAK");
@@ -119,9 +121,9 @@ TEST(Manifest, ReadsAManifestWithoutTheFilesRecords) {
   ASSERT_EQ(written["file_size"], 40'210);
   ASSERT_EQ(written["file_crc32"], 0xABCDEF12u);
   for (const char* key : {"file_size", "file_crc32", "file_time_ns"}) written.erase(key);
-  Manifest back;
-  std::string error;
-  ASSERT_TRUE(manifest_from_json(j.dump(1), back, error)) << error;
+  const Result<Manifest> read = manifest_from_json(j.dump(1));
+  ASSERT_TRUE(read.ok()) << manifest_reason(read.error());
+  const Manifest& back = *read;
   const ManifestPicture& picture = back.archives[0].pictures[0];
   EXPECT_FALSE(picture.file_size || picture.file_crc32 || picture.file_time_ns);
   EXPECT_EQ(picture.crc32, 0x80000001u);
@@ -137,10 +139,9 @@ TEST(Manifest, RefusesWhatIsNotAManifest) {
   missing_field.replace(missing_field.find("\"stem\""), 6, "\"stam\"");
   for (const std::string& text : {std::string("{"), std::string("[]"), other_tool, missing_field,
                                   good.substr(0, good.size() / 2)}) {
-    Manifest m;
-    std::string error;
-    EXPECT_FALSE(manifest_from_json(text, m, error)) << text.substr(0, 60);
-    EXPECT_FALSE(error.empty());
+    const Result<Manifest> read = manifest_from_json(text);
+    ASSERT_FALSE(read.ok()) << text.substr(0, 60);
+    EXPECT_FALSE(manifest_reason(read.error()).empty());
   }
 }
 
@@ -159,9 +160,9 @@ Manifest every_field_manifest() {
 
 TEST(Manifest, ReadsEveryFieldBackExactly) {
   const Manifest m = every_field_manifest();
-  Manifest back;
-  std::string error;
-  ASSERT_TRUE(manifest_from_json(manifest_to_json(m), back, error)) << error;
+  const Result<Manifest> read = manifest_from_json(manifest_to_json(m));
+  ASSERT_TRUE(read.ok()) << manifest_reason(read.error());
+  const Manifest& back = *read;
   EXPECT_EQ(manifest_to_json(back), manifest_to_json(m));
   EXPECT_TRUE(back == m);
 }
@@ -193,9 +194,9 @@ TEST(Manifest, ReadsKeysInAnyOrderAndPassesOverUnknownOnes) {
   const Manifest m = every_field_manifest();
   const std::string text = rearranged(nlohmann::ordered_json::parse(manifest_to_json(m))).dump(1);
   ASSERT_NE(text.find("extra_nested"), std::string::npos);
-  Manifest back;
-  std::string error;
-  ASSERT_TRUE(manifest_from_json(text, back, error)) << error;
+  const Result<Manifest> read = manifest_from_json(text);
+  ASSERT_TRUE(read.ok()) << manifest_reason(read.error());
+  const Manifest& back = *read;
   EXPECT_TRUE(back == m) << manifest_to_json(back);
 }
 
@@ -206,9 +207,9 @@ TEST(Manifest, KeyGivenTwiceKeepsTheLastValue) {
               R"("skipped_units": [{"label": "a", "unit": 1, "reason": "b"}], "crc32": 5, )"
               R"("image": {"path": "p", "data_file": "d", "track": 1, "mode": "m", )"
               R"("extent_sector": 0, "size": 0}, "image": null, )");
-  Manifest back;
-  std::string error;
-  ASSERT_TRUE(manifest_from_json(text, back, error)) << error;
+  const Result<Manifest> read = manifest_from_json(text);
+  ASSERT_TRUE(read.ok()) << manifest_reason(read.error());
+  const Manifest& back = *read;
   EXPECT_TRUE(back == sample_manifest()) << manifest_to_json(back);
 }
 
@@ -326,10 +327,9 @@ TEST(Manifest, SaysWhatIsWrongAndWhere) {
   };
   for (const BadCase& c : cases) {
     const std::string text = edited(c.edits);
-    Manifest m;
-    std::string error;
-    EXPECT_FALSE(manifest_from_json(text, m, error)) << c.reason;
-    EXPECT_EQ(error, c.reason);
+    const Result<Manifest> read = manifest_from_json(text);
+    ASSERT_FALSE(read.ok()) << c.reason;
+    EXPECT_EQ(manifest_reason(read.error()), c.reason);
   }
 }
 
@@ -350,12 +350,10 @@ TEST(Manifest, RefusesTextThatIsNoManifestAtAll) {
       {"{}", R"("tool" is missing)"},
   };
   for (const auto& c : cases) {
-    Manifest m;
-    m.version = "untouched";
-    std::string error;
-    EXPECT_FALSE(manifest_from_json(c.text, m, error)) << c.text.substr(0, 60);
+    const Result<Manifest> read = manifest_from_json(c.text);
+    ASSERT_FALSE(read.ok()) << c.text.substr(0, 60);
+    const std::string error = manifest_reason(read.error());
     EXPECT_EQ(error.substr(0, c.reason.size()), c.reason) << error;
-    EXPECT_EQ(m.version, "untouched");
   }
 }
 
@@ -394,10 +392,9 @@ TEST(Manifest, RefusesTextBeyondItsLimits) {
        "it is larger than 64 MB, which no manifest is"},
   };
   for (const auto& c : cases) {
-    Manifest m;
-    std::string error;
-    EXPECT_EQ(manifest_from_json(c.text, m, error), c.reason.empty()) << c.reason;
-    EXPECT_EQ(error, c.reason) << c.text.substr(0, 60);
+    const Result<Manifest> read = manifest_from_json(c.text);
+    EXPECT_EQ(read.ok(), c.reason.empty()) << c.reason;
+    EXPECT_EQ(read.ok() ? "" : manifest_reason(read.error()), c.reason) << c.text.substr(0, 60);
   }
 }
 

@@ -126,8 +126,9 @@ Bytes png_of(const RunState& state, PngSettings settings, bool rgb) {
 // stb_image (read_picture) decodes the PNG to these red, green, blue values, alpha 255.
 void expect_decodes_to(const Bytes& png, std::int32_t width, std::int32_t height,
                        const Bytes& rgb) {
-  const ReadPicture decoded = read_picture(png.data(), png.size());
-  ASSERT_EQ(decoded.error, "");
+  const Result<ReadPicture> read = read_picture(png.data(), png.size());
+  ASSERT_TRUE(read.ok()) << static_cast<int>(read.error().code);
+  const ReadPicture& decoded = *read;
   EXPECT_EQ(decoded.width, width);
   EXPECT_EQ(decoded.height, height);
   EXPECT_EQ(decoded.rgba, rgba_of(rgb));

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "harness/picture_check.h"
 #include "output/palette_bmp.h"
@@ -16,6 +17,14 @@
 namespace {
 
 using ReadPictureTest = OutputTest;
+
+// The code the reader refuses the bytes with, or none.
+std::optional<ErrorCode> refusal(const std::uint8_t* data, std::size_t size) {
+  const Result<ReadPicture> read = read_picture(data, size);
+  if (read) return std::nullopt;
+  return read.error().code;
+}
+std::optional<ErrorCode> refusal(const Bytes& bytes) { return refusal(bytes.data(), bytes.size()); }
 
 // Pillow writes one picture of each colour type and depth (tests/support/make_pictures.py) and
 // a manifest of the red, green, blue and alpha values each holds; every one reads back as that.
@@ -33,8 +42,9 @@ TEST_F(ReadPictureTest, ReadsWhatPillowWroteAsRgba) {
     const std::string file = entry.at("file").get<std::string>();
     kinds.insert(file);
     const Bytes bytes = read_file(dir / file);
-    const ReadPicture picture = read_picture(bytes.data(), bytes.size());
-    EXPECT_EQ(picture.error, "") << file;
+    const Result<ReadPicture> read = read_picture(bytes.data(), bytes.size());
+    ASSERT_TRUE(read.ok()) << file;
+    const ReadPicture& picture = *read;
     EXPECT_EQ(picture.width, entry.at("width").get<int>()) << file;
     EXPECT_EQ(picture.height, entry.at("height").get<int>()) << file;
     EXPECT_EQ(picture.rgba, entry.at("rgba").get<Bytes>()) << file;
@@ -48,7 +58,7 @@ TEST_F(ReadPictureTest, ReadsWhatPillowWroteAsRgba) {
 struct RefusalCase {
   const char* name;
   Bytes bytes;
-  bool not_a_picture;  // refused before decoding, with NOT_A_PICTURE
+  bool not_a_picture;  // refused before decoding, with PictureNotPngOrBmp
 };
 
 Bytes our_png() {
@@ -76,18 +86,17 @@ TEST(ReadPictureRefusal, SaysWhyAndGivesNoPixels) {
       {"BMP header only", Bytes{'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0}, false},
   };
   for (const RefusalCase& c : cases) {
-    const ReadPicture picture = read_picture(c.bytes.data(), c.bytes.size());
-    EXPECT_NE(picture.error, "") << c.name;
+    const std::optional<ErrorCode> code = refusal(c.bytes);
+    EXPECT_NE(code, std::nullopt) << c.name;
     if (c.not_a_picture) {
-      EXPECT_EQ(picture.error, NOT_A_PICTURE) << c.name;
+      EXPECT_EQ(code, ErrorCode::PictureNotPngOrBmp) << c.name;
     } else {
-      EXPECT_NE(picture.error, NOT_A_PICTURE) << c.name;
+      EXPECT_NE(code, ErrorCode::PictureNotPngOrBmp) << c.name;
     }
-    EXPECT_TRUE(picture.rgba.empty()) << c.name;
   }
-  const ReadPicture whole = read_picture(png.data(), png.size());
-  EXPECT_EQ(whole.error, "");
-  EXPECT_EQ(whole.rgba.size(), 64u * 8 * 4);
+  const Result<ReadPicture> whole = read_picture(png.data(), png.size());
+  ASSERT_TRUE(whole.ok());
+  EXPECT_EQ(whole->rgba.size(), 64u * 8 * 4);
 }
 
 TEST(ReadPictureRefusal, AHugePictureIsRefusedBeforeItIsDecoded) {
@@ -95,9 +104,11 @@ TEST(ReadPictureRefusal, AHugePictureIsRefusedBeforeItIsDecoded) {
   Bytes png = our_png();
   const std::uint8_t huge[8] = {0, 0, 0x13, 0x88, 0, 0, 0x13, 0x88};
   std::copy(huge, huge + 8, png.begin() + 16);  // IHDR's width and height
-  const ReadPicture picture = read_picture(png.data(), png.size());
-  EXPECT_EQ(picture.error, "too large: 5000 x 5000");
-  EXPECT_TRUE(picture.rgba.empty());
+  const Result<ReadPicture> read = read_picture(png.data(), png.size());
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.error().code, ErrorCode::PictureHeaderTooLarge);
+  EXPECT_EQ(read.error().detail.width, 5000);
+  EXPECT_EQ(read.error().detail.height, 5000);
 }
 
 void put_be32(std::uint8_t* p, std::uint32_t v) {
@@ -161,12 +172,11 @@ TEST(ReadPictureLimits, APictureOfMorePixelsThanAnArchiveHoldsIsRefusedBeforeDec
   Bytes huge = crafted_png(64, 8, 16, 6, false);
   put_be32(huge.data() + 16, 3999);
   put_be32(huge.data() + 20, 4000);
-  const ReadPicture picture = read_picture(huge.data(), huge.size());
-  EXPECT_TRUE(picture.too_many_pixels);
-  EXPECT_EQ(picture.width, 3999);
-  EXPECT_EQ(picture.height, 4000);
-  EXPECT_NE(picture.error, "");
-  EXPECT_TRUE(picture.rgba.empty());
+  const Result<ReadPicture> picture = read_picture(huge.data(), huge.size());
+  ASSERT_FALSE(picture.ok());
+  EXPECT_EQ(picture.error().code, ErrorCode::PictureHeaderTooLarge);
+  EXPECT_EQ(picture.error().detail.width, 3999);
+  EXPECT_EQ(picture.error().detail.height, 4000);
 
   struct Case {
     std::uint32_t width, height;
@@ -175,9 +185,9 @@ TEST(ReadPictureLimits, APictureOfMorePixelsThanAnArchiveHoldsIsRefusedBeforeDec
   for (const Case& c : {Case{MAX_READ_PIXELS, 1, false}, Case{MAX_READ_PIXELS + 1, 1, true},
                         Case{395, 395, true}, Case{394, 395, false}}) {
     const Bytes png = crafted_png(c.width, c.height, 8, 0, false);
-    const ReadPicture read = read_picture(png.data(), png.size());
-    EXPECT_EQ(read.too_many_pixels, c.refused) << c.width << " x " << c.height;
-    EXPECT_EQ(read.error.empty(), !c.refused) << c.width << " x " << c.height << ": " << read.error;
+    const std::optional<ErrorCode> code = refusal(png);
+    EXPECT_EQ(code, c.refused ? std::optional(ErrorCode::PictureHeaderTooLarge) : std::nullopt)
+        << c.width << " x " << c.height;
   }
 }
 
@@ -193,21 +203,18 @@ TEST(ReadPictureLimits, APngWhosePixelsGoOnPastItsSizeIsRefused) {
     for (const std::uint32_t width : {1u, 7u, 640u}) {
       const std::uint32_t height = 48;
       const Bytes exact = crafted_png(width, height, c.depth, c.colour_type, c.interlaced);
-      const ReadPicture whole = read_picture(exact.data(), exact.size());
-      EXPECT_EQ(whole.error, "") << c.name << ", " << width;
-      EXPECT_EQ(whole.rgba.size(), std::size_t{4} * width * height) << c.name << ", " << width;
+      const Result<ReadPicture> whole = read_picture(exact.data(), exact.size());
+      ASSERT_TRUE(whole.ok()) << c.name << ", " << width;
+      EXPECT_EQ(whole->rgba.size(), std::size_t{4} * width * height) << c.name << ", " << width;
 
       const Bytes longer = crafted_png(width, height, c.depth, c.colour_type, c.interlaced, 1);
-      EXPECT_EQ(read_picture(longer.data(), longer.size()).error, PNG_PIXELS_TOO_LONG)
-          << c.name << ", " << width;
+      EXPECT_EQ(refusal(longer), ErrorCode::PicturePixelsTooLong) << c.name << ", " << width;
     }
   }
   // A correct 640 x 48 picture, then 8 MiB of zeros in the same stream (8 KB of zlib).
   const Bytes bomb = crafted_png(640, 48, 8, 2, false, std::size_t{8} << 20);
   ASSERT_LT(bomb.size(), 16u * 1024);
-  const ReadPicture picture = read_picture(bomb.data(), bomb.size());
-  EXPECT_EQ(picture.error, PNG_PIXELS_TOO_LONG);
-  EXPECT_TRUE(picture.rgba.empty());
+  EXPECT_EQ(refusal(bomb), ErrorCode::PicturePixelsTooLong);
 }
 
 TEST(ReadPictureLimits, APngChunkLongerThanTheFileIsRefused) {
@@ -216,9 +223,9 @@ TEST(ReadPictureLimits, APngChunkLongerThanTheFileIsRefused) {
   const std::size_t idat = 8 + 25;
   ASSERT_EQ(std::string(png.begin() + idat + 4, png.begin() + idat + 8), "IDAT");
   put_be32(png.data() + idat, 0x7FFFFFF0);
-  EXPECT_EQ(read_picture(png.data(), png.size()).error, PICTURE_CUT_SHORT);
+  EXPECT_EQ(refusal(png), ErrorCode::PictureCutShort);
   // ... also when the file ends a byte after the chunk's type.
-  EXPECT_EQ(read_picture(png.data(), idat + 9).error, PICTURE_CUT_SHORT);
+  EXPECT_EQ(refusal(png.data(), idat + 9), ErrorCode::PictureCutShort);
 }
 
 TEST(ReadPictureLimits, ABmpCutShortIsRefused) {
@@ -232,17 +239,14 @@ TEST(ReadPictureLimits, ABmpCutShortIsRefused) {
   Bytes bmp;
   ByteSink sink = memory_sink(bmp);
   write_palette_bmp(state, sink);
-  ASSERT_EQ(read_picture(bmp.data(), bmp.size()).error, "");
+  ASSERT_EQ(refusal(bmp), std::nullopt);
   // Cut in its pixels, in its palette, and in its header (which then claims 8,388,776 rows).
   Bytes header_cut(bmp.begin(), bmp.begin() + 34);
   put_be32(header_cut.data() + 22, 0xA8008000);
-  const ReadPicture cut = read_picture(header_cut.data(), header_cut.size());
-  EXPECT_EQ(cut.error, PICTURE_CUT_SHORT);
+  EXPECT_EQ(refusal(header_cut), ErrorCode::PictureCutShort);
   for (const std::size_t size :
        std::vector<std::size_t>{bmp.size() - 1, bmp.size() / 3, le32_at(bmp, 10) + 1, 30}) {
-    const ReadPicture picture = read_picture(bmp.data(), size);
-    EXPECT_EQ(picture.error, PICTURE_CUT_SHORT) << size;
-    EXPECT_TRUE(picture.rgba.empty());
+    EXPECT_EQ(refusal(bmp.data(), size), ErrorCode::PictureCutShort) << size;
   }
 }
 
@@ -260,7 +264,7 @@ TEST(ReadPictureFuzzCheck, HoldsOnTheKeptCasesAndOnGoodPictures) {
   for (const Bytes& good :
        {our_png(), crafted_png(7, 48, 1, 0, true), crafted_png(3, 5, 16, 6, true)}) {
     EXPECT_EQ(check_picture(good.data(), good.size()), "");
-    EXPECT_EQ(read_picture(good.data(), good.size()).error, "");
+    EXPECT_EQ(refusal(good), std::nullopt);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "texts/disc_reasons.h"
 
@@ -61,14 +62,53 @@ TEST(ErrorTexts, PackFailuresNameTheirSubjectWithTheirValues) {
   EXPECT_EQ(severity_of(ErrorCode::RecordNotRead), Severity::Unreadable);
 }
 
+TEST(ErrorTexts, APictureFileThatCantBeReadSaysWhyInTheReadersWords) {
+  struct Case {
+    Error error;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {{ErrorCode::PictureNotPngOrBmp, "a.gif"},
+       "pak2bmp: cannot read 'a.gif': not a PNG or BMP picture\n"},
+      {{ErrorCode::PictureFileTooLarge, "a.png"}, "pak2bmp: cannot read 'a.png': too large\n"},
+      {{ErrorCode::PictureCutShort, "a.bmp"},
+       "pak2bmp: cannot read 'a.bmp': the file ends before its pixels do\n"},
+      {{ErrorCode::PicturePixelsTooLong, "a.png"},
+       "pak2bmp: cannot read 'a.png': its compressed pixels go on past the size its header "
+       "gives\n"},
+      {{ErrorCode::PictureUndecodable, "a.png", {.reason = "bad zlib header"}},
+       "pak2bmp: cannot read 'a.png': bad zlib header\n"},
+      {{ErrorCode::PictureUndecodable, "a.png"},
+       "pak2bmp: cannot read 'a.png': unreadable picture\n"},
+      {{ErrorCode::PictureNoPixels, "a.bmp"},
+       "pak2bmp: cannot read 'a.bmp': the picture has no pixels\n"},
+      {{ErrorCode::PictureDecodedTooLarge, "a.bmp", {.width = 400, .height = 400}},
+       "pak2bmp: cannot read 'a.bmp': too large: 400 x 400\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(severity_of(c.error.code), Severity::Unreadable) << c.text;
+    EXPECT_EQ(error_text(c.error), c.text);
+  }
+  // A header over the limits is pack's own refusal of the picture, with the size it claims.
+  const Error huge{ErrorCode::PictureHeaderTooLarge, "a.png", {.width = 5000, .height = 5000}};
+  EXPECT_EQ(picture_reason(huge), "too large: 5000 x 5000");
+  EXPECT_EQ(error_text(huge), error_text({ErrorCode::TooManyPixels, "a.png", huge.detail}));
+}
+
+TEST(ErrorTexts, AFileOrFolderThatCantBeWrittenStopsTheRunWithTheSystemsReason) {
+  const Error write{ErrorCode::WriteFailed, "out/BGCG/BGCG000.png", {.reason = "No space left"}};
+  const Error folder{ErrorCode::FolderNotMade, "out/BGCG", {.reason = "Permission denied"}};
+  EXPECT_EQ(error_text(write), "pak2bmp: cannot write 'out/BGCG/BGCG000.png': No space left\n");
+  EXPECT_EQ(error_text(folder), "pak2bmp: cannot make the folder 'out/BGCG': Permission denied\n");
+  EXPECT_EQ(severity_of(write.code), Severity::Fatal);
+  EXPECT_EQ(severity_of(folder.code), Severity::Fatal);
+}
+
 TEST(ErrorTexts, AFolderThatHoldsNoManifestOfExtractSaysWhy) {
   EXPECT_EQ(
-      error_text({ErrorCode::NotAManifest,
-                  "out/manifest.json",
-                  {.reason = "not a manifest of "
-                             "pak2bmp"}}),
+      error_text({ErrorCode::ManifestNotOurs, "out/manifest.json"}),
       "pak2bmp: 'out/manifest.json' is not a manifest of extract: not a manifest of pak2bmp\n");
-  EXPECT_EQ(severity_of(ErrorCode::NotAManifest), Severity::Unreadable);
+  EXPECT_EQ(severity_of(ErrorCode::ManifestNotOurs), Severity::Unreadable);
 }
 
 }  // namespace

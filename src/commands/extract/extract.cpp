@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "base/exit_status.h"
+#include "base/result.h"
 #include "base/run_state.h"
 #include "commands/extract/extract_workers.h"
 #include "commands/extract/gallery.h"
@@ -133,14 +134,16 @@ struct RunContext {
   bool failed = false;  // something was reported; exit status 1
 };
 
-// Extracts one archive. Returns false when the run must stop (a write failed).
-bool extract_archive(RunContext& ctx, const SourceArchive& archive) {
+// Extracts one archive. An archive that can't be read is reported here, and the run goes on; the
+// Error is why the run must stop (a folder can't be made, a write failed), for the caller to
+// report once the workers are stopped.
+Result<void> extract_archive(RunContext& ctx, const SourceArchive& archive) {
   OpenArchive open;
   if (const Result<void> opened = open_archive(archive, open); !opened) {
     close_archive(open);
     progress_message(ctx.progress, error_text(opened.error()));
     ctx.failed = true;
-    return true;
+    return {};
   }
   ManifestArchive entry = start_archive_entry(archive, ctx.folders);
 
@@ -154,9 +157,7 @@ bool extract_archive(RunContext& ctx, const SourceArchive& archive) {
   std::string reason;
   if (!make_folders(run.folder_path, reason)) {
     close_archive(open);
-    progress_message(ctx.progress, cannot_make_folder(run.folder_path, reason));
-    ctx.failed = true;
-    return false;
+    return Error{ErrorCode::FolderNotMade, run.folder_path, {.reason = reason}};
   }
   run.done_before = ctx.pool.done.load();
   progress_begin(ctx.progress, entry.folder);
@@ -194,7 +195,11 @@ bool extract_archive(RunContext& ctx, const SourceArchive& archive) {
   ctx.totals.empty += archive_totals.empty;
   if (archive_totals.skipped > 0) ctx.failed = true;
   ctx.manifest.archives.push_back(std::move(entry));
-  return !stopped;
+  if (stopped) {
+    const std::lock_guard lock(ctx.pool.mutex);
+    return *ctx.pool.failure;
+  }
+  return {};
 }
 
 bool save_text(RunContext& ctx, std::string_view name, const std::string& text) {
@@ -270,19 +275,16 @@ int run_extract(const ExtractOptions& options) {
     return EXIT_FAILED;
   }
   RunContext ctx{options, pool, progress, memory, manifest, {}, {}};
-  bool stopped = false;
+  Result<void> going_on;  // the Error that stopped the run
   for (const SourceArchive& archive : resolved.archives) {
-    if (!extract_archive(ctx, archive)) {
-      stopped = true;
-      break;
-    }
+    going_on = extract_archive(ctx, archive);
+    if (!going_on) break;
   }
   stop_workers(pool);
-  if (pool.failed.load()) {
-    progress_message(progress, pool.failure);
+  if (!going_on) {
+    progress_message(progress, error_text(going_on.error()));
     return EXIT_FAILED;
   }
-  if (stopped) return EXIT_FAILED;
 
   save_text(ctx, MANIFEST_FILE_NAME, manifest_to_json(manifest));
   if (options.gallery) save_text(ctx, GALLERY_FILE, gallery_html(manifest));

@@ -46,7 +46,9 @@ PictureResult work_on(WorkerPool& pool, WorkerBuffers& buffers, const RecordSlot
   }
   result.fate = PictureFate::Failed;
   const std::lock_guard lock(pool.mutex);
-  if (!pool.failed.exchange(true)) pool.failure = cannot_write(slot.path, reason);
+  if (!pool.failed.exchange(true)) {
+    pool.failure = Error{ErrorCode::WriteFailed, slot.path, {.reason = reason}};
+  }
   return result;
 }
 

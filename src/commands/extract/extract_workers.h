@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/error.h"
 #include "commands/extract/extract_encode.h"
 #include "platform/files.h"
 
@@ -59,7 +60,7 @@ struct WorkerPool {
 
   std::atomic<std::int64_t> done{0};  // pictures finished since the pool started
   std::atomic<bool> failed{false};    // a file could not be written: the run stops
-  std::string failure;                // its message, under `mutex`
+  std::optional<Error> failure;       // what failed, under `mutex`
 };
 
 // Starts `count` (at least 1) workers. False when their buffers could not be had.

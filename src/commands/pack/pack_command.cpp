@@ -135,9 +135,8 @@ std::string write_disc(const PackRequest& request, const DiscWork& disc,
     }
     start_copies(request, disc, early);
   }
-  std::string failed_path;
-  if (!wait_for_writing(early.staged, failed_path, reason)) {
-    return cannot_write(failed_path, reason);
+  if (const Result<void> written = wait_for_writing(early.staged); !written) {
+    return error_text(written.error());
   }
   std::vector<StagedFile> files;
   if (!disc.index_path.empty()) {
@@ -167,18 +166,19 @@ std::string write_disc(const PackRequest& request, const DiscWork& disc,
     if (w.file) file.open_file = w.file.get();
   }
   start_writing(early.staged, std::move(files), request.jobs);
-  if (!wait_for_writing(early.staged, failed_path, reason)) {
-    return cannot_write(failed_path, reason);
+  if (const Result<void> written = wait_for_writing(early.staged); !written) {
+    return error_text(written.error());
   }
   const std::vector<SetFile> image_files = staged_image_set(image);
-  if (!commit_all_or_none(early.staged, image_files, failed_path, reason)) {
+  if (const Result<void> committed = commit_all_or_none(early.staged, image_files); !committed) {
     image.count = 0;  // the failed commit removed them
+    const std::string& failed_path = committed.error().subject;
     for (const SetFile& f : image_files) {
       if (f.final_path == failed_path) {
         return error_text(Error{ErrorCode::ImageNotWritten, request.image, {.name = failed_path}});
       }
     }
-    return cannot_write(failed_path, reason);
+    return error_text(committed.error());
   }
   image.count = 0;
   return {};

@@ -159,16 +159,14 @@ void start_writing(StagedWrite& staged, std::vector<StagedFile> files, std::size
   });
 }
 
-bool wait_for_writing(StagedWrite& staged, std::string& failed_path, std::string& reason) {
+Result<void> wait_for_writing(StagedWrite& staged) {
   if (staged.thread.joinable()) staged.thread.join();
   for (std::size_t i = staged.waited; i < staged.files.size(); ++i) {
     if (staged.written[i] != 0) continue;
-    failed_path = staged.files[i].path;
-    reason = staged.reasons[i];
-    return false;
+    return Error{ErrorCode::WriteFailed, staged.files[i].path, {.reason = staged.reasons[i]}};
   }
   staged.waited = staged.files.size();
-  return true;
+  return {};
 }
 
 void drop_staged_file(StagedWrite& staged, std::size_t i) {
@@ -177,8 +175,7 @@ void drop_staged_file(StagedWrite& staged, std::size_t i) {
   staged.written[i] = 0;
 }
 
-bool commit_all_or_none(StagedWrite& staged, std::span<const SetFile> also,
-                        std::string& failed_path, std::string& reason) {
+Result<void> commit_all_or_none(StagedWrite& staged, std::span<const SetFile> also) {
   std::vector<SetFile> set(also.begin(), also.end());
   for (std::size_t i = 0; i < staged.files.size(); ++i) {
     if (staged.temporaries[i].slot == -1) continue;  // dropped
@@ -187,8 +184,8 @@ bool commit_all_or_none(StagedWrite& staged, std::span<const SetFile> also,
   std::size_t failed = 0;
   std::string system_reason;
   const CommitResult result = commit_file_set(set, failed, system_reason);
-  if (result == CommitResult::Committed) return true;
-  failed_path = set[failed].final_path;
-  reason = commit_failure_reason(result, system_reason);
-  return false;
+  if (result == CommitResult::Committed) return {};
+  return Error{ErrorCode::WriteFailed,
+               set[failed].final_path,
+               {.reason = commit_failure_reason(result, system_reason)}};
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/byte_source.h"
+#include "base/result.h"
 #include "pack/splice.h"
 #include "platform/file_set.h"
 #include "platform/input_file.h"
@@ -48,16 +49,15 @@ struct StagedWrite {
 // before; returns at once.
 void start_writing(StagedWrite& staged, std::vector<StagedFile> files, std::size_t jobs);
 
-// Waits until every file started is written. False with the first that failed, in the order of
-// the files, in `failed_path` and `reason`.
-[[nodiscard]] bool wait_for_writing(StagedWrite& staged, std::string& failed_path,
-                                    std::string& reason);
+// Waits until every file started is written. WriteFailed for the first that was not, in the
+// order of the files, that file's path its subject.
+[[nodiscard]] Result<void> wait_for_writing(StagedWrite& staged);
 
 // Drops file `i`: its temporary file is removed, and it takes no final name.
 void drop_staged_file(StagedWrite& staged, std::size_t i);
 
 // Gives every file written and not dropped its final name, in one set (platform/file_set.h)
 // with the files of `also`: when one can't take its name, what stood under every name is as it
-// was. Call after wait_for_writing.
-[[nodiscard]] bool commit_all_or_none(StagedWrite& staged, std::span<const SetFile> also,
-                                      std::string& failed_path, std::string& reason);
+// was; WriteFailed, the path of the file that could not take its name its subject. Call after
+// wait_for_writing.
+[[nodiscard]] Result<void> commit_all_or_none(StagedWrite& staged, std::span<const SetFile> also);

@@ -222,15 +222,13 @@ std::string examine_pictures(const PackRequest& request, const std::string& mani
       errors[k] = std::move(error);
       return;
     }
-    const ReadPicture picture = read_picture(bytes.data(), bytes.size());
-    if (picture.too_many_pixels) {
-      errors[k] = pack_too_many_pixels(path, picture.width, picture.height);
+    Result<ReadPicture> read = read_picture(bytes.data(), bytes.size());
+    if (!read) {
+      read.error().subject = path;
+      errors[k] = error_text(read.error());
       return;
     }
-    if (!picture.error.empty()) {
-      errors[k] = cannot_read(path, picture.error);
-      return;
-    }
+    const ReadPicture& picture = *read;
     if (!spaces[worker]) spaces[worker] = std::make_unique<DecodeSpace>();
     const PictureEdit edit{present[k],
                            manifest.folder + "/" + m.stem,
