@@ -1,7 +1,8 @@
 #include "completion.h"
 
-#include <stdexcept>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "options_view.h"
 
@@ -24,21 +25,21 @@ ValueKind value_kind(const OptionSpec& option) {
   }
 }
 
-// A word put into the script unquoted: only letters, digits and "-_|.".
-std::string_view plain(std::string_view word) {
+// Whether the script can hold `word` unquoted, in a case pattern and in compgen -W alike.
+bool plain(std::string_view word) {
+  if (word.empty()) return false;
   for (const char c : word) {
     const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                     c == '-' || c == '_' || c == '.';
-    if (!ok)
-      throw std::invalid_argument("not a plain word for the completion: " + std::string(word));
+    if (!ok) return false;
   }
-  return word;
+  return true;
 }
 
 std::string joined(const std::vector<std::string_view>& words, std::string_view separator) {
   std::string out;
   for (const std::string_view word : words) {
-    out += (out.empty() ? "" : std::string(separator)) + std::string(plain(word));
+    out += (out.empty() ? "" : std::string(separator)) + std::string(word);
   }
   return out;
 }
@@ -135,12 +136,29 @@ std::string replaced(std::string_view text, std::string_view name, const std::st
 
 }  // namespace
 
+std::string_view word_not_plain() {
+  std::vector<std::string_view> words = command_words();
+  const auto add = [&](std::span<const OptionSpec> options) {
+    for (const OptionSpec& option : options) {
+      for (const std::string_view spelling : spellings(option)) words.push_back(spelling);
+      for (const std::string_view choice : choices(option)) words.push_back(choice);
+    }
+  };
+  add(TOP_OPTIONS);
+  add(std::span(&HELP_OPTION, 1));
+  for (const CommandSpec& command : COMMANDS) add(command.options);
+  for (const std::string_view word : words) {
+    if (!plain(word)) return word;
+  }
+  return {};
+}
+
 std::string bash_completion() {
   const std::string commands = joined(command_words(), " ");
   std::string out =
       replaced(replaced(HEAD, "@COMMANDS@", commands), "@TOP_OPTIONS@", option_words(TOP_OPTIONS));
   for (const CommandSpec& command : COMMANDS) {
-    out += "    " + std::string(plain(command.name)) + ")\n";
+    out += "    " + std::string(command.name) + ")\n";
     out += "      case $prev in\n" + value_arms(command.options) + "      esac\n";
     out += "      if [[ $cur == -* ]]; then\n";
     out += "        _pak2bmp_words \"" + option_words(std::span(&HELP_OPTION, 1)) + " " +

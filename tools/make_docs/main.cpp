@@ -3,7 +3,6 @@
 //
 //   make_docs MAN_PAGE COMPLETION
 #include <cstdio>
-#include <exception>
 #include <fstream>
 #include <string>
 
@@ -29,11 +28,12 @@ int main(int argc, char** argv) {
     std::fputs("usage: make_docs MAN_PAGE COMPLETION\n", stderr);
     return 2;
   }
-  try {
-    const bool ok = write(argv[1], man_page(TOOL_VERSION)) && write(argv[2], bash_completion());
-    return ok ? 0 : 1;
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "make_docs: %s\n", error.what());
+  const std::string_view bad = word_not_plain();
+  if (!bad.empty()) {
+    std::fprintf(stderr, "make_docs: '%.*s' can't be put into the completion script as it is\n",
+                 static_cast<int>(bad.size()), bad.data());
     return 1;
   }
+  const bool ok = write(argv[1], man_page(TOOL_VERSION)) && write(argv[2], bash_completion());
+  return ok ? 0 : 1;
 }
