@@ -165,7 +165,12 @@ std::string man_page(std::string_view version) {
 
   out += ".SH DESCRIPTION\n" + paragraphs(OVERVIEW_TITLE) + ".PP\n" + paragraphs(OVERVIEW_SOURCES);
   for (const CommandSpec& command : COMMANDS) {
-    out += tagged("\\fBpak2bmp\\fR " + roff_form(command.usages.front()), command.summary);
+    // Every form of the command as a tag of its own (.TQ), what it does under them.
+    std::string tags;
+    for (const std::string_view usage : command.usages) {
+      tags += (tags.empty() ? "" : "\n.TQ\n") + ("\\fBpak2bmp\\fR " + roff_form(usage));
+    }
+    out += tagged(tags, command.summary);
   }
   out += tagged("\\fBpak2bmp\\fR " + roff_form(help_form()), HELP_SUMMARY);
   for (const UsageLine& line : OTHER_USAGES) {
