@@ -16,7 +16,7 @@
 
 namespace {
 
-using DecodeFunction = DecodeError (*)(RunState&, const std::uint8_t*, std::size_t);
+using DecodeFunction = Result<void> (*)(RunState&, const std::uint8_t*, std::size_t);
 
 // Spans in raster order: runs of one index, across row ends.
 std::int64_t count_spans(const Picture& picture) {
@@ -35,14 +35,14 @@ void decode_case(benchmark::State& bench, DecodeFunction decode, PictureKind kin
   RunState& state = buffers.state;
 
   // A decoder that gets the picture wrong measures nothing.
-  if (decode(state, record.data(), record.size()) != DecodeError::None ||
+  if (!decode(state, record.data(), record.size()) ||
       std::memcmp(state.pixels, picture.indices.data(), picture.indices.size()) != 0) {
     bench.SkipWithError("the decoder does not give back the encoded picture");
     return;
   }
   for (auto _ : bench) {
-    DecodeError error = decode(state, record.data(), record.size());
-    benchmark::DoNotOptimize(error);
+    Result<void> decoded = decode(state, record.data(), record.size());
+    benchmark::DoNotOptimize(decoded);
     benchmark::ClobberMemory();
   }
   const auto pixels = static_cast<std::int64_t>(picture.indices.size());

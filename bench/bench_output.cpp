@@ -50,7 +50,7 @@ void palette_file(benchmark::State& bench) {
   TempDir dir;
   state.output_dir = dir.path.string() + "/";
   for (auto _ : bench) {
-    if (write_bitmap_file(state, "BGCG", 4096).has_value()) {
+    if (!write_bitmap_file(state, "BGCG", 4096)) {
       bench.SkipWithError("the bitmap could not be written");
       return;
     }

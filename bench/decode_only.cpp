@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
         return 1;
       }
       if (decode_picture(buffers.state, archive.data() + range.start,
-                         static_cast<std::size_t>(range.length)) == DecodeError::None) {
+                         static_cast<std::size_t>(range.length))) {
         ++pictures;
         pixels += std::int64_t{buffers.state.width} * buffers.state.height;
         if (takes_truecolour_path(buffers.state)) expand_and_halve(buffers.state);

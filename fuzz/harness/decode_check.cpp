@@ -4,12 +4,12 @@
 #include <memory>
 #include <vector>
 
-#include "base/messages.h"
 #include "base/run_state.h"
 #include "codec/decoder.h"
 #include "codec/span_chain_format.h"
 #include "harness/oracle_decoder.h"
 #include "support/run_buffers.h"
+#include "texts/error_texts.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t TRAILER_SIZE = 8;
 
 struct Decoded {
-  DecodeError error = DecodeError::None;
+  std::optional<ErrorCode> error = std::nullopt;
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::vector<std::uint8_t> palette;
@@ -43,8 +43,8 @@ Decoded decode_copy(const std::uint8_t* record, std::size_t size, bool restain, 
   state.pixels = buffers.pixels.get();
   state.mask = buffers.mask.get();
   Decoded out;
-  out.error = decode_picture(state, copy.get(), size + trailer);
-  if (out.error != DecodeError::None) return out;
+  out.error = failure_code(decode_picture(state, copy.get(), size + trailer));
+  if (out.error != std::nullopt) return out;
   out.width = state.width;
   out.height = state.height;
   out.palette.assign(state.palette, state.palette + PALETTE_SIZE);
@@ -74,9 +74,9 @@ std::string check_decode(const std::uint8_t* data, std::size_t size) {
     return fault;
   }
   const OraclePicture oracle = decode_with_oracle(data, size);
-  if (first.error != DecodeError::None) {
+  if (first.error != std::nullopt) {
     if (oracle.within_limits) {
-      return std::string("refused a record within the limits: ") + decode_error_text(first.error);
+      return std::string("refused a record within the limits: ") + skip_reason(*first.error);
     }
     return "";
   }

@@ -8,6 +8,7 @@
 #include "disc/cue_sheet.h"
 #include "disc/iso9660.h"
 #include "disc/track.h"
+#include "texts/disc_reasons.h"
 
 namespace {
 
@@ -15,9 +16,8 @@ std::string check_cue(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   (void)looks_like_cue_sheet({data, size});
   CueDataTrack track;
-  std::string error;
-  if (!parse_cue_sheet(text, track, error)) {
-    return error.empty() ? "a cue sheet was refused without a reason" : "";
+  if (const Result<void> parsed = parse_cue_sheet(text, track); !parsed) {
+    return disc_reason(parsed.error()).empty() ? "a cue sheet was refused without a reason" : "";
   }
   if (track.file_name.empty()) return "a cue sheet gave an empty file name";
   if (track.first_byte < 0) return "a cue sheet's data track begins before its file";
@@ -48,9 +48,8 @@ std::string check_disc_image(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::uint8_t> bytes(data, size);
   const ByteSource image = memory_source(bytes);
   TrackLayout layout;
-  std::string error;
-  if (!detect_bare_track(image, layout, error)) {
-    return error.empty() ? "an image was refused without a reason" : "";
+  if (const Result<void> detected = detect_bare_track(image, layout); !detected) {
+    return disc_reason(detected.error()).empty() ? "an image was refused without a reason" : "";
   }
   if (layout.first_byte + layout.sector_count * layout.sector_size > image.size) {
     return "the track's sectors reach past the image";
@@ -60,8 +59,8 @@ std::string check_disc_image(const std::uint8_t* data, std::size_t size) {
   if (!reads_whole(track)) return "the track's user data does not read whole";
 
   VolumeScan scan;
-  if (!scan_volume(track, scan, error)) {
-    return error.empty() ? "a volume was refused without a reason" : "";
+  if (const Result<void> scanned = scan_volume(track, scan); !scanned) {
+    return disc_reason(scanned.error()).empty() ? "a volume was refused without a reason" : "";
   }
   if (scan.files.empty() || scan.folder.empty() || scan.folder[0] != '/') {
     return "a volume was read without 1ST.BIN or its folder";

@@ -94,14 +94,14 @@ void edit(Rgba& rgba, const std::uint8_t* e) {
   }
 }
 
-bool expected_refusal(PackProblem problem) {
-  switch (problem) {
-    case PackProblem::TooManyColours:
-    case PackProblem::TooManyPixels:
-    case PackProblem::RecordTooLong:
-    case PackProblem::BundleTooLong:
-    case PackProblem::ItemTooLong:
-    case PackProblem::ArchiveTooLong:
+bool expected_refusal(ErrorCode code) {
+  switch (code) {
+    case ErrorCode::TooManyColours:
+    case ErrorCode::TooManyPixels:
+    case ErrorCode::RecordTooLong:
+    case ErrorCode::BundleTooLong:
+    case ErrorCode::ItemTooLong:
+    case ErrorCode::ArchiveTooLong:
       return true;
     default:
       return false;
@@ -127,8 +127,7 @@ std::string check_pack(const std::uint8_t* data, std::size_t size) {
     const std::uint8_t* e = data + 1 + k * EDIT_BYTES;
     const std::size_t picture = (std::size_t{e[0]} << 8 | e[1]) % walked.pictures.size();
     Picture before;
-    if (decode_to_picture(s.a, record_of(original, walked.pictures[picture]), before) !=
-        DecodeError::None) {
+    if (!decode_to_picture(s.a, record_of(original, walked.pictures[picture]), before)) {
       continue;
     }
     // A picture edited twice: the later edit builds on the earlier one.
@@ -145,13 +144,14 @@ std::string check_pack(const std::uint8_t* data, std::size_t size) {
                      walked.pictures[which[i]].stem,
                      {pictures[i].width, pictures[i].height, pictures[i].bytes}});
   }
-  const PackedArchive packed =
+  const Result<PackedArchive> result =
       pack_archive(row, s.index, original_source, walked, edits, {.allow_resize = true, .jobs = 1});
-  if (packed.failure) {
-    if (expected_refusal(packed.failure->problem)) return {};
-    return "pack refused " + packed.failure->subject + " for no rule of the format (problem " +
-           std::to_string(static_cast<int>(packed.failure->problem)) + ")";
+  if (!result) {
+    if (expected_refusal(result.error().code)) return {};
+    return "pack refused " + result.error().subject + " for no rule of the format (code " +
+           std::to_string(static_cast<int>(result.error().code)) + ")";
   }
+  const PackedArchive& packed = *result;
   if (packed.changed.empty()) return {};
 
   // The changed pictures show the edited colours.
@@ -196,17 +196,19 @@ std::string check_pack(const std::uint8_t* data, std::size_t size) {
   }
   const std::span<const std::uint8_t> rebuilt_view(rebuilt);
   const ByteSource rebuilt_bytes = memory_source(rebuilt_view);
-  if (PackOutcome failure =
+  if (const Result<void> verified =
           verify_archive(row, {s.index, original_source}, walked, {index, rebuilt_bytes}, nullptr,
-                         expected_changes(packed), s.a, s.b)) {
-    return "the rebuilt archive does not read back: " + failure->subject;
+                         expected_changes(packed), s.a, s.b);
+      !verified) {
+    return "the rebuilt archive does not read back: " + verified.error().subject;
   }
   const SplicedView spliced = spliced_view(original_source, packed.rebuilt.spliced);
   const ByteSource spliced_bytes = spliced_source(spliced);
-  if (PackOutcome failure =
+  if (const Result<void> verified =
           verify_archive(row, {s.index, original_source}, walked, {index, spliced_bytes}, &spliced,
-                         expected_changes(packed), s.a, s.b)) {
-    return "the rebuilt archive does not verify through its splicing: " + failure->subject;
+                         expected_changes(packed), s.a, s.b);
+      !verified) {
+    return "the rebuilt archive does not verify through its splicing: " + verified.error().subject;
   }
   return {};
 }

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <memory>
 
-#include "base/messages.h"
 #include "codec/decoder.h"
 #include "harness/oracle_decoder.h"
+#include "texts/error_texts.h"
 
 namespace {
 
@@ -103,9 +103,10 @@ std::string check_round_trip(const RoundTripCase& c) {
   RunState state;
   state.pixels = pixels.get();
   state.mask = mask.get();
-  const DecodeError error = decode_picture(state, copy.get(), record.size());
-  if (error != DecodeError::None) {
-    return std::string("the decoder refused an encoded picture: ") + decode_error_text(error);
+  const Result<void> decoded = decode_picture(state, copy.get(), record.size());
+  if (!decoded) {
+    return std::string("the decoder refused an encoded picture: ") +
+           skip_reason(decoded.error().code);
   }
   const Picture& p = c.picture;
   if (state.width != p.width || state.height != p.height) return "the size came back changed";

@@ -199,7 +199,7 @@ bool decodes(const std::uint8_t* record, std::size_t size) {
   RunState state;
   state.pixels = pixels.get();
   state.mask = mask.get();
-  return decode_picture(state, copy.data(), copy.size()) == DecodeError::None;
+  return decode_picture(state, copy.data(), copy.size()).ok();
 }
 
 // A picture whose archive bytes keep every limit of the walker: its file must exist exactly
@@ -384,7 +384,7 @@ std::string check_walk(WalkerKind kind, const std::uint8_t* data, std::size_t si
 
   ClassicConversion conversion{&state};
   const WalkInput input{c.row, *state.index, archive, {state.chunk, state.item}};
-  const MaybeFailure failure = walk_archive(input, classic_consumer(conversion));
+  const bool failure = walk_archive(input, classic_consumer(conversion)) == WalkStep::Stop;
   const std::int32_t skipped = conversion.skipped;
 
   std::string fault;

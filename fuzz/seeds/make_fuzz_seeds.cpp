@@ -18,6 +18,9 @@
 #include "codec/decoder.h"
 #include "codec/encoder.h"
 #include "manifest/manifest.h"
+#include "output/byte_sink.h"
+#include "output/palette_bmp.h"
+#include "output/png.h"
 
 namespace fs = std::filesystem;
 
@@ -248,6 +251,41 @@ void write_manifest_seeds(const fs::path& dir) {
   }
 }
 
+// Pictures as extract writes them, for the picture reader: palette PNGs and a BMP, and an
+// RGB PNG of the half-width mode.
+void write_picture_seeds(const fs::path& dir) {
+  struct Shape {
+    const char* name;
+    std::int32_t width, height;
+  };
+  for (const Shape& s : {Shape{"one_pixel", 1, 1}, Shape{"wide", 64, 3}, Shape{"tall", 3, 40}}) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(s.width * s.height) * 3);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7);
+    RunState state;
+    state.pixels = pixels.data();
+    state.width = s.width;
+    state.height = s.height;
+    for (std::size_t i = 0; i < PALETTE_SIZE; ++i) state.palette[i] = static_cast<std::uint8_t>(i);
+    const auto seed = [&](const std::string& name, auto write) {
+      Bytes bytes;
+      ByteSink sink{[](void* context, const void* data, std::size_t size) {
+                      auto* out = static_cast<Bytes*>(context);
+                      const auto* begin = static_cast<const std::uint8_t*>(data);
+                      out->insert(out->end(), begin, begin + size);
+                      return true;
+                    },
+                    &bytes, false};
+      write(sink);
+      write_seed(dir, name, bytes);
+    };
+    seed(std::string(s.name) + ".png",
+         [&](ByteSink& sink) { (void)write_palette_png(state, sink); });
+    seed(std::string(s.name) + "_rgb.png",
+         [&](ByteSink& sink) { (void)write_rgb_png(state, sink); });
+    seed(std::string(s.name) + ".bmp", [&](ByteSink& sink) { write_palette_bmp(state, sink); });
+  }
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_fuzz_seeds <dir>\n");
@@ -325,5 +363,6 @@ int main(int argc, char** argv) {
   write_seed(dw, "empty_directory", Bytes(1 + DIRECTORY_SIZE, 0));
 
   write_manifest_seeds(root / "manifest");
+  write_picture_seeds(root / "picture");
   return 0;
 }

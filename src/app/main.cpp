@@ -9,8 +9,7 @@
 #include "app/cli.h"
 #include "app/run.h"
 #include "base/exit_status.h"
-#include "base/failure.h"
-#include "base/messages.h"
+#include "commands/classic/messages.h"
 #include "platform/arguments.h"
 #include "platform/interrupt.h"
 #include "platform/text_output.h"
@@ -37,7 +36,7 @@ constinit std::atomic<bool> commands_run = false;
     if (commands_run.load()) {
       write_text(TextStream::Error, OUT_OF_MEMORY_LINE);
     } else {
-      print_failure(Failure{MessageId::OutOfMemory, {}});
+      print_failure(Error{ErrorCode::OutOfMemory});
     }
     std::_Exit(EXIT_FAILED);
   }

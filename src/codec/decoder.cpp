@@ -164,8 +164,8 @@ constexpr std::array<ShortRuns, 1u << SHORT_RUN_BITS> SHORT_RUNS = make_short_ru
 // The mask pass. Every marker 0 to N - 1 is written, by the run that covers it (runs of
 // continuation pixels write CONTINUATION), in order; so short runs may store 8 or 16 markers
 // ahead, and the runs after them put the right ones there. Runs are clipped at N.
-DecodeError mask_pass(std::uint8_t* mask, std::size_t pixel_count, const std::uint8_t* record,
-                      std::size_t record_size) {
+Result<void> mask_pass(std::uint8_t* mask, std::size_t pixel_count, const std::uint8_t* record,
+                       std::size_t record_size) {
   BitStream s = start_stream(record, record_size, MASK_STREAM_OFFSET);
   std::size_t covered = 0;
   bool span_starts = true;
@@ -183,7 +183,7 @@ DecodeError mask_pass(std::uint8_t* mask, std::size_t pixel_count, const std::ui
       continue;
     }
     const auto ones = static_cast<unsigned>(std::countl_one(s.bits));
-    if (ones > MAX_RUN_PREFIX_ONES) return DecodeError::BadRunLength;
+    if (ones > MAX_RUN_PREFIX_ONES) return Error{ErrorCode::BadRunLength};
     const unsigned digits = ones + 1;
     const unsigned code_bits = ones + 1 + digits;
     std::uint64_t value;  // the digits
@@ -212,7 +212,7 @@ DecodeError mask_pass(std::uint8_t* mask, std::size_t pixel_count, const std::ui
     span_starts = !span_starts;
   }
   mask[pixel_count] = END_SENTINEL;
-  return past_end(s) ? DecodeError::Truncated : DecodeError::None;
+  return past_end(s) ? Result<void>(Error{ErrorCode::RecordTruncated}) : Result<void>();
 }
 
 // The raster scan's stops among the 8 markers from `base` on: bit 7 of each lane whose marker has
@@ -283,8 +283,8 @@ std::uint64_t raster_stops(const std::uint8_t* mask, std::size_t base, std::size
 // over the span's own continuation pixels and any spans behind it that a chain has coloured.
 // (Finding the next stop is written out here rather than in a function of its own: so GCC keeps
 // `stops` in a register through the chain loop.)
-DecodeError fill_pass(RunState& state, std::size_t pixel_count, const std::uint8_t* record,
-                      std::size_t record_size) {
+Result<void> fill_pass(RunState& state, std::size_t pixel_count, const std::uint8_t* record,
+                       std::size_t record_size) {
   std::uint8_t* const mask = state.mask;
   std::uint8_t* const pixels = state.pixels;
   const std::int64_t width = state.width;
@@ -319,13 +319,13 @@ DecodeError fill_pass(RunState& state, std::size_t pixel_count, const std::uint8
     for (; at >= row_end; row_end += static_cast<std::size_t>(width)) ++row;
 
     // A span that no chain has reached takes the next colour byte, and its chain follows.
-    if (colour_position >= record_size) return DecodeError::Truncated;
+    if (colour_position >= record_size) return Error{ErrorCode::RecordTruncated};
     const std::uint8_t colour = record[colour_position++];
     pixels[at] = colour;
     stops =
         follow_chain(chain, mask, pixels, pixel_count, height, step, base, stops, at, row, colour);
   }
-  return past_end(chain) ? DecodeError::Truncated : DecodeError::None;
+  return past_end(chain) ? Result<void>(Error{ErrorCode::RecordTruncated}) : Result<void>();
 }
 
 // Gives every pixel the colour stored at the first pixel of its span: the nearest marker at or
@@ -371,38 +371,36 @@ void expand_spans(const std::uint8_t* mask, std::uint8_t* pixels, std::size_t pi
   }
 }
 
-DecodeError decode_record(RunState& state, const std::uint8_t* record, std::size_t record_size) {
-  if (record_size < RECORD_HEADER_SIZE) return DecodeError::Truncated;
+Result<void> decode_record(RunState& state, const std::uint8_t* record, std::size_t record_size) {
+  if (record_size < RECORD_HEADER_SIZE) return Error{ErrorCode::RecordTruncated};
   state.width = static_cast<std::int32_t>(read_be16(record + WIDTH_OFFSET));
   state.height = static_cast<std::int32_t>(read_be16(record + HEIGHT_OFFSET));
   std::memcpy(state.palette, record + PALETTE_OFFSET, PALETTE_SIZE);
 
   const std::int64_t pixel_count = std::int64_t{state.width} * state.height;
-  if (pixel_count > MAX_PIXEL_COUNT) return DecodeError::TooLarge;
+  if (pixel_count > MAX_PIXEL_COUNT) return Error{ErrorCode::PictureTooLarge};
   // The raster position would never leave row 0.
-  if (state.width == 0 && state.height > 0) return DecodeError::ZeroWidth;
+  if (state.width == 0 && state.height > 0) return Error{ErrorCode::ZeroWidth};
 
   // No clearing: the mask pass writes every marker, and expand_spans every pixel.
   const auto n = static_cast<std::size_t>(pixel_count);
-  if (const DecodeError error = mask_pass(state.mask, n, record, record_size);
-      error != DecodeError::None) {
-    return error;
+  if (Result<void> pass = mask_pass(state.mask, n, record, record_size); !pass) {
+    return pass;
   }
-  if (const DecodeError error = fill_pass(state, n, record, record_size);
-      error != DecodeError::None) {
-    return error;
+  if (Result<void> pass = fill_pass(state, n, record, record_size); !pass) {
+    return pass;
   }
   expand_spans(state.mask, state.pixels, n);
-  return DecodeError::None;
+  return {};
 }
 
 }  // namespace
 
-DecodeError decode_picture(RunState& state, const std::uint8_t* record, std::size_t record_size) {
-  const DecodeError error = decode_record(state, record, record_size);
-  if (error != DecodeError::None) {
+Result<void> decode_picture(RunState& state, const std::uint8_t* record, std::size_t record_size) {
+  Result<void> decoded = decode_record(state, record, record_size);
+  if (!decoded) {
     state.width = 0;  // a refused record leaves no picture
     state.height = 0;
   }
-  return error;
+  return decoded;
 }

@@ -59,32 +59,32 @@ void fill_pixels(Decoding& d, std::int64_t first, std::int64_t count, std::uint8
 }
 
 // One run-length code of the mask stream.
-DecodeError read_run_length(Decoding& d, std::uint64_t& length) {
+Result<void> read_run_length(Decoding& d, std::uint64_t& length) {
   std::uint32_t digits = 1;
   for (;;) {
     std::uint32_t bit = 0;
-    if (!read_stream_bits(d, 1, bit)) return DecodeError::Truncated;
+    if (!read_stream_bits(d, 1, bit)) return Error{ErrorCode::RecordTruncated};
     if (bit == 0) break;
-    if (digits > MAX_RUN_PREFIX_ONES) return DecodeError::BadRunLength;
+    if (digits > MAX_RUN_PREFIX_ONES) return Error{ErrorCode::BadRunLength};
     ++digits;
   }
   std::uint32_t value = 0;
   if (!read_stream_bits(d, static_cast<std::int32_t>(digits), value)) {
-    return DecodeError::Truncated;
+    return Error{ErrorCode::RecordTruncated};
   }
   length = value + (std::uint64_t{1} << digits) - 1;
-  return DecodeError::None;
+  return {};
 }
 
 // The mask pass. A last run of span starts is clipped at N, so the end sentinel stays.
-DecodeError mask_pass(Decoding& d) {
+Result<void> mask_pass(Decoding& d) {
   prime(d.reader, d.record, d.record_size, static_cast<std::int32_t>(MASK_STREAM_OFFSET));
   std::int64_t covered = 0;
   bool span_starts = true;
   while (covered < d.pixel_count) {
     std::uint64_t length = 0;
-    if (const DecodeError error = read_run_length(d, length); error != DecodeError::None) {
-      return error;
+    if (Result<void> pass = read_run_length(d, length); !pass) {
+      return pass;
     }
     const std::uint64_t run_end = static_cast<std::uint64_t>(covered) + length;
     const auto end =
@@ -95,21 +95,21 @@ DecodeError mask_pass(Decoding& d) {
     covered = end;
     span_starts = !span_starts;
   }
-  return DecodeError::None;
+  return {};
 }
 
 // Follows the chain of the span just coloured, from its first pixel. Each step moves the cursor
 // on from the previous target and colours the span it lands on. A target outside the picture's
 // pixels is not written, but the cursor moves all the same.
-DecodeError follow_chain(Decoding& d, Position cursor, std::uint8_t colour) {
+Result<void> follow_chain(Decoding& d, Position cursor, std::uint8_t colour) {
   for (;;) {
     std::uint32_t more = 0;
-    if (!read_stream_bits(d, 1, more)) return DecodeError::Truncated;
-    if (more == 0) return DecodeError::None;
+    if (!read_stream_bits(d, 1, more)) return Error{ErrorCode::RecordTruncated};
+    if (more == 0) return {};
     std::uint32_t code = 0;
-    if (!read_stream_bits(d, CHAIN_CODE_BITS, code)) return DecodeError::Truncated;
+    if (!read_stream_bits(d, CHAIN_CODE_BITS, code)) return Error{ErrorCode::RecordTruncated};
     // The previous step already left the picture: the chain ends, the code is dropped.
-    if (cursor.row >= d.state.height) return DecodeError::None;
+    if (cursor.row >= d.state.height) return {};
 
     cursor.column += CHAIN_DIRECTIONS[code].dx;
     cursor.row += CHAIN_DIRECTIONS[code].dy;
@@ -121,7 +121,7 @@ DecodeError follow_chain(Decoding& d, Position cursor, std::uint8_t colour) {
 }
 
 // The fill pass, in raster order.
-DecodeError fill_pass(Decoding& d) {
+Result<void> fill_pass(Decoding& d) {
   const std::uint32_t chain_offset = read_be24(d.record + CHAIN_OFFSET_FIELD);
   std::size_t colour_position = read_be24(d.record + COLOUR_OFFSET_FIELD);
   prime(d.reader, d.record, d.record_size, static_cast<std::int32_t>(chain_offset));
@@ -139,51 +139,50 @@ DecodeError fill_pass(Decoding& d) {
     }
 
     // A span begins here that no chain has reached: it takes the next colour byte.
-    if (colour_position >= d.record_size) return DecodeError::Truncated;
+    if (colour_position >= d.record_size) return Error{ErrorCode::RecordTruncated};
     const std::uint8_t colour = d.record[colour_position++];
     const std::int64_t length = span_length(d, index);
     fill_pixels(d, index, length, colour);
 
     const Position chain_start = raster;
     advance(d, raster, length);
-    if (const DecodeError error = follow_chain(d, chain_start, colour);
-        error != DecodeError::None) {
-      return error;
+    if (Result<void> pass = follow_chain(d, chain_start, colour); !pass) {
+      return pass;
     }
   }
-  return DecodeError::None;
+  return {};
 }
 
-DecodeError decode_record(Decoding& d) {
+Result<void> decode_record(Decoding& d) {
   RunState& state = d.state;
-  if (d.record_size < RECORD_HEADER_SIZE) return DecodeError::Truncated;
+  if (d.record_size < RECORD_HEADER_SIZE) return Error{ErrorCode::RecordTruncated};
   state.width = static_cast<std::int32_t>(read_be16(d.record + WIDTH_OFFSET));
   state.height = static_cast<std::int32_t>(read_be16(d.record + HEIGHT_OFFSET));
   std::memcpy(state.palette, d.record + PALETTE_OFFSET, PALETTE_SIZE);
 
   d.pixel_count = std::int64_t{state.width} * state.height;
-  if (d.pixel_count > MAX_PIXEL_COUNT) return DecodeError::TooLarge;
+  if (d.pixel_count > MAX_PIXEL_COUNT) return Error{ErrorCode::PictureTooLarge};
   // The raster position would never leave row 0.
-  if (state.width == 0 && state.height > 0) return DecodeError::ZeroWidth;
+  if (state.width == 0 && state.height > 0) return Error{ErrorCode::ZeroWidth};
 
   const auto n = static_cast<std::size_t>(d.pixel_count);
   std::memset(state.pixels, 0, n);
   std::memset(state.mask, CONTINUATION, n);
   state.mask[n] = END_SENTINEL;
 
-  if (const DecodeError error = mask_pass(d); error != DecodeError::None) return error;
+  if (Result<void> pass = mask_pass(d); !pass) return pass;
   return fill_pass(d);
 }
 
 }  // namespace
 
-DecodeError decode_picture_reference(RunState& state, const std::uint8_t* record,
-                                     std::size_t record_size) {
+Result<void> decode_picture_reference(RunState& state, const std::uint8_t* record,
+                                      std::size_t record_size) {
   Decoding decoding{state, record, record_size, 0, {}};
-  const DecodeError error = decode_record(decoding);
-  if (error != DecodeError::None) {
+  Result<void> decoded = decode_record(decoding);
+  if (!decoded) {
     state.width = 0;  // a refused record leaves no picture
     state.height = 0;
   }
-  return error;
+  return decoded;
 }

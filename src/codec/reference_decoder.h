@@ -9,5 +9,5 @@
 #include "codec/decoder.h"
 
 // The same contract as decode_picture.
-[[nodiscard]] DecodeError decode_picture_reference(RunState& state, const std::uint8_t* record,
-                                                   std::size_t record_size);
+[[nodiscard]] Result<void> decode_picture_reference(RunState& state, const std::uint8_t* record,
+                                                    std::size_t record_size);

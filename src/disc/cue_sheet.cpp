@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "base/sector.h"
-#include "disc/reasons.h"
 #include "platform/ascii.h"
 
 namespace {
@@ -125,30 +124,27 @@ bool looks_like_cue_sheet(std::span<const std::uint8_t> head) {
   return false;
 }
 
-bool parse_cue_sheet(std::string_view text, CueDataTrack& result, std::string& error) {
+Result<void> parse_cue_sheet(std::string_view text, CueDataTrack& result) {
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::vector<File> files;
   std::vector<Track> tracks;
   std::vector<std::string> words;
   for (std::int32_t line_number = 1; !text.empty(); ++line_number) {
     if (!split_line(next_line(text), words)) {
-      error = reason_cue_line(line_number);
-      return false;
+      return Error{ErrorCode::CueLineDamaged, {}, {.line = line_number}};
     }
     if (words.empty()) continue;
     const std::string command = ascii_upper(words[0]);
     if (command == "FILE") {
       if (words.size() != 3 || words[1].empty()) {
-        error = reason_cue_line(line_number);
-        return false;
+        return Error{ErrorCode::CueLineDamaged, {}, {.line = line_number}};
       }
       files.push_back({words[1], ascii_upper(words[2])});
     } else if (command == "TRACK") {
       // One or two digits; a quoted "" is an empty word, which is no number either.
       if (words.size() != 3 || files.empty() || tracks.size() >= MAX_TRACKS || words[1].empty() ||
           words[1].size() > 2 || words[1].find_first_not_of("0123456789") != std::string::npos) {
-        error = reason_cue_line(line_number);
-        return false;
+        return Error{ErrorCode::CueLineDamaged, {}, {.line = line_number}};
       }
       std::int32_t number = 0;
       for (const char digit : words[1]) number = number * 10 + (digit - '0');
@@ -156,8 +152,7 @@ bool parse_cue_sheet(std::string_view text, CueDataTrack& result, std::string& e
     } else if (command == "INDEX") {
       const auto frame = words.size() == 3 ? parse_time(words[2]) : std::nullopt;
       if (!frame || tracks.empty() || tracks.back().file != files.size() - 1) {
-        error = reason_cue_line(line_number);
-        return false;
+        return Error{ErrorCode::CueLineDamaged, {}, {.line = line_number}};
       }
       if (words[1] == "0" || words[1] == "00") tracks.back().pregap_index = frame;
       if (words[1] == "1" || words[1] == "01") tracks.back().start_index = frame;
@@ -171,33 +166,27 @@ bool parse_cue_sheet(std::string_view text, CueDataTrack& result, std::string& e
   for (std::size_t i = 0; i < tracks.size(); ++i) {
     const Track& t = tracks[i];
     if (!t.start_index || (t.pregap_index && *t.pregap_index > *t.start_index)) {
-      error = reason_cue_track_index(t.number);
-      return false;
+      return Error{ErrorCode::CueTrackIndex, {}, {.track = t.number}};
     }
     if (sector_bytes(t.mode) == 0) {
-      error = reason_cue_track_mode(t.number, t.mode);
-      return false;
+      return Error{ErrorCode::CueTrackMode, {}, {.track = t.number, .mode = t.mode}};
     }
     if (i > 0 && tracks[i - 1].file == t.file && track_begin(t) < *tracks[i - 1].start_index) {
-      error = reason_cue_track_index(t.number);
-      return false;
+      return Error{ErrorCode::CueTrackIndex, {}, {.track = t.number}};
     }
   }
   const auto data =
       std::find_if(tracks.begin(), tracks.end(), [](const Track& t) { return t.mode != "AUDIO"; });
   if (data == tracks.end()) {
-    error = reason_cue_no_data_track();
-    return false;
+    return Error{ErrorCode::CueNoDataTrack};
   }
   const auto mode = readable_mode(data->mode);
   if (!mode) {
-    error = reason_cue_track_mode(data->number, data->mode);
-    return false;
+    return Error{ErrorCode::CueTrackMode, {}, {.track = data->number, .mode = data->mode}};
   }
   const File& file = files[data->file];
   if (file.type != "BINARY") {
-    error = reason_cue_file_type(file.name, file.type);
-    return false;
+    return Error{ErrorCode::CueFileType, {}, {.name = file.name, .type = file.type}};
   }
   result.file_name = file.name;
   result.number = data->number;
@@ -208,5 +197,5 @@ bool parse_cue_sheet(std::string_view text, CueDataTrack& result, std::string& e
   if (next != tracks.end() && next->file == data->file) {
     result.end_byte = byte_of_frame(tracks, data->file, track_begin(*next));
   }
-  return true;
+  return {};
 }

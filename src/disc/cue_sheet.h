@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/result.h"
 #include "disc/track.h"
 
 // A cue sheet is text of at most this many bytes.
@@ -25,5 +26,6 @@ struct CueDataTrack {
 [[nodiscard]] bool looks_like_cue_sheet(std::span<const std::uint8_t> head);
 
 // Reads the sheet `text`. Keywords in any letter case; a FILE name in double quotes (spaces
-// allowed) or bare. On failure returns false with the reason in `error`.
-[[nodiscard]] bool parse_cue_sheet(std::string_view text, CueDataTrack& track, std::string& error);
+// allowed) or bare. Fails with CueLineDamaged, CueTrackIndex, CueTrackMode, CueNoDataTrack or
+// CueFileType.
+[[nodiscard]] Result<void> parse_cue_sheet(std::string_view text, CueDataTrack& track);

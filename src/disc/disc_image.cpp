@@ -7,7 +7,6 @@
 #include "base/sector.h"
 #include "disc/cue_sheet.h"
 #include "disc/raw_sector.h"
-#include "disc/reasons.h"
 #include "platform/files.h"
 #include "platform/input_file.h"
 #include "platform/path_style.h"
@@ -42,34 +41,35 @@ std::vector<std::uint8_t> read_head(const InputFile& file, std::size_t limit) {
 }
 
 // Opens the data file the sheet in `sheet_file` names and finds its data track.
-bool open_cue_data(DiscImage& image, const InputFile& sheet_file, DiscImageState& state,
-                   std::string& error) {
+Result<void> open_cue_data(DiscImage& image, const InputFile& sheet_file, DiscImageState& state) {
   if (sheet_file.size > static_cast<std::int64_t>(MAX_CUE_SHEET_SIZE)) {
-    error = reason_cue_too_large();
-    return false;
+    return Error{ErrorCode::CueTooLarge};
   }
   const std::vector<std::uint8_t> text = read_head(sheet_file, MAX_CUE_SHEET_SIZE);
   CueDataTrack cue;
-  if (!parse_cue_sheet({reinterpret_cast<const char*>(text.data()), text.size()}, cue, error)) {
-    return false;
+  if (Result<void> parsed =
+          parse_cue_sheet({reinterpret_cast<const char*>(text.data()), text.size()}, cue);
+      !parsed) {
+    return parsed;
   }
   image.from_cue_sheet = true;
   image.track_number = cue.number;
   image.data_path = cue_file_path(image.path, cue.file_name);
   InputFileError why;
   if (!open_input_file(image.data_path, state.file, &why)) {
-    error = why.reason == "no such file" ? reason_cue_file_missing(cue.file_name)
-                                         : reason_cue_file_unreadable(cue.file_name, why.reason);
-    return false;
+    return why.reason == "no such file"
+               ? Error{ErrorCode::CueFileMissing, {}, {.name = cue.file_name}}
+               : Error{ErrorCode::CueFileUnreadable,
+                       {},
+                       {.name = cue.file_name, .reason = why.reason}};
   }
   if (cue.first_byte >= state.file.size) {
-    error = reason_track_past_file(cue.file_name);
-    return false;
+    return Error{ErrorCode::TrackPastFile, {}, {.name = cue.file_name}};
   }
   const std::int64_t end =
       cue.end_byte < 0 ? state.file.size : std::min(cue.end_byte, state.file.size);
   image.track = track_layout(cue.mode, cue.first_byte, end);
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -91,7 +91,10 @@ std::string cue_file_path(const std::string& sheet, const std::string& name) {
   return folder + name;
 }
 
-bool open_disc_image(const std::string& path, DiscImage& image, std::string& error) {
+namespace {
+
+// The image's own reading, its failures not yet naming it.
+Result<void> open_image(const std::string& path, DiscImage& image) {
   close_disc_image(image);
   image = DiscImage{};
   image.path = path;
@@ -101,24 +104,25 @@ bool open_disc_image(const std::string& path, DiscImage& image, std::string& err
   InputFile first;
   InputFileError why;
   if (!open_input_file(path, first, &why)) {
-    error = reason_cannot_open(why.reason);
-    return false;
+    return Error{ErrorCode::ImageCannotOpen, {}, {.reason = why.reason}};
   }
   if (looks_like_cue_sheet(read_head(first, SNIFF_SIZE))) {
-    const bool opened = open_cue_data(image, first, *state, error);
+    Result<void> opened = open_cue_data(image, first, *state);
     close_input_file(first);
-    if (!opened) return false;
+    if (!opened) return opened;
     state->bytes = file_source(state->file);
   } else {
     state->file = first;
     state->bytes = file_source(state->file);
-    if (!detect_bare_track(state->bytes, image.track, error)) return false;
+    if (Result<void> detected = detect_bare_track(state->bytes, image.track); !detected) {
+      return detected;
+    }
   }
 
   state->reader = TrackReader{state->bytes, image.track};
   state->track = track_source(state->reader);
   VolumeScan scan;
-  if (!scan_volume(state->track, scan, error)) return false;
+  if (Result<void> scanned = scan_volume(state->track, scan); !scanned) return scanned;
   image.folder = std::move(scan.folder);
   image.files = std::move(scan.files);
   for (const DiscFile& file : image.files) {
@@ -126,7 +130,15 @@ bool open_disc_image(const std::string& path, DiscImage& image, std::string& err
         {&state->track, file.extent_sector * static_cast<std::int64_t>(SECTOR_SIZE), file.size});
   }
   image.state = std::move(state);
-  return true;
+  return {};
+}
+
+}  // namespace
+
+Result<void> open_disc_image(const std::string& path, DiscImage& image) {
+  Result<void> opened = open_image(path, image);
+  if (!opened) opened.error().subject = path;
+  return opened;
 }
 
 const DiscFile* find_disc_file(const DiscImage& image, std::string_view name) {

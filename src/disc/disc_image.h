@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/byte_source.h"
+#include "base/result.h"
 #include "disc/iso9660.h"
 #include "disc/track.h"
 
@@ -34,9 +35,10 @@ struct DiscImage {
   std::unique_ptr<DiscImageState, DiscImageStateDeleter> state;  // the open data file
 };
 
-// Opens the image at `path` and reads its file system. On failure returns false with one
-// English sentence in `error` saying why, and leaves `image` closed.
-[[nodiscard]] bool open_disc_image(const std::string& path, DiscImage& image, std::string& error);
+// Opens the image at `path` and reads its file system. On failure leaves `image` closed and
+// fails with one of the codes of an image that can't be read (ImageCannotOpen to FilePastEnd),
+// `path` its subject.
+[[nodiscard]] Result<void> open_disc_image(const std::string& path, DiscImage& image);
 
 // The found file whose name equals `name` in any ASCII letter case ("bgcg.pak"), or nullptr.
 [[nodiscard]] const DiscFile* find_disc_file(const DiscImage& image, std::string_view name);

@@ -10,7 +10,6 @@
 #include "disc/cue_rewrite.h"
 #include "disc/cue_sheet.h"
 #include "disc/raw_sector.h"
-#include "disc/write_reasons.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/input_file.h"
@@ -45,31 +44,27 @@ struct Plan {
   std::map<std::int64_t, std::vector<SizeEdit>> size_edits;  // by directory sector
 };
 
-bool make_plan(const DiscImage& image, const std::vector<FileReplacement>& replacements, Plan& plan,
-               std::string& error) {
+Result<void> make_plan(const DiscImage& image, const std::vector<FileReplacement>& replacements,
+                       Plan& plan) {
   std::vector<bool> seen(image.files.size(), false);
   for (const FileReplacement& r : replacements) {
     const auto own = std::find_if(image.files.begin(), image.files.end(),
                                   [&](const DiscFile& f) { return &f == r.file; });
     if (own == image.files.end()) {
-      error = reason_not_an_image_file();
-      return false;
+      return Error{ErrorCode::NotAnImageFile};
     }
     const auto index = static_cast<std::size_t>(own - image.files.begin());
     if (seen[index]) {
-      error = reason_file_replaced_twice(own->name);
-      return false;
+      return Error{ErrorCode::FileReplacedTwice, {}, {.name = own->name}};
     }
     seen[index] = true;
     const auto new_size = static_cast<std::int64_t>(r.bytes.size());
     const std::int64_t missing = sectors_for(new_size) - sectors_for(own->size);
     if (missing > 0) {
-      error = reason_file_outgrew_extent(own->name, missing);
-      return false;
+      return Error{ErrorCode::FileOutgrewExtent, {}, {.sectors = missing, .name = own->name}};
     }
     if (own->directory_record_offset + RECORD_SIZE_FIELD + 8 > SECTOR_BYTES) {
-      error = reason_record_cannot_take_size(own->name);
-      return false;
+      return Error{ErrorCode::RecordCannotTakeSize, {}, {.name = own->name}};
     }
     plan.files.push_back({own->extent_sector, sectors_for(new_size), &r.bytes});
     if (new_size != own->size) {
@@ -79,7 +74,7 @@ bool make_plan(const DiscImage& image, const std::vector<FileReplacement>& repla
   }
   std::sort(plan.files.begin(), plan.files.end(),
             [](const FilePatch& a, const FilePatch& b) { return a.first_sector < b.first_sector; });
-  return true;
+  return {};
 }
 
 // How a message names an extent of the volume: a file of the folder holding 1ST.BIN by its
@@ -94,20 +89,35 @@ std::string extent_name(const DiscImage& image, const VolumeExtent& extent) {
   return extent.path;
 }
 
+ErrorCode shares_sectors_code(ExtentKind kind) {
+  switch (kind) {
+    case ExtentKind::File:
+      return ErrorCode::SharesSectorsWithFile;
+    case ExtentKind::Folder:
+      return ErrorCode::SharesSectorsWithFolder;
+    case ExtentKind::Descriptors:
+      return ErrorCode::SharesSectorsWithDescriptors;
+    case ExtentKind::PathTable:
+      break;
+  }
+  return ErrorCode::SharesSectorsWithPathTable;
+}
+
 // Refuses to write over sectors that any other part of the volume uses too: a replaced file
 // whose extent is shared (a crafted or damaged directory record) would overwrite the other's
 // bytes, or the other's edit would overwrite its own.
-bool check_files_apart(const DiscImage& image, const std::vector<FileReplacement>& replacements,
-                       const InputFile& source, std::string& error) {
-  if (replacements.empty()) return true;
+Result<void> check_files_apart(const DiscImage& image,
+                               const std::vector<FileReplacement>& replacements,
+                               const InputFile& source) {
+  if (replacements.empty()) return {};
   const ByteSource bytes = file_source(source);
   const TrackReader reader{bytes, image.track};
   const ByteSource track = track_source(reader);
   std::vector<VolumeExtent> extents;
-  std::string why;
-  if (!list_volume_extents(track, extents, why)) {
-    error = reason_volume_unlisted(why);
-    return false;
+  if (Result<void> listed = list_volume_extents(track, extents); !listed) {
+    ErrorDetail detail = std::move(listed.error().detail);
+    detail.cause = listed.error().code;
+    return Error{ErrorCode::VolumeUnlisted, {}, std::move(detail)};
   }
   for (const DiscFile& file : image.files) {
     if (std::none_of(replacements.begin(), replacements.end(),
@@ -123,13 +133,16 @@ bool check_files_apart(const DiscImage& image, const std::vector<FileReplacement
       const std::int64_t first = std::max(file.extent_sector, other.first_sector);
       const std::int64_t last = std::min(end, other.first_sector + other.sector_count) - 1;
       if (first <= last) {
-        error =
-            reason_shares_sectors(file.name, other.kind, extent_name(image, other), first, last);
-        return false;
+        return Error{shares_sectors_code(other.kind),
+                     {},
+                     {.sector = first,
+                      .last_sector = last,
+                      .name = file.name,
+                      .other = extent_name(image, other)}};
       }
     }
   }
-  return true;
+  return {};
 }
 
 // The output, written through a buffer of COPY_BLOCK bytes.
@@ -266,13 +279,12 @@ std::string name_from_sheet(const std::string& sheet_path, const std::string& da
 }
 
 // The copy of the image's cue sheet for the new data file.
-bool new_cue_text(const DiscImage& image, const std::string& new_image_path,
-                  const std::string& new_cue_path, std::string& text, std::string& error) {
+Result<void> new_cue_text(const DiscImage& image, const std::string& new_image_path,
+                          const std::string& new_cue_path, std::string& text) {
   InputFile sheet;
   InputFileError why;
   if (!open_input_file(image.path, sheet, &why)) {
-    error = reason_source_unreadable(image.path, why.reason);
-    return false;
+    return Error{ErrorCode::SourceUnreadable, {}, {.name = image.path, .reason = why.reason}};
   }
   std::string old(static_cast<std::size_t>(std::min<std::int64_t>(sheet.size, MAX_CUE_SHEET_SIZE)),
                   '\0');
@@ -280,9 +292,8 @@ bool new_cue_text(const DiscImage& image, const std::string& new_image_path,
       read_input_file_at(sheet, 0, reinterpret_cast<std::uint8_t*>(old.data()), old.size());
   close_input_file(sheet);
   CueDataTrack track;
-  if (got != old.size() || !parse_cue_sheet(old, track, error)) {
-    error = reason_source_changed(image.path);
-    return false;
+  if (got != old.size() || !parse_cue_sheet(old, track)) {
+    return Error{ErrorCode::SourceChanged, {}, {.name = image.path}};
   }
   // The other files the sheet names (audio tracks) stay where they are: named anew as the new
   // sheet reaches them, unless it lies in the old one's folder or the name is absolute.
@@ -296,106 +307,107 @@ bool new_cue_text(const DiscImage& image, const std::string& new_image_path,
   };
   if (!rewrite_cue_file_names(old, track.file_name, name_from_sheet(new_cue_path, new_image_path),
                               other_name, text)) {
-    error = reason_cue_names_no_data_file(track.file_name);
-    return false;
+    return Error{ErrorCode::CueNamesNoDataFile, {}, {.name = track.file_name}};
   }
-  return true;
+  return {};
 }
 
-bool check_targets(const DiscImage& image, const std::string& new_image_path,
-                   const std::string& new_cue_path, std::string& error) {
+Result<void> check_targets(const DiscImage& image, const std::string& new_image_path,
+                           const std::string& new_cue_path) {
   std::vector<std::string> targets{new_image_path};
   if (image.from_cue_sheet) {
     if (new_cue_path == new_image_path || same_file(new_cue_path, new_image_path)) {
-      error = reason_same_new_paths();
-      return false;
+      return Error{ErrorCode::SameNewPaths};
     }
     targets.push_back(new_cue_path);
   }
   for (const std::string& target : targets) {
     for (const std::string& source : {image.path, image.data_path}) {
       if (target == source || same_file(target, source)) {
-        error = reason_would_overwrite_source(target);
-        return false;
+        return Error{ErrorCode::WouldOverwriteSource, {}, {.name = target}};
       }
     }
   }
-  return true;
+  return {};
 }
 
-bool write_cue(const std::string& text, const std::string& path, OutputFile& file,
-               std::string& error) {
+Result<void> write_cue(const std::string& text, const std::string& path, OutputFile& file) {
   if (!create_temporary_file(path, file)) {
-    error = reason_cannot_create(path);
-    return false;
+    return Error{ErrorCode::ImageNotCreated, {}, {.name = path}};
   }
   if (!write_output_file(file, text.data(), text.size())) {
     discard_output_file(file);
-    error = reason_cannot_write(path);
-    return false;
+    return Error{ErrorCode::ImageNotWritten, {}, {.name = path}};
   }
-  return true;
+  return {};
 }
 
-}  // namespace
-
-bool stage_patched_image(const DiscImage& image, const std::vector<FileReplacement>& files,
+// Everything up to the commit, its failures not yet naming the new image.
+Result<void> stage_image(const DiscImage& image, const std::vector<FileReplacement>& files,
                          const std::string& new_image_path, const std::string& new_cue_path,
-                         StagedImage& staged, std::string& error) {
+                         StagedImage& staged) {
   Plan plan;
-  if (!make_plan(image, files, plan, error) ||
-      !check_targets(image, new_image_path, new_cue_path, error)) {
-    return false;
+  if (Result<void> planned = make_plan(image, files, plan); !planned) return planned;
+  if (Result<void> checked = check_targets(image, new_image_path, new_cue_path); !checked) {
+    return checked;
   }
   std::string cue_text;
-  if (image.from_cue_sheet && !new_cue_text(image, new_image_path, new_cue_path, cue_text, error)) {
-    return false;
+  if (image.from_cue_sheet) {
+    Result<void> made = new_cue_text(image, new_image_path, new_cue_path, cue_text);
+    if (!made) return made;
   }
 
   InputFile source;
   InputFileError why;
   if (!open_input_file(image.data_path, source, &why)) {
-    error = reason_source_unreadable(image.data_path, why.reason);
-    return false;
+    return Error{ErrorCode::SourceUnreadable, {}, {.name = image.data_path, .reason = why.reason}};
   }
   const TrackLayout& track = image.track;
   if (track.first_byte + track.sector_count * track.sector_size > source.size) {
     close_input_file(source);
-    error = reason_source_changed(image.data_path);
-    return false;
+    return Error{ErrorCode::SourceChanged, {}, {.name = image.data_path}};
   }
-  if (!check_files_apart(image, files, source, error)) {
+  if (Result<void> apart = check_files_apart(image, files, source); !apart) {
     close_input_file(source);
-    return false;
+    return apart;
   }
 
   BufferedOutput out;
   if (!create_temporary_file(new_image_path, out.file)) {
     close_input_file(source);
-    error = reason_cannot_create(new_image_path);
-    return false;
+    return Error{ErrorCode::ImageNotCreated, {}, {.name = new_image_path}};
   }
   out.buffer.resize(COPY_BLOCK);
   const bool read = write_data(track, plan, source, out);
   close_input_file(source);
   if (!read || !out.ok) {
     discard_output_file(out.file);
-    error = read ? reason_cannot_write(new_image_path) : reason_source_read_failed(image.data_path);
-    return false;
+    if (!read) return Error{ErrorCode::SourceReadFailed, {}, {.name = image.data_path}};
+    return Error{ErrorCode::ImageNotWritten, {}, {.name = new_image_path}};
   }
 
   staged.files[0] = out.file;
   staged.paths[0] = new_image_path;
   staged.count = 1;
   if (image.from_cue_sheet) {
-    if (!write_cue(cue_text, new_cue_path, staged.files[1], error)) {
+    if (Result<void> written = write_cue(cue_text, new_cue_path, staged.files[1]); !written) {
       discard_staged_image(staged);
-      return false;
+      return written;
     }
     staged.paths[1] = new_cue_path;
     staged.count = 2;
   }
-  return true;
+  return {};
+}
+
+}  // namespace
+
+Result<void> stage_patched_image(const DiscImage& image, const std::vector<FileReplacement>& files,
+                                 const std::string& new_image_path, const std::string& new_cue_path,
+                                 StagedImage& staged) {
+  Result<void> done = stage_image(image, files, new_image_path, new_cue_path, staged);
+  if (!done) done.error().subject = new_image_path;
+  return done;
 }
 
 std::vector<SetFile> staged_image_set(StagedImage& staged) {
@@ -409,20 +421,20 @@ void discard_staged_image(StagedImage& staged) {
   staged.count = 0;
 }
 
-bool write_patched_image(const DiscImage& image, const std::vector<FileReplacement>& files,
-                         const std::string& new_image_path, const std::string& new_cue_path,
-                         std::string& error) {
+Result<void> write_patched_image(const DiscImage& image, const std::vector<FileReplacement>& files,
+                                 const std::string& new_image_path,
+                                 const std::string& new_cue_path) {
   StagedImage staged;
-  if (!stage_patched_image(image, files, new_image_path, new_cue_path, staged, error)) {
-    return false;
+  if (Result<void> done = stage_patched_image(image, files, new_image_path, new_cue_path, staged);
+      !done) {
+    return done;
   }
   // The image and its sheet take their names as one: an earlier pair stays whole otherwise.
   const std::vector<SetFile> set = staged_image_set(staged);
   std::size_t failed = 0;
   std::string system_reason;
   if (commit_file_set(set, failed, system_reason) != CommitResult::Committed) {
-    error = reason_cannot_write(set[failed].final_path);
-    return false;
+    return Error{ErrorCode::ImageNotWritten, new_image_path, {.name = set[failed].final_path}};
   }
-  return true;
+  return {};
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "disc/disc_image.h"
 #include "platform/file_set.h"
 #include "platform/output_file.h"
@@ -27,12 +28,13 @@ struct FileReplacement {
 // Every file is written under a temporary name beside its final one and renamed only when
 // whole. On failure (a file that outgrew its extent, a replaced file that shares a sector
 // with any other file, folder or record of the volume, a target that is the image being read,
-// a read or write error) returns false with one English sentence in `error` and leaves nothing
-// behind. The image need not be open: its data file is opened anew.
-[[nodiscard]] bool write_patched_image(const DiscImage& image,
-                                       const std::vector<FileReplacement>& files,
-                                       const std::string& new_image_path,
-                                       const std::string& new_cue_path, std::string& error);
+// a read or write error) leaves nothing behind and fails with one of the codes of an image that
+// can't be written (FileOutgrewExtent to CueNamesNoDataFile), `new_image_path` its subject. The
+// image need not be open: its data file is opened anew.
+[[nodiscard]] Result<void> write_patched_image(const DiscImage& image,
+                                               const std::vector<FileReplacement>& files,
+                                               const std::string& new_image_path,
+                                               const std::string& new_cue_path);
 
 // The new image and its cue sheet, each written whole under a temporary name beside its final
 // one and not yet committed, for a caller that commits them in one set with files of its own.
@@ -43,12 +45,12 @@ struct StagedImage {
 };
 
 // write_patched_image up to the commit: on success `staged` holds the files to commit (or to
-// discard); on failure nothing is left.
-[[nodiscard]] bool stage_patched_image(const DiscImage& image,
-                                       const std::vector<FileReplacement>& files,
-                                       const std::string& new_image_path,
-                                       const std::string& new_cue_path, StagedImage& staged,
-                                       std::string& error);
+// discard); on failure nothing is left, and it fails as write_patched_image does.
+[[nodiscard]] Result<void> stage_patched_image(const DiscImage& image,
+                                               const std::vector<FileReplacement>& files,
+                                               const std::string& new_image_path,
+                                               const std::string& new_cue_path,
+                                               StagedImage& staged);
 
 // The staged files as a set to commit (platform/file_set.h); `staged` must outlive it.
 [[nodiscard]] std::vector<SetFile> staged_image_set(StagedImage& staged);

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <deque>
+#include <optional>
 #include <set>
 
 #include "base/catalogue.h"
 #include "base/sector.h"
-#include "disc/reasons.h"
 #include "platform/ascii.h"
 
 namespace {
@@ -97,14 +97,13 @@ struct Folder {
 
 // Reads every record of `folder` into `records`, checking each one's length against its
 // sector. Damage ends the walk.
-bool read_folder(const ByteSource& track, const Folder& folder, std::vector<Record>& records,
-                 std::int64_t& entries, std::string& error) {
+Result<void> read_folder(const ByteSource& track, const Folder& folder,
+                         std::vector<Record>& records, std::int64_t& entries) {
   Sector bytes;
   for (std::int64_t i = 0; i < sectors_of(folder.size); ++i) {
     const std::int64_t sector = folder.extent + i;
     if (!read_sector(track, sector, bytes)) {
-      error = reason_unreadable_sector(sector);
-      return false;
+      return Error{ErrorCode::SectorUnreadable, {}, {.sector = sector}};
     }
     const std::size_t end = static_cast<std::size_t>(std::min(SECTOR, folder.size - i * SECTOR));
     std::size_t at = 0;
@@ -112,41 +111,35 @@ bool read_folder(const ByteSource& track, const Folder& folder, std::vector<Reco
       const std::size_t length = bytes[at];
       if (length == 0) break;  // the rest of the sector is padding
       if (at + length > bytes.size()) {
-        error = reason_record_past_sector(sector);
-        return false;
+        return Error{ErrorCode::RecordPastSector, {}, {.sector = sector}};
       }
       if (length < RECORD_MIN || RECORD_MIN + bytes[at + NAME_LENGTH] > length) {
-        error = reason_record_too_short(sector);
-        return false;
+        return Error{ErrorCode::RecordTooShort, {}, {.sector = sector}};
       }
       if (++entries > MAX_DIRECTORY_ENTRIES) {
-        error = reason_too_many_entries(MAX_DIRECTORY_ENTRIES);
-        return false;
+        return Error{ErrorCode::TooManyEntries, {}, {.limit = MAX_DIRECTORY_ENTRIES}};
       }
       records.push_back(decode_record(bytes.data() + at, sector, at));
       at += length;
     }
   }
-  return true;
+  return {};
 }
 
-bool find_primary_descriptor(const ByteSource& track, Sector& descriptor, std::string& error) {
+Result<void> find_primary_descriptor(const ByteSource& track, Sector& descriptor) {
   if (track.size < (FIRST_DESCRIPTOR + 1) * SECTOR) {
-    error = reason_ends_before_volume();
-    return false;
+    return Error{ErrorCode::EndsBeforeVolume};
   }
   for (int i = 0; i < MAX_DESCRIPTORS; ++i) {
     const std::int64_t sector = FIRST_DESCRIPTOR + i;
     if (!read_sector(track, sector, descriptor) ||
         std::string_view(reinterpret_cast<const char*>(descriptor.data() + 1), 5) != "CD001") {
-      error = i == 0 ? reason_no_volume() : reason_no_primary_descriptor();
-      return false;
+      return i == 0 ? Error{ErrorCode::NoVolume} : Error{ErrorCode::NoPrimaryDescriptor};
     }
-    if (descriptor[0] == PRIMARY_DESCRIPTOR) return true;
+    if (descriptor[0] == PRIMARY_DESCRIPTOR) return {};
     if (descriptor[0] == SET_TERMINATOR) break;
   }
-  error = reason_no_primary_descriptor();
-  return false;
+  return Error{ErrorCode::NoPrimaryDescriptor};
 }
 
 bool is_wanted(std::string_view comparable) {
@@ -171,8 +164,8 @@ std::size_t rank_of(std::string_view comparable) {
 
 // Takes the wanted files of the folder that holds 1ST.BIN, checking that each lies whole in
 // the track and in one plain extent.
-bool take_files(const ByteSource& track, const Folder& folder, const std::vector<Record>& records,
-                VolumeScan& scan, std::string& error) {
+Result<void> take_files(const ByteSource& track, const Folder& folder,
+                        const std::vector<Record>& records, VolumeScan& scan) {
   std::vector<std::pair<std::size_t, DiscFile>> found;
   std::set<std::string> seen;
   for (const Record& record : records) {
@@ -182,12 +175,10 @@ bool take_files(const ByteSource& track, const Folder& folder, const std::vector
     DiscFile file{record.name.substr(0, record.name.find(';')), record.extent, record.size,
                   record.record_sector, record.record_offset};
     if ((record.flags & FLAG_MORE_EXTENTS) != 0 || record.interleaved) {
-      error = reason_file_not_plain(file.name);
-      return false;
+      return Error{ErrorCode::FileNotPlain, {}, {.name = file.name}};
     }
     if (!inside(track, record.extent, record.size)) {
-      error = reason_file_past_end(file.name, record.extent);
-      return false;
+      return Error{ErrorCode::FilePastEnd, {}, {.sector = record.extent, .name = file.name}};
     }
     found.emplace_back(rank_of(comparable), std::move(file));
   }
@@ -196,7 +187,7 @@ bool take_files(const ByteSource& track, const Folder& folder, const std::vector
   scan.folder = folder.path.empty() ? "/" : folder.path;
   scan.files.clear();
   for (auto& [rank, file] : found) scan.files.push_back(std::move(file));
-  return true;
+  return {};
 }
 
 // The descriptor set, from sector 16 to its terminator, and the path tables the primary
@@ -223,11 +214,10 @@ void list_volume_records(const ByteSource& track, const Sector& primary,
 
 }  // namespace
 
-bool list_volume_extents(const ByteSource& track, std::vector<VolumeExtent>& extents,
-                         std::string& error) {
+Result<void> list_volume_extents(const ByteSource& track, std::vector<VolumeExtent>& extents) {
   extents.clear();
   Sector descriptor;
-  if (!find_primary_descriptor(track, descriptor, error)) return false;
+  if (Result<void> found = find_primary_descriptor(track, descriptor); !found) return found;
   list_volume_records(track, descriptor, extents);
   const Record root = decode_record(descriptor.data() + ROOT_RECORD, 0, 0);
   extents.push_back({ExtentKind::Folder, "/", root.extent, sectors_of(root.size)});
@@ -240,7 +230,7 @@ bool list_volume_extents(const ByteSource& track, std::vector<VolumeExtent>& ext
     const Folder folder = std::move(queue.front());
     queue.pop_front();
     records.clear();
-    if (!read_folder(track, folder, records, entries, error)) return false;
+    if (Result<void> read = read_folder(track, folder, records, entries); !read) return read;
     for (const Record& record : records) {
       if (record.name == "." || record.name == "..") continue;
       const std::string path = folder.path + "/" + record.name.substr(0, record.name.find(';'));
@@ -256,7 +246,7 @@ bool list_volume_extents(const ByteSource& track, std::vector<VolumeExtent>& ext
       }
     }
   }
-  return true;
+  return {};
 }
 
 std::string comparable_name(std::string_view recorded) {
@@ -265,19 +255,17 @@ std::string comparable_name(std::string_view recorded) {
   return ascii_upper(name);
 }
 
-bool scan_volume(const ByteSource& track, VolumeScan& scan, std::string& error) {
+Result<void> scan_volume(const ByteSource& track, VolumeScan& scan) {
   Sector descriptor;
-  if (!find_primary_descriptor(track, descriptor, error)) return false;
+  if (Result<void> found = find_primary_descriptor(track, descriptor); !found) return found;
   const std::uint32_t block_size = std::uint32_t{descriptor[BLOCK_SIZE_FIELD]} |
                                    std::uint32_t{descriptor[BLOCK_SIZE_FIELD + 1]} << 8;
   if (block_size != SECTOR) {
-    error = reason_block_size(block_size);
-    return false;
+    return Error{ErrorCode::BlockSizeNot2048, {}, {.bytes = std::int64_t{block_size}}};
   }
   const Record root = decode_record(descriptor.data() + ROOT_RECORD, 0, 0);
   if (!inside(track, root.extent, root.size)) {
-    error = reason_root_past_end();
-    return false;
+    return Error{ErrorCode::RootPastEnd};
   }
 
   // Breadth first, so that the shallowest folder holding 1ST.BIN wins. A folder that can't be
@@ -287,40 +275,36 @@ bool scan_volume(const ByteSource& track, VolumeScan& scan, std::string& error) 
   std::set<std::int64_t> visited{root.extent};
   std::int64_t entries = 0;
   std::vector<Record> records;
-  std::string passed_over;
+  std::optional<Error> passed_over;
   while (!queue.empty()) {
     const Folder folder = std::move(queue.front());
     queue.pop_front();
     records.clear();
-    if (!read_folder(track, folder, records, entries, error)) return false;
+    if (Result<void> read = read_folder(track, folder, records, entries); !read) return read;
     for (const Record& record : records) {
       if ((record.flags & FLAG_DIRECTORY) == 0 && comparable_name(record.name) == INDEX_FILE_NAME) {
-        return take_files(track, folder, records, scan, error);
+        return take_files(track, folder, records, scan);
       }
     }
     for (const Record& record : records) {
       if ((record.flags & FLAG_DIRECTORY) == 0 || record.name == "." || record.name == "..") {
         continue;
       }
-      std::string problem;
+      std::optional<Error> problem;
       if (!visited.insert(record.extent).second) {
-        problem = reason_folder_loop(record.extent);
+        problem = Error{ErrorCode::FolderLoop, {}, {.sector = record.extent}};
       } else if (folder.depth + 1 > MAX_FOLDER_DEPTH) {
-        problem = reason_too_deep(MAX_FOLDER_DEPTH);
+        problem = Error{ErrorCode::FoldersTooDeep, {}, {.limit = MAX_FOLDER_DEPTH}};
       } else if (!inside(track, record.extent, record.size)) {
-        problem = reason_folder_past_end(record.extent);
+        problem = Error{ErrorCode::FolderPastEnd, {}, {.sector = record.extent}};
       } else {
         queue.push_back({record.extent, record.size,
                          folder.path + "/" + record.name.substr(0, record.name.find(';')),
                          folder.depth + 1});
       }
-      if (passed_over.empty()) passed_over = std::move(problem);
+      if (!passed_over) passed_over = std::move(problem);
     }
   }
-  if (!passed_over.empty()) {
-    error = std::move(passed_over);
-    return false;
-  }
-  error = reason_no_index();
-  return false;
+  if (passed_over) return std::move(*passed_over);
+  return Error{ErrorCode::NoIndexInImage};
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/byte_source.h"
+#include "base/result.h"
 
 // One file as its directory record describes it. Sectors count 2,048-byte logical blocks from
 // the start of the track.
@@ -34,8 +35,9 @@ inline constexpr std::int64_t MAX_DIRECTORY_ENTRIES = 200000;
 // walk from the root, folders of one level in the order of their records. A folder that would
 // close a loop, lie deeper than MAX_FOLDER_DEPTH or past the end of the track is not entered;
 // when no folder holds 1ST.BIN, the first such folder is the reason. Damage inside a folder
-// that is read ends the walk. On failure returns false with the reason in `error`.
-[[nodiscard]] bool scan_volume(const ByteSource& track, VolumeScan& scan, std::string& error);
+// that is read ends the walk. Fails with one of the file-system codes (EndsBeforeVolume to
+// FilePastEnd).
+[[nodiscard]] Result<void> scan_volume(const ByteSource& track, VolumeScan& scan);
 
 // A run of sectors the volume puts to one use: a file's or a folder's extent, the volume
 // descriptor set, or a path table.
@@ -53,10 +55,10 @@ struct VolumeExtent {
 // Every run of sectors the volume of `track` uses: the descriptor set, the path tables, every
 // folder reached from the root and every file they hold. Folders are walked as scan_volume
 // walks them, but all of them: one that would close a loop or lie too deep is listed, not
-// entered. Damage in any folder's records is a failure, with the reason in `error`: a volume
-// that can't be listed whole can't be said to keep its files apart.
-[[nodiscard]] bool list_volume_extents(const ByteSource& track, std::vector<VolumeExtent>& extents,
-                                       std::string& error);
+// entered. Damage in any folder's records is a failure, with the code scan_volume would give:
+// a volume that can't be listed whole can't be said to keep its files apart.
+[[nodiscard]] Result<void> list_volume_extents(const ByteSource& track,
+                                               std::vector<VolumeExtent>& extents);
 
 // A recorded name as compared: without its ";version", without a "." left at its end, and
 // upper-cased in ASCII ("bgcg.pak;1" and "BGCG.PAK" give "BGCG.PAK", "README.;1" "README").

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "disc/raw_sector.h"
-#include "disc/reasons.h"
 
 namespace {
 
@@ -80,7 +79,7 @@ bool has_volume_descriptor(const ByteSource& image, const TrackLayout& layout) {
          std::string_view(reinterpret_cast<const char*>(head.data() + 1), 5) == "CD001";
 }
 
-bool detect_bare_track(const ByteSource& image, TrackLayout& layout, std::string& error) {
+Result<void> detect_bare_track(const ByteSource& image, TrackLayout& layout) {
   // The system area of an ISO (sectors 0 to 15) may hold anything, the sync pattern too: where
   // the raw reading finds no volume and the cooked one does, the image is cooked.
   const TrackLayout cooked = track_layout(TrackMode::Mode1Cooked, 0, image.size);
@@ -101,14 +100,15 @@ bool detect_bare_track(const ByteSource& image, TrackLayout& layout, std::string
     } else if (cooked_volume) {
       break;
     } else {
-      error = mode == 2 ? reason_form2_sector(sector) : reason_unknown_sector_mode(sector, mode);
-      return false;
+      return mode == 2
+                 ? Error{ErrorCode::Form2Sector, {}, {.sector = sector}}
+                 : Error{ErrorCode::UnknownSectorMode, {}, {.sector = sector, .mode_byte = mode}};
     }
     if (cooked_volume && !has_volume_descriptor(image, layout)) break;
-    return true;
+    return {};
   }
   layout = cooked;
-  return true;
+  return {};
 }
 
 ByteSource track_source(const TrackReader& reader) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/byte_source.h"
+#include "base/result.h"
 #include "base/sector.h"
 
 enum class TrackMode : std::uint8_t {
@@ -32,9 +33,8 @@ struct TrackLayout {
                                        std::int64_t end_byte);
 
 // Recognises a bare image from its bytes: raw sectors by the sync pattern at the start of
-// sector 0 or 16, else cooked sectors. On failure returns false with the reason in `error`.
-[[nodiscard]] bool detect_bare_track(const ByteSource& image, TrackLayout& layout,
-                                     std::string& error);
+// sector 0 or 16, else cooked sectors. Fails with Form2Sector or UnknownSectorMode.
+[[nodiscard]] Result<void> detect_bare_track(const ByteSource& image, TrackLayout& layout);
 
 // The user data of the track in `image`, sector after sector: byte n is user-data byte n % 2048
 // of sector n / 2048. Both `image` and `layout` must stay where they are while it is used.

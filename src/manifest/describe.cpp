@@ -6,6 +6,7 @@
 
 #include "base/big_endian.h"
 #include "output/naming.h"
+#include "texts/error_texts.h"
 
 RecordSize record_size(const std::uint8_t* record, std::size_t size) {
   if (size < 4) return {};
@@ -42,7 +43,7 @@ ManifestPicture describe_picture(const FoundPicture& picture, NameBook& names) {
 }
 
 ManifestSkippedUnit describe_skipped_unit(const SkippedUnit& unit) {
-  return {std::string(unit.label), unit.unit, std::string(unit.reason)};
+  return {std::string(unit.label), unit.unit, std::string(skip_reason(unit.reason))};
 }
 
 void measure_archive(const ByteSource& archive, std::uint8_t* buffer, std::size_t buffer_size,

@@ -11,15 +11,15 @@ namespace {
 constexpr std::size_t FILE_BUFFER_SIZE = 64 * 1024;
 
 // Built only when it happens: copying the path on every picture would allocate.
-Failure cannot_create(BitmapKind kind, const std::string& path) {
-  return {kind == BitmapKind::TrueColour ? MessageId::TrueColourCreateFailed
-                                         : MessageId::PaletteCreateFailed,
+Error cannot_create(BitmapKind kind, const std::string& path) {
+  return {kind == BitmapKind::TrueColour ? ErrorCode::TrueColourNotCreated
+                                         : ErrorCode::BitmapNotCreated,
           path};
 }
 
 }  // namespace
 
-MaybeFailure write_bitmap_file(RunState& state, std::string_view prefix, std::int32_t number) {
+Result<void> write_bitmap_file(RunState& state, std::string_view prefix, std::int32_t number) {
   // Kept from call to call: once it has grown to the run's longest path, naming a picture
   // allocates nothing.
   static std::string path;
@@ -37,15 +37,15 @@ MaybeFailure write_bitmap_file(RunState& state, std::string_view prefix, std::in
   // final name stays.
   if (sink.failed || !flush_buffered_file(target)) {
     discard_output_file(file);
-    return Failure{MessageId::WriteFailed, path};
+    return Error{ErrorCode::WriteFailed, path};
   }
   switch (commit_output_file(file, path)) {
     case CommitResult::Committed:
-      return std::nullopt;
+      return {};
     case CommitResult::NotReplaceable:
       return cannot_create(kind, path);  // as when the bitmap couldn't be opened under its name
     case CommitResult::Failed:
       break;
   }
-  return Failure{MessageId::WriteFailed, path};
+  return Error{ErrorCode::WriteFailed, path};
 }

@@ -12,14 +12,14 @@ WalkConsumer remembering(WalkedArchive& walked) {
   WalkConsumer consumer;
   consumer.context = &walked;
   consumer.unit_begins = [](void*, std::int32_t) {};
-  consumer.picture = [](void* context, const FoundPicture& p) -> MaybeFailure {
+  consumer.picture = [](void* context, const FoundPicture& p) {
     static_cast<WalkedArchive*>(context)->pictures.push_back(
         {picture_stem(p.prefix, p.number), p.unit, p.item, p.offset, p.size});
-    return std::nullopt;
+    return WalkStep::Continue;
   };
   consumer.skipped = [](void* context, const SkippedUnit& unit) {
     static_cast<WalkedArchive*>(context)->skips.push_back(
-        {std::string(unit.label), std::string(unit.reason), unit.unit});
+        {std::string(unit.label), unit.reason, unit.unit});
   };
   return consumer;
 }
@@ -33,9 +33,9 @@ WalkedArchive walk_source(const CatalogueRow& row, const IndexBlock& index,
   const WalkBufferSpace buffers;
   if (!buffers.complete()) throw std::bad_alloc();
   WalkedArchive walked;
-  // The consumer never fails, so neither does the walk.
-  (void)walk_archive({row, index, archive, {buffers.chunk.get(), buffers.item.get()}, false},
-                     remembering(walked), &walked.layout);
+  // The consumer never stops the walk.
+  walk_archive({row, index, archive, {buffers.chunk.get(), buffers.item.get()}, false},
+               remembering(walked), &walked.layout);
   return walked;
 }
 

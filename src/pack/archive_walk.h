@@ -23,7 +23,7 @@ struct WalkedPicture {
 
 struct WalkedSkip {
   std::string label;
-  std::string reason;
+  ErrorCode reason;
   std::int32_t unit = 0;
 };
 

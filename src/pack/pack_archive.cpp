@@ -21,43 +21,39 @@ constexpr std::size_t MAX_COLOURS = 256;
 
 }  // namespace
 
-ExaminedEdit examine_edit(const PictureEdit& edit, const ByteSource& original,
-                          const WalkedArchive& walked, const PackOptions& options,
-                          RunState& state) {
+Result<ExaminedEdit> examine_edit(const PictureEdit& edit, const ByteSource& original,
+                                  const WalkedArchive& walked, const PackOptions& options,
+                                  RunState& state) {
   ExaminedEdit out;
   const WalkedPicture& found = walked.pictures[edit.picture];
   std::vector<std::uint8_t> record;
-  if (!read_record(original, found, record)) {
-    out.failure = PackFailure{PackProblem::NotRead, edit.name, {}};
-    return out;
-  }
+  if (!read_record(original, found, record)) return Error{ErrorCode::RecordNotRead, edit.name};
   Picture before;
   // A picture that doesn't decode was never extracted; the caller passes none.
-  if (decode_to_picture(state, record, before) != DecodeError::None) return out;
+  if (!decode_to_picture(state, record, before)) return out;
   EditedColours colours;
   std::int32_t x = 0;
   std::int32_t y = 0;
   if (!quantise_pixels(edit.pixels, colours, x, y)) {
-    out.failure = PackFailure{PackProblem::NotOpaque, edit.file, {x, y, 0, 0}};
-    return out;
+    return Error{ErrorCode::NotOpaque, edit.file, {.x = x, .y = y}};
   }
   if (shows_same_picture(before, colours)) return out;
   if (!options.allow_resize && (colours.width != before.width || colours.height != before.height)) {
-    out.failure = PackFailure{PackProblem::SizeChanged,
-                              edit.file,
-                              {colours.width, colours.height, before.width, before.height}};
-    return out;
+    return Error{ErrorCode::SizeChanged,
+                 edit.file,
+                 {.width = colours.width,
+                  .height = colours.height,
+                  .original_width = before.width,
+                  .original_height = before.height}};
   }
   if (too_many_pixels(colours)) {
-    out.failure =
-        PackFailure{PackProblem::TooManyPixels, edit.file, {colours.width, colours.height, 0, 0}};
-    return out;
+    return Error{
+        ErrorCode::TooManyPixels, edit.file, {.width = colours.width, .height = colours.height}};
   }
   const std::size_t count = count_colours(colours);
   if (count > MAX_COLOURS) {
-    out.failure = PackFailure{
-        PackProblem::TooManyColours, edit.file, {static_cast<std::int64_t>(count), 0, 0, 0}};
-    return out;
+    return Error{
+        ErrorCode::TooManyColours, edit.file, {.colours = static_cast<std::int64_t>(count)}};
   }
   out.changed = true;
   out.picture.picture = edit.picture;
@@ -67,28 +63,29 @@ ExaminedEdit examine_edit(const PictureEdit& edit, const ByteSource& original,
   out.record.unit = found.unit;
   out.record.item = found.item;
   out.record.name = edit.name;
-  out.failure = reencode(out.picture.edited, record, state, edit.name, out.record.bytes);
+  Result<std::vector<std::uint8_t>> encoded =
+      reencode(out.picture.edited, record, state, edit.name);
+  if (!encoded) return encoded.error();
+  out.record.bytes = std::move(*encoded);
   out.picture.size_after = out.record.bytes.size();
   return out;
 }
 
-PackedArchive rebuild_with(const CatalogueRow& row, const IndexBlock& index,
-                           const ByteSource& original, const WalkedArchive& walked,
-                           std::vector<ExaminedEdit> examined) {
+Result<PackedArchive> rebuild_with(const CatalogueRow& row, const IndexBlock& index,
+                                   const ByteSource& original, const WalkedArchive& walked,
+                                   std::vector<Result<ExaminedEdit>> examined) {
   PackedArchive packed;
   std::vector<NewRecord> records;
-  for (ExaminedEdit& e : examined) {
-    if (e.failure) {
-      packed.failure = std::move(e.failure);
-      return packed;
-    }
-    if (!e.changed) continue;
-    packed.changed.push_back(std::move(e.picture));
-    records.push_back(std::move(e.record));
+  for (Result<ExaminedEdit>& e : examined) {
+    if (!e) return std::move(e.error());
+    if (!e->changed) continue;
+    packed.changed.push_back(std::move(e->picture));
+    records.push_back(std::move(e->record));
   }
   if (records.empty()) return packed;
-  packed.rebuilt = rebuild_archive(row, index, original, walked.layout, records);
-  packed.failure = packed.rebuilt.failure;
+  Result<RebuiltArchive> rebuilt = rebuild_archive(row, index, original, walked.layout, records);
+  if (!rebuilt) return std::move(rebuilt.error());
+  packed.rebuilt = std::move(*rebuilt);
   for (std::size_t i = 0; i < packed.changed.size(); ++i) {
     if (i < packed.rebuilt.placements.size()) {
       packed.changed[i].placement = packed.rebuilt.placements[i];
@@ -97,13 +94,14 @@ PackedArchive rebuild_with(const CatalogueRow& row, const IndexBlock& index,
   return packed;
 }
 
-PackedArchive pack_archive(const CatalogueRow& row, const IndexBlock& index,
-                           const ByteSource& original, const WalkedArchive& walked,
-                           const std::vector<PictureEdit>& edits, const PackOptions& options) {
+Result<PackedArchive> pack_archive(const CatalogueRow& row, const IndexBlock& index,
+                                   const ByteSource& original, const WalkedArchive& walked,
+                                   const std::vector<PictureEdit>& edits,
+                                   const PackOptions& options) {
   const std::size_t jobs = std::max<std::size_t>(1, std::min(options.jobs, edits.size()));
   std::vector<std::unique_ptr<DecodeSpace>> spaces;
   for (std::size_t w = 0; w < jobs; ++w) spaces.push_back(std::make_unique<DecodeSpace>());
-  std::vector<ExaminedEdit> examined(edits.size());
+  std::vector<Result<ExaminedEdit>> examined(edits.size());
   for_each_index(edits.size(), jobs, [&](std::size_t i, std::size_t worker) {
     examined[i] = examine_edit(edits[i], original, walked, options, spaces[worker]->state);
   });

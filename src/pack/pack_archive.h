@@ -9,10 +9,10 @@
 
 #include "base/catalogue.h"
 #include "base/index_block.h"
+#include "base/result.h"
 #include "base/run_state.h"
 #include "codec/encoder.h"
 #include "pack/archive_walk.h"
-#include "pack/pack_failure.h"
 #include "pack/palette_mapping.h"
 #include "pack/rebuild.h"
 
@@ -41,12 +41,10 @@ struct ChangedPicture {
 struct PackedArchive {
   std::vector<ChangedPicture> changed;  // none: the archive stays byte for byte as it is
   RebuiltArchive rebuilt;               // when some changed
-  PackOutcome failure;
 };
 
-// What became of one edit: nothing (unchanged), a failure, or a new record.
+// What became of one edit that can be put back: nothing (unchanged) or a new record.
 struct ExaminedEdit {
-  PackOutcome failure;
   bool changed = false;
   ChangedPicture picture;
   NewRecord record;
@@ -56,23 +54,27 @@ struct ExaminedEdit {
 // pixel, the colour the original shows there (at 5 bits a channel); a changed one gets its new
 // palette and record, checked to decode back to it. Reads the original record from `original`
 // and decodes in the buffers of `state`; the edit's pixels are not needed afterwards, so that a
-// caller may examine each picture as soon as it has read it.
-[[nodiscard]] ExaminedEdit examine_edit(const PictureEdit& edit, const ByteSource& original,
-                                        const WalkedArchive& walked, const PackOptions& options,
-                                        RunState& state);
+// caller may examine each picture as soon as it has read it. Fails, naming the picture's file,
+// with NotOpaque, SizeChanged, TooManyPixels or TooManyColours, and, naming the picture, with
+// RecordNotRead or NotReencoded.
+[[nodiscard]] Result<ExaminedEdit> examine_edit(const PictureEdit& edit, const ByteSource& original,
+                                                const WalkedArchive& walked,
+                                                const PackOptions& options, RunState& state);
 
 // The archive rebuilt with the edits examined, in the order of the edits: the first failure, or
 // the changed pictures in their new places.
-[[nodiscard]] PackedArchive rebuild_with(const CatalogueRow& row, const IndexBlock& index,
-                                         const ByteSource& original, const WalkedArchive& walked,
-                                         std::vector<ExaminedEdit> examined);
+[[nodiscard]] Result<PackedArchive> rebuild_with(const CatalogueRow& row, const IndexBlock& index,
+                                                 const ByteSource& original,
+                                                 const WalkedArchive& walked,
+                                                 std::vector<Result<ExaminedEdit>> examined);
 
 // Both, for edits all at hand, examined on `options.jobs` threads. The result does not depend
 // on the number of jobs.
-[[nodiscard]] PackedArchive pack_archive(const CatalogueRow& row, const IndexBlock& index,
-                                         const ByteSource& original, const WalkedArchive& walked,
-                                         const std::vector<PictureEdit>& edits,
-                                         const PackOptions& options);
+[[nodiscard]] Result<PackedArchive> pack_archive(const CatalogueRow& row, const IndexBlock& index,
+                                                 const ByteSource& original,
+                                                 const WalkedArchive& walked,
+                                                 const std::vector<PictureEdit>& edits,
+                                                 const PackOptions& options);
 
 // The pairs verify_archive takes: each changed picture with what it must decode to.
 [[nodiscard]] std::vector<std::pair<std::size_t, const Picture*>> expected_changes(

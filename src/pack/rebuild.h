@@ -13,7 +13,7 @@
 #include "base/byte_source.h"
 #include "base/catalogue.h"
 #include "base/index_block.h"
-#include "pack/pack_failure.h"
+#include "base/result.h"
 #include "pack/splice.h"
 #include "walkers/walk.h"
 
@@ -42,27 +42,31 @@ struct RebuiltArchive {
   SplicedArchive spliced;             // the original with the new bytes in place
   std::vector<TableWrite> table;      // in table order; only the entries that changed
   std::vector<Placement> placements;  // for each new record, in the order given
-  PackOutcome failure;
 };
 
-// `index` is the block as loaded (fixed up), `layout` what the walk of `original` found.
-[[nodiscard]] RebuiltArchive rebuild_archive(const CatalogueRow& row, const IndexBlock& index,
-                                             const ByteSource& original,
-                                             const ArchiveLayout& layout,
-                                             const std::vector<NewRecord>& records);
+// `index` is the block as loaded (fixed up), `layout` what the walk of `original` found. Fails,
+// naming the picture, when a record can't take its place: RecordTooLong, BundleTooLong,
+// ItemTooLong, ArchiveTooLong, BundleDamaged, SharedBytes, RecordNotRead.
+[[nodiscard]] Result<RebuiltArchive> rebuild_archive(const CatalogueRow& row,
+                                                     const IndexBlock& index,
+                                                     const ByteSource& original,
+                                                     const ArchiveLayout& layout,
+                                                     const std::vector<NewRecord>& records);
 
 // The three layouts, for the callers that know which they have.
-[[nodiscard]] RebuiltArchive rebuild_sector_table(const CatalogueRow& row, const IndexBlock& index,
-                                                  const ByteSource& original,
-                                                  const ArchiveLayout& layout,
-                                                  const std::vector<NewRecord>& records);
-[[nodiscard]] RebuiltArchive rebuild_bundles(const CatalogueRow& row, const IndexBlock& index,
-                                             const ByteSource& original,
-                                             const ArchiveLayout& layout,
-                                             const std::vector<NewRecord>& records);
-[[nodiscard]] RebuiltArchive rebuild_directory(const ByteSource& original,
-                                               const ArchiveLayout& layout,
-                                               const std::vector<NewRecord>& records);
+[[nodiscard]] Result<RebuiltArchive> rebuild_sector_table(const CatalogueRow& row,
+                                                          const IndexBlock& index,
+                                                          const ByteSource& original,
+                                                          const ArchiveLayout& layout,
+                                                          const std::vector<NewRecord>& records);
+[[nodiscard]] Result<RebuiltArchive> rebuild_bundles(const CatalogueRow& row,
+                                                     const IndexBlock& index,
+                                                     const ByteSource& original,
+                                                     const ArchiveLayout& layout,
+                                                     const std::vector<NewRecord>& records);
+[[nodiscard]] Result<RebuiltArchive> rebuild_directory(const ByteSource& original,
+                                                       const ArchiveLayout& layout,
+                                                       const std::vector<NewRecord>& records);
 
 // The index block of the rebuilt disc: `index` with the writes in place.
 void apply_table_writes(IndexBlock& index, const std::vector<TableWrite>& writes);

@@ -8,9 +8,9 @@
 #include "pack/rebuild_parts.h"
 #include "walkers/sector_table_format.h"
 
-RebuiltArchive rebuild_archive(const CatalogueRow& row, const IndexBlock& index,
-                               const ByteSource& original, const ArchiveLayout& layout,
-                               const std::vector<NewRecord>& records) {
+Result<RebuiltArchive> rebuild_archive(const CatalogueRow& row, const IndexBlock& index,
+                                       const ByteSource& original, const ArchiveLayout& layout,
+                                       const std::vector<NewRecord>& records) {
   switch (row.walker) {
     case WalkerKind::SectorTable:
       return rebuild_sector_table(row, index, original, layout, records);
@@ -19,17 +19,17 @@ RebuiltArchive rebuild_archive(const CatalogueRow& row, const IndexBlock& index,
     case WalkerKind::Directory:
       return rebuild_directory(original, layout, records);
   }
-  return {};
+  return RebuiltArchive{};
 }
 
 void apply_table_writes(IndexBlock& index, const std::vector<TableWrite>& writes) {
   for (const TableWrite& w : writes) write_be16(index.bytes + w.block_offset, w.sector);
 }
 
-PackOutcome record_length_failure(const NewRecord& record) {
+Result<void> check_record_length(const NewRecord& record) {
   const auto size = static_cast<std::int64_t>(record.bytes.size());
-  if (size <= static_cast<std::int64_t>(CHUNK_SIZE)) return std::nullopt;
-  return PackFailure{PackProblem::RecordTooLong, record.name, {size, 0, 0, 0}};
+  if (size <= static_cast<std::int64_t>(CHUNK_SIZE)) return {};
+  return Error{ErrorCode::RecordTooLong, record.name, {.bytes = size}};
 }
 
 Splice record_splice(std::int64_t start, std::int64_t room, const std::vector<NewRecord>& records,
@@ -42,9 +42,9 @@ Splice record_splice(std::int64_t start, std::int64_t room, const std::vector<Ne
   return splice;
 }
 
-PackOutcome archive_length_failure(const std::vector<Splice>& splices,
-                                   const std::vector<NewRecord>& records, std::int64_t position) {
-  if (whole_sectors(position) <= MAX_SECTOR) return std::nullopt;
+Result<void> check_archive_length(const std::vector<Splice>& splices,
+                                  const std::vector<NewRecord>& records, std::int64_t position) {
+  if (whole_sectors(position) <= MAX_SECTOR) return {};
   // Named after the last record that grew before that position.
   std::string name;
   for (const Splice& s : splices) {
@@ -52,12 +52,12 @@ PackOutcome archive_length_failure(const std::vector<Splice>& splices,
       name = records[s.record].name;
     }
   }
-  return PackFailure{PackProblem::ArchiveTooLong, name, {whole_sectors(position), 0, 0, 0}};
+  return Error{ErrorCode::ArchiveTooLong, name, {.sectors = whole_sectors(position)}};
 }
 
-PackOutcome moved_table(const CatalogueRow& row, const IndexBlock& index,
-                        const std::vector<Splice>& splices, const std::vector<NewRecord>& records,
-                        const std::vector<UnitStart>& starts, std::vector<TableWrite>& writes) {
+Result<void> moved_table(const CatalogueRow& row, const IndexBlock& index,
+                         const std::vector<Splice>& splices, const std::vector<NewRecord>& records,
+                         const std::vector<UnitStart>& starts, std::vector<TableWrite>& writes) {
   for (std::int32_t p = row.table_first; p <= row.table_end; p += TABLE_ENTRY_SIZE) {
     const std::int64_t sector = read_be16(index.bytes + p);
     std::int64_t moved = moved_position(splices, sector * static_cast<std::int64_t>(SECTOR_SIZE));
@@ -66,13 +66,13 @@ PackOutcome moved_table(const CatalogueRow& row, const IndexBlock& index,
       if (p < row.table_end && start.unit == (p - row.table_first) / TABLE_ENTRY_SIZE)
         moved += start.padding;
     }
-    if (PackOutcome failure = archive_length_failure(splices, records, moved)) return failure;
+    if (Result<void> fits = check_archive_length(splices, records, moved); !fits) return fits;
     const std::int64_t moved_sector = moved / static_cast<std::int64_t>(SECTOR_SIZE);
     if (moved_sector != sector) {
       writes.push_back({p, static_cast<std::uint16_t>(moved_sector)});
     }
   }
-  return std::nullopt;
+  return {};
 }
 
 std::vector<Placement> placements_of(const std::vector<Splice>& splices, std::size_t records) {

@@ -153,18 +153,17 @@ std::int64_t port_end_sector(std::int64_t needed) {
 
 }  // namespace
 
-RebuiltArchive rebuild_bundles(const CatalogueRow& row, const IndexBlock& index,
-                               const ByteSource& original, const ArchiveLayout& layout,
-                               const std::vector<NewRecord>& records) {
+Result<RebuiltArchive> rebuild_bundles(const CatalogueRow& row, const IndexBlock& index,
+                                       const ByteSource& original, const ArchiveLayout& layout,
+                                       const std::vector<NewRecord>& records) {
   RebuiltArchive out;
   out.placements.resize(records.size());
   std::map<std::int32_t, std::vector<std::size_t>> by_bundle;
   for (std::size_t r = 0; r < records.size(); ++r) {
     if (records[r].bytes.size() > ITEM_SIZE) {
-      out.failure = PackFailure{PackProblem::ItemTooLong,
-                                records[r].name,
-                                {static_cast<std::int64_t>(records[r].bytes.size()), 0, 0, 0}};
-      return out;
+      return Error{ErrorCode::ItemTooLong,
+                   records[r].name,
+                   {.bytes = static_cast<std::int64_t>(records[r].bytes.size())}};
     }
     by_bundle[records[r].unit].push_back(r);
   }
@@ -179,13 +178,11 @@ RebuiltArchive rebuild_bundles(const CatalogueRow& row, const IndexBlock& index,
     const BundleLayout& bundle = layout.bundles[static_cast<std::size_t>(unit)];
     const std::string& name = records[mine.front()].name;
     if (range.length <= 0) {
-      out.failure = PackFailure{PackProblem::SharedBytes, name, {}};
-      return out;
+      return Error{ErrorCode::SharedBytes, name};
     }
     std::vector<std::uint8_t> bytes;
     if (!range_bytes(original, range, bytes)) {
-      out.failure = PackFailure{PackProblem::NotRead, name, {}};
-      return out;
+      return Error{ErrorCode::RecordNotRead, name};
     }
     if (fits_in_place(bundle, range, records, mine)) {
       write_in_place(bytes, bundle, records, mine);
@@ -193,14 +190,12 @@ RebuiltArchive rebuild_bundles(const CatalogueRow& row, const IndexBlock& index,
       continue;
     }
     if (!readable_whole(bundle, range)) {
-      out.failure = PackFailure{PackProblem::BundleDamaged, name, {}};
-      return out;
+      return Error{ErrorCode::BundleDamaged, name};
     }
     std::vector<std::uint8_t> laid = lay_out_again(bytes, bundle, records, mine);
     if (laid.size() > CHUNK_SIZE) {
-      out.failure = PackFailure{
-          PackProblem::BundleTooLong, name, {static_cast<std::int64_t>(laid.size()), 0, 0, 0}};
-      return out;
+      return Error{
+          ErrorCode::BundleTooLong, name, {.bytes = static_cast<std::int64_t>(laid.size())}};
     }
     const std::int64_t start_sector = range.start / SECTOR;
     const std::int64_t old_sectors = range.length / SECTOR;
@@ -212,8 +207,7 @@ RebuiltArchive rebuild_bundles(const CatalogueRow& row, const IndexBlock& index,
       // that long would not fit a chunk, so the bundle starts later, behind zero sectors.
       const std::int64_t end = port_end_sector(start_sector + sectors);
       if (end > MAX_SECTOR) {
-        out.failure = PackFailure{PackProblem::ArchiveTooLong, name, {end, 0, 0, 0}};
-        return out;
+        return Error{ErrorCode::ArchiveTooLong, name, {.sectors = end}};
       }
       padding = (end - start_sector - needed) * SECTOR;
       sectors = end - start_sector;
@@ -227,13 +221,16 @@ RebuiltArchive rebuild_bundles(const CatalogueRow& row, const IndexBlock& index,
     splices.push_back({range.start, range.length, std::move(placed), mine.front()});
   }
   if (!order_splices(splices)) {
-    out.failure = PackFailure{PackProblem::SharedBytes, records[splices.front().record].name, {}};
-    return out;
+    return Error{ErrorCode::SharedBytes, records[splices.front().record].name};
   }
-  out.failure = moved_table(row, index, splices, records, starts, out.table);
+  if (Result<void> moved = moved_table(row, index, splices, records, starts, out.table); !moved) {
+    return moved.error();
+  }
   out.spliced = {original.size, std::move(splices)};
-  if (!out.failure) {
-    out.failure = archive_length_failure(out.spliced.splices, records, spliced_size(out.spliced));
+  if (Result<void> fits =
+          check_archive_length(out.spliced.splices, records, spliced_size(out.spliced));
+      !fits) {
+    return fits.error();
   }
   return out;
 }

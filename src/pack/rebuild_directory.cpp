@@ -17,14 +17,14 @@ constexpr std::int64_t SECTOR = static_cast<std::int64_t>(SECTOR_SIZE);
 
 }  // namespace
 
-RebuiltArchive rebuild_directory(const ByteSource& original, const ArchiveLayout& layout,
-                                 const std::vector<NewRecord>& records) {
+Result<RebuiltArchive> rebuild_directory(const ByteSource& original, const ArchiveLayout& layout,
+                                         const std::vector<NewRecord>& records) {
   RebuiltArchive out;
   const std::vector<std::array<std::uint8_t, DIRECTORY_ENTRY_SIZE>>& entries =
       layout.directory.entries;
   std::vector<Splice> splices;
   for (std::size_t r = 0; r < records.size(); ++r) {
-    if ((out.failure = record_length_failure(records[r]))) return out;
+    if (Result<void> fits = check_record_length(records[r]); !fits) return fits.error();
     const std::uint8_t* entry = entries[static_cast<std::size_t>(records[r].unit)].data();
     const std::int64_t start = std::int64_t{read_be16(entry + DIRECTORY_START_FIELD)} * SECTOR;
     // The sectors the old record took.
@@ -32,14 +32,12 @@ RebuiltArchive rebuild_directory(const ByteSource& original, const ArchiveLayout
         std::max<std::int64_t>(1, whole_sectors(read_be24(entry + DIRECTORY_RECORD_SIZE_FIELD))) *
         SECTOR;
     if (start < static_cast<std::int64_t>(DIRECTORY_SIZE)) {  // the record would overwrite it
-      out.failure = PackFailure{PackProblem::SharedBytes, records[r].name, {}};
-      return out;
+      return Error{ErrorCode::SharedBytes, records[r].name};
     }
     splices.push_back(record_splice(start, room, records, r));
   }
   if (!order_splices(splices)) {
-    out.failure = PackFailure{PackProblem::SharedBytes, records[splices.front().record].name, {}};
-    return out;
+    return Error{ErrorCode::SharedBytes, records[splices.front().record].name};
   }
   out.placements = placements_of(splices, records.size());
 
@@ -52,9 +50,8 @@ RebuiltArchive rebuild_directory(const ByteSource& original, const ArchiveLayout
     std::memcpy(entry, entries[i].data(), DIRECTORY_ENTRY_SIZE);
     const std::int64_t start = std::int64_t{read_be16(entry + DIRECTORY_START_FIELD)} * SECTOR;
     const std::int64_t moved = moved_position(splices, start);
-    if (PackOutcome failure = archive_length_failure(splices, records, moved)) {
-      out.failure = failure;
-      return out;
+    if (Result<void> fits = check_archive_length(splices, records, moved); !fits) {
+      return fits.error();
     }
     write_be16(entry + DIRECTORY_START_FIELD, static_cast<std::uint32_t>(moved / SECTOR));
   }
@@ -68,6 +65,10 @@ RebuiltArchive rebuild_directory(const ByteSource& original, const ArchiveLayout
   // Every record starts at or past DIRECTORY_SIZE, so this splice comes first and overlaps none.
   splices.insert(splices.begin(), Splice{0, directory_length, std::move(directory), 0});
   out.spliced = {original.size, std::move(splices)};
-  out.failure = archive_length_failure(out.spliced.splices, records, spliced_size(out.spliced));
+  if (Result<void> fits =
+          check_archive_length(out.spliced.splices, records, spliced_size(out.spliced));
+      !fits) {
+    return fits.error();
+  }
   return out;
 }

@@ -15,7 +15,7 @@ struct UnitStart {
 
 // RecordTooLong when the record is longer than a chunk, which a sector range or an SSCG record
 // is read into.
-[[nodiscard]] PackOutcome record_length_failure(const NewRecord& record);
+[[nodiscard]] Result<void> check_record_length(const NewRecord& record);
 
 // The splice that puts record `r` in place of the `room` bytes at `start`: the record, then zeros,
 // over `room` bytes or the whole sectors the record needs, whichever is more.
@@ -23,16 +23,16 @@ struct UnitStart {
                                    const std::vector<NewRecord>& records, std::size_t r);
 
 // ArchiveTooLong when `position` lies past the last sector a table entry can name.
-[[nodiscard]] PackOutcome archive_length_failure(const std::vector<Splice>& splices,
-                                                 const std::vector<NewRecord>& records,
-                                                 std::int64_t position);
+[[nodiscard]] Result<void> check_archive_length(const std::vector<Splice>& splices,
+                                                const std::vector<NewRecord>& records,
+                                                std::int64_t position);
 
 // The sector-table entries of `row` after the splices, those that changed into `writes`.
-[[nodiscard]] PackOutcome moved_table(const CatalogueRow& row, const IndexBlock& index,
-                                      const std::vector<Splice>& splices,
-                                      const std::vector<NewRecord>& records,
-                                      const std::vector<UnitStart>& starts,
-                                      std::vector<TableWrite>& writes);
+[[nodiscard]] Result<void> moved_table(const CatalogueRow& row, const IndexBlock& index,
+                                       const std::vector<Splice>& splices,
+                                       const std::vector<NewRecord>& records,
+                                       const std::vector<UnitStart>& starts,
+                                       std::vector<TableWrite>& writes);
 
 // For each record, the sectors its splice added (each splice holds one record).
 [[nodiscard]] std::vector<Placement> placements_of(const std::vector<Splice>& splices,

@@ -5,30 +5,32 @@
 #include "pack/rebuild.h"
 #include "pack/rebuild_parts.h"
 
-RebuiltArchive rebuild_sector_table(const CatalogueRow& row, const IndexBlock& index,
-                                    const ByteSource& original, const ArchiveLayout& layout,
-                                    const std::vector<NewRecord>& records) {
+Result<RebuiltArchive> rebuild_sector_table(const CatalogueRow& row, const IndexBlock& index,
+                                            const ByteSource& original, const ArchiveLayout& layout,
+                                            const std::vector<NewRecord>& records) {
   RebuiltArchive out;
   std::vector<Splice> splices;
   for (std::size_t r = 0; r < records.size(); ++r) {
-    if ((out.failure = record_length_failure(records[r]))) return out;
+    if (Result<void> fits = check_record_length(records[r]); !fits) return fits.error();
     const RangeLayout& range = layout.ranges[static_cast<std::size_t>(records[r].unit)];
     if (range.length <=
         0) {  // a picture was found there, so this does not happen; but never trust it
-      out.failure = PackFailure{PackProblem::SharedBytes, records[r].name, {}};
-      return out;
+      return Error{ErrorCode::SharedBytes, records[r].name};
     }
     splices.push_back(record_splice(range.start, range.length, records, r));
   }
   if (!order_splices(splices)) {
-    out.failure = PackFailure{PackProblem::SharedBytes, records[splices.front().record].name, {}};
-    return out;
+    return Error{ErrorCode::SharedBytes, records[splices.front().record].name};
   }
-  out.failure = moved_table(row, index, splices, records, {}, out.table);
+  if (Result<void> moved = moved_table(row, index, splices, records, {}, out.table); !moved) {
+    return moved.error();
+  }
   out.placements = placements_of(splices, records.size());
   out.spliced = {original.size, std::move(splices)};
-  if (!out.failure) {
-    out.failure = archive_length_failure(out.spliced.splices, records, spliced_size(out.spliced));
+  if (Result<void> fits =
+          check_archive_length(out.spliced.splices, records, spliced_size(out.spliced));
+      !fits) {
+    return fits.error();
   }
   return out;
 }

@@ -12,15 +12,17 @@ constexpr std::size_t UNREAD_BYTE_B = 8;
 
 }  // namespace
 
-DecodeError decode_to_picture(RunState& state, std::span<const std::uint8_t> record, Picture& out) {
-  const DecodeError error = decode_picture(state, record.data(), record.size());
-  if (error != DecodeError::None) return error;
+Result<void> decode_to_picture(RunState& state, std::span<const std::uint8_t> record,
+                               Picture& out) {
+  if (Result<void> decoded = decode_picture(state, record.data(), record.size()); !decoded) {
+    return decoded;
+  }
   out.width = state.width;
   out.height = state.height;
   std::memcpy(out.palette, state.palette, PALETTE_SIZE);
   const std::size_t count = static_cast<std::size_t>(state.width) * state.height;
   out.indices.assign(state.pixels, state.pixels + count);
-  return DecodeError::None;
+  return {};
 }
 
 bool same_picture(const Picture& a, const Picture& b) {
@@ -28,17 +30,18 @@ bool same_picture(const Picture& a, const Picture& b) {
          std::memcmp(a.palette, b.palette, PALETTE_SIZE) == 0 && a.indices == b.indices;
 }
 
-PackOutcome reencode(const Picture& picture, std::span<const std::uint8_t> original,
-                     RunState& state, const std::string& name, std::vector<std::uint8_t>& record) {
+Result<std::vector<std::uint8_t>> reencode(const Picture& picture,
+                                           std::span<const std::uint8_t> original, RunState& state,
+                                           const std::string& name) {
   EncodeOptions options;
   if (original.size() > UNREAD_BYTE_B) {
     options.header_byte4 = original[UNREAD_BYTE_A];
     options.header_byte8 = original[UNREAD_BYTE_B];
   }
-  record = encode_picture(picture, options);
+  std::vector<std::uint8_t> record = encode_picture(picture, options);
   Picture back;
-  if (decode_to_picture(state, record, back) != DecodeError::None || !same_picture(back, picture)) {
-    return PackFailure{PackProblem::NotReencoded, name, {}};
+  if (!decode_to_picture(state, record, back) || !same_picture(back, picture)) {
+    return Error{ErrorCode::NotReencoded, name};
   }
-  return std::nullopt;
+  return record;
 }

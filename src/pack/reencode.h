@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "base/decode_error.h"
+#include "base/result.h"
 #include "base/run_state.h"
 #include "codec/encoder.h"
-#include "pack/pack_failure.h"
 
 // The decoder's two buffers and a run state that points at them. Throws std::bad_alloc when
 // the heap can't give them.
@@ -27,14 +26,14 @@ struct DecodeSpace {
 };
 
 // Decodes `record` with the product's decoder, in the buffers of `state`.
-[[nodiscard]] DecodeError decode_to_picture(RunState& state, std::span<const std::uint8_t> record,
-                                            Picture& out);
+[[nodiscard]] Result<void> decode_to_picture(RunState& state, std::span<const std::uint8_t> record,
+                                             Picture& out);
 
 [[nodiscard]] bool same_picture(const Picture& a, const Picture& b);
 
 // The record of `picture`, with the two header bytes that the decoder doesn't read taken from
 // `original` (the record it replaces). NotReencoded, naming `name`, when it doesn't decode back
 // to exactly `picture`.
-[[nodiscard]] PackOutcome reencode(const Picture& picture, std::span<const std::uint8_t> original,
-                                   RunState& state, const std::string& name,
-                                   std::vector<std::uint8_t>& record);
+[[nodiscard]] Result<std::vector<std::uint8_t>> reencode(const Picture& picture,
+                                                         std::span<const std::uint8_t> original,
+                                                         RunState& state, const std::string& name);

@@ -11,7 +11,6 @@
 
 #include "base/byte_source.h"
 #include "base/index_block.h"  // SECTOR_SIZE
-#include "pack/pack_failure.h"
 
 struct Splice {
   std::int64_t start;               // in the original archive

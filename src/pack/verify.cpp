@@ -14,9 +14,7 @@ bool same_skip(const WalkedSkip& a, const WalkedSkip& b) {
   return a.label == b.label && a.reason == b.reason && a.unit == b.unit;
 }
 
-PackFailure not_verified(const std::string& name) {
-  return PackFailure{PackProblem::NotVerified, name, {}};
-}
+Error not_verified(const std::string& name) { return Error{ErrorCode::NotVerified, name}; }
 
 // Whether the record found now is, by the splicing, the original record's own bytes.
 bool known_unchanged(const SplicedView* origin, const WalkedPicture& now,
@@ -28,11 +26,11 @@ bool known_unchanged(const SplicedView* origin, const WalkedPicture& now,
 
 }  // namespace
 
-PackOutcome verify_archive(const CatalogueRow& row, const ArchiveBytes& original,
-                           const WalkedArchive& walked, const ArchiveBytes& rebuilt,
-                           const SplicedView* origin,
-                           const std::vector<std::pair<std::size_t, const Picture*>>& changed,
-                           RunState& a, RunState& b) {
+Result<void> verify_archive(const CatalogueRow& row, const ArchiveBytes& original,
+                            const WalkedArchive& walked, const ArchiveBytes& rebuilt,
+                            const SplicedView* origin,
+                            const std::vector<std::pair<std::size_t, const Picture*>>& changed,
+                            RunState& a, RunState& b) {
   const WalkedArchive now = walk_source(row, rebuilt.index, rebuilt.bytes);
   if (now.pictures.size() != walked.pictures.size() || now.skips.size() != walked.skips.size()) {
     return not_verified(std::string(row.base_name));
@@ -53,21 +51,22 @@ PackOutcome verify_archive(const CatalogueRow& row, const ArchiveBytes& original
     if (expected[i] == nullptr && known_unchanged(origin, now.pictures[i], before)) continue;
     if (!read_record(rebuilt.bytes, now.pictures[i], record) ||
         !read_record(original.bytes, before, record_before)) {
-      return PackFailure{PackProblem::NotRead, before.stem, {}};
+      return Error{ErrorCode::RecordNotRead, before.stem};
     }
     // The decoder reads nothing but the record's bytes: the same bytes decode the same.
     if (expected[i] == nullptr && record == record_before) continue;
-    const DecodeError error = decode_to_picture(a, record, is);
+    const Result<void> decoded = decode_to_picture(a, record, is);
     if (expected[i] != nullptr) {
-      if (error != DecodeError::None || !same_picture(is, *expected[i])) {
+      if (!decoded || !same_picture(is, *expected[i])) {
         return not_verified(before.stem);
       }
       continue;
     }
-    const DecodeError error_before = decode_to_picture(b, record_before, was);
-    if (error != error_before || (error == DecodeError::None && !same_picture(is, was))) {
+    const Result<void> decoded_before = decode_to_picture(b, record_before, was);
+    if (failure_code(decoded) != failure_code(decoded_before) ||
+        (decoded && !same_picture(is, was))) {
       return not_verified(before.stem);
     }
   }
-  return std::nullopt;
+  return {};
 }

@@ -10,10 +10,10 @@
 
 #include "base/catalogue.h"
 #include "base/index_block.h"
+#include "base/result.h"
 #include "base/run_state.h"
 #include "codec/encoder.h"
 #include "pack/archive_walk.h"
-#include "pack/pack_failure.h"
 #include "pack/splice.h"
 
 struct ArchiveBytes {
@@ -26,8 +26,9 @@ struct ArchiveBytes {
 // shows to be the very bytes of the original's record, unchanged, needs no reading (the decoder
 // reads nothing but the record's bytes: the same bytes decode the same). Without it every
 // record is read and compared. `a` and `b` are two run states with buffers, for decoding side by
-// side.
-[[nodiscard]] PackOutcome verify_archive(
+// side. Fails with NotVerified, or RecordNotRead, naming the first picture (or unit) that
+// differs.
+[[nodiscard]] Result<void> verify_archive(
     const CatalogueRow& row, const ArchiveBytes& original, const WalkedArchive& walked,
     const ArchiveBytes& rebuilt, const SplicedView* origin,
     const std::vector<std::pair<std::size_t, const Picture*>>& changed, RunState& a, RunState& b);

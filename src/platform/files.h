@@ -42,6 +42,31 @@
 // when it can't be read.
 [[nodiscard]] std::vector<std::string> list_directory(const std::string& path);
 
+// What stands at a path, and where it really is: so that a command reads only what lies inside
+// the folder it was given.
+
+enum class PathKind {
+  Missing,  // nothing, or a link to nothing
+  File,     // a regular file; also what can't be looked at (opening it then says why)
+  Folder,
+  Other,  // a FIFO, a device, a socket
+};
+
+// What `path` names, links followed.
+[[nodiscard]] PathKind path_kind(const std::string& path);
+
+// Whether `path` itself is a symbolic link (on Windows: any reparse point, a junction too).
+[[nodiscard]] bool is_link(const std::string& path);
+
+// The absolute path of the file or folder that `path` names, every link, "." and ".." resolved
+// (on Windows the final path of the opened file, without its "\\?\"); empty when it can't be
+// resolved (nothing there, a link to nothing, no permission).
+[[nodiscard]] std::string resolved_path(const std::string& path);
+
+// Whether `inner` is `folder` or lies below it; both as resolved_path gives them. On Windows
+// letter case is ignored.
+[[nodiscard]] bool path_is_within(const std::string& folder, const std::string& inner);
+
 // Whether `path` names a regular file (following symbolic links).
 [[nodiscard]] bool is_file(const std::string& path);
 

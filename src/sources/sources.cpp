@@ -3,7 +3,6 @@
 #include "base/file_source.h"
 #include "platform/ascii.h"
 #include "platform/files.h"
-#include "texts/command_texts.h"
 #include "walkers/sector_table_format.h"
 
 namespace {
@@ -39,8 +38,8 @@ std::string as_folder(const std::string& path) {
   return is_separator(path.back()) ? path : path + native_separator();
 }
 
-std::string resolve_folder(const std::string& typed, std::int32_t source, const CategorySet& only,
-                           ResolvedSources& resolved) {
+Result<void> resolve_folder(const std::string& typed, std::int32_t source, const CategorySet& only,
+                            ResolvedSources& resolved) {
   const std::string folder = as_folder(typed);
   const std::vector<std::string> names = list_directory(typed);
   // Without 1ST.BIN its path is still the one named in the message when it can't be opened.
@@ -56,7 +55,8 @@ std::string resolve_folder(const std::string& typed, std::int32_t source, const 
     resolved.archives.push_back({&row, source, SourceKind::Folder, folder + name,
                                  row.walker == WalkerKind::Directory ? std::string() : index});
   }
-  return any ? std::string() : cannot_read(typed, REASON_NO_ARCHIVE_IN_FOLDER);
+  if (!any) return Error{ErrorCode::NoArchiveInFolder, typed};
+  return {};
 }
 
 // "<image>:<folder>/<name>", the way messages name a file inside a disc image.
@@ -66,11 +66,10 @@ std::string path_in_image(const DiscImage& image, const DiscFile& file) {
   return image.path + ":" + folder + (root ? "" : "/") + file.name;
 }
 
-std::string resolve_image(const std::string& typed, std::int32_t source, const CategorySet& only,
-                          ResolvedSources& resolved) {
+Result<void> resolve_image(const std::string& typed, std::int32_t source, const CategorySet& only,
+                           ResolvedSources& resolved) {
   auto image = std::make_unique<DiscImage>();
-  std::string error;
-  if (!open_disc_image(typed, *image, error)) return not_a_disc_image(typed, error);
+  if (Result<void> opened = open_disc_image(typed, *image); !opened) return opened;
   const DiscFile* index = find_disc_file(*image, INDEX_FILE_NAME);
   bool any = false;
   for (const CatalogueRow& row : CATALOGUE) {
@@ -91,7 +90,8 @@ std::string resolve_image(const std::string& typed, std::int32_t source, const C
     resolved.archives.push_back(std::move(archive));
   }
   resolved.images.push_back(std::move(image));
-  return any ? std::string() : cannot_read(typed, REASON_NO_ARCHIVE_IN_FOLDER);
+  if (!any) return Error{ErrorCode::NoArchiveInFolder, typed};
+  return {};
 }
 
 std::string_view file_name_of(std::string_view path) {
@@ -105,13 +105,13 @@ bool names_an_archive(std::string_view path) {
   return row_named(name.substr(0, name.find('.'))) != nullptr;
 }
 
-std::string resolve_archive_file(const std::string& typed, std::int32_t source,
-                                 const CategorySet& only, ResolvedSources& resolved) {
+Result<void> resolve_archive_file(const std::string& typed, std::int32_t source,
+                                  const CategorySet& only, ResolvedSources& resolved) {
   std::size_t name_start = typed.size();
   while (name_start > 0 && !is_separator(typed[name_start - 1])) --name_start;
   const std::string_view name = std::string_view(typed).substr(name_start);
   const CatalogueRow* row = row_named(name.substr(0, name.find('.')));
-  if (row == nullptr) return cannot_read(typed, REASON_NOT_AN_ARCHIVE);
+  if (row == nullptr) return Error{ErrorCode::NotAnArchive, typed};
   if (only[row_index(*row)]) {
     const bool needs_index = row->walker != WalkerKind::Directory;
     resolved.archives.push_back(
@@ -150,32 +150,34 @@ std::vector<std::string> category_names(const CategorySet& set) {
   return names;
 }
 
-std::string resolve_sources(const std::vector<std::string>& typed, const CategorySet& only,
-                            ResolvedSources& resolved) {
+Result<void> resolve_sources(const std::vector<std::string>& typed, const CategorySet& only,
+                             ResolvedSources& resolved) {
   for (const std::string& path : typed) {
     const auto source = static_cast<std::int32_t>(resolved.sources.size());
-    std::string error;
+    Result<void> resolved_one;
     if (is_directory(path)) {
       resolved.sources.push_back({path, "folder"});
-      error = resolve_folder(path, source, only, resolved);
+      resolved_one = resolve_folder(path, source, only, resolved);
     } else {
       // A file, or nothing: opening it says which, and why not.
       InputFile file;
       InputFileError reason;
-      if (!open_input_file(path, file, &reason)) return cannot_read(path, reason.reason);
+      if (!open_input_file(path, file, &reason)) {
+        return Error{ErrorCode::CannotRead, path, {.reason = reason.reason}};
+      }
       close_input_file(file);
       // An image is told by its bytes, never by its name; a file that is neither an image nor
       // named as an archive gets the image reader's reason, which says more than "not an
       // archive" of a damaged image.
       if (looks_like_disc_image(path) || !names_an_archive(path)) {
         resolved.sources.push_back({path, "image"});
-        error = resolve_image(path, source, only, resolved);
+        resolved_one = resolve_image(path, source, only, resolved);
       } else {
         resolved.sources.push_back({path, "archive"});
-        error = resolve_archive_file(path, source, only, resolved);
+        resolved_one = resolve_archive_file(path, source, only, resolved);
       }
     }
-    if (!error.empty()) return error;
+    if (!resolved_one) return resolved_one;
   }
   return {};
 }
@@ -191,16 +193,16 @@ std::optional<ManifestImageExtent> image_extent(const SourceArchive& archive) {
                              archive.image_file->size};
 }
 
-std::string open_archive(const SourceArchive& archive, OpenArchive& open) {
+Result<void> open_archive(const SourceArchive& archive, OpenArchive& open) {
   open.index = std::make_unique<IndexBlock>();
   if (archive.image != nullptr) {
     if (archive.row->walker != WalkerKind::Directory) {
       if (archive.image_index == nullptr) {
-        return cannot_read(archive.archive_path, REASON_NO_INDEX_BESIDE);
+        return Error{ErrorCode::NoIndexBeside, archive.archive_path};
       }
       const ByteSource index = disc_file_source(*archive.image, *archive.image_index);
       if (!index_covers_table(*archive.row, load_index_block(index, *open.index))) {
-        return cannot_read(archive.index_path, REASON_INDEX_TOO_SHORT);
+        return Error{ErrorCode::IndexTooShort, archive.index_path};
       }
     }
     open.bytes = disc_file_source(*archive.image, *archive.image_file);
@@ -210,18 +212,18 @@ std::string open_archive(const SourceArchive& archive, OpenArchive& open) {
     InputFile index_file;
     InputFileError error;
     if (!open_input_file(archive.index_path, index_file, &error)) {
-      return cannot_read(archive.index_path, error.reason);
+      return Error{ErrorCode::CannotRead, archive.index_path, {.reason = error.reason}};
     }
     const std::int32_t supplied = load_index_block(file_source(index_file), *open.index);
     close_input_file(index_file);
     // The walk reads the archive's sector table from the block, so all of it must be there.
     if (!index_covers_table(*archive.row, supplied)) {
-      return cannot_read(archive.index_path, REASON_INDEX_TOO_SHORT);
+      return Error{ErrorCode::IndexTooShort, archive.index_path};
     }
   }
   InputFileError error;
   if (!open_input_file(archive.archive_path, open.file, &error)) {
-    return cannot_read(archive.archive_path, error.reason);
+    return Error{ErrorCode::CannotRead, archive.archive_path, {.reason = error.reason}};
   }
   open.bytes = file_source(open.file);
   return {};

@@ -18,6 +18,7 @@
 #include "base/byte_source.h"
 #include "base/catalogue.h"
 #include "base/index_block.h"
+#include "base/result.h"
 #include "disc/disc_image.h"
 #include "manifest/manifest.h"
 #include "platform/input_file.h"
@@ -55,10 +56,11 @@ struct ResolvedSources {
   std::vector<std::unique_ptr<DiscImage>> images;  // open for as long as the archives are read
 };
 
-// Resolves every source. Returns the message of the first that is missing, unreadable or holds
-// no archive of the set (empty when all resolved).
-[[nodiscard]] std::string resolve_sources(const std::vector<std::string>& typed,
-                                          const CategorySet& only, ResolvedSources& resolved);
+// Resolves every source. Fails for the first that is missing or unreadable (CannotRead), is no
+// disc image (a code of an image that can't be read), holds no archive of the set
+// (NoArchiveInFolder) or is a file named as no archive (NotAnArchive).
+[[nodiscard]] Result<void> resolve_sources(const std::vector<std::string>& typed,
+                                           const CategorySet& only, ResolvedSources& resolved);
 
 // An archive opened for a walk.
 struct OpenArchive {
@@ -71,7 +73,7 @@ struct OpenArchive {
 // archive's extent. Nothing for the other kinds.
 [[nodiscard]] std::optional<ManifestImageExtent> image_extent(const SourceArchive& archive);
 
-// Opens the archive and loads its index block. Returns the message of what failed (empty on
-// success); whatever was opened stays in `open` for close_archive.
-[[nodiscard]] std::string open_archive(const SourceArchive& archive, OpenArchive& open);
+// Opens the archive and loads its index block. Fails with CannotRead, NoIndexBeside or
+// IndexTooShort; whatever was opened stays in `open` for close_archive.
+[[nodiscard]] Result<void> open_archive(const SourceArchive& archive, OpenArchive& open);
 void close_archive(OpenArchive& open);

@@ -300,6 +300,38 @@ std::string pack_not_read(std::string_view picture) {
   return pack_error(picture, "its bytes could not be read from the archive");
 }
 
+std::string pack_path_not_inside(std::string_view manifest, std::string_view what,
+                                 std::string_view value, std::string_view why,
+                                 std::string_view pictures) {
+  return "pak2bmp: " + quoted(manifest) + " names the " + std::string(what) + " " + quoted(value) +
+         ", which " + std::string(why) + "; only what lies inside " + quoted(pictures) +
+         " is read\n";
+}
+
+extern const std::string_view REASON_PATH_EMPTY = "is empty";
+extern const std::string_view REASON_PATH_ABSOLUTE = "is an absolute path";
+extern const std::string_view REASON_PATH_DRIVE = "names a drive";
+extern const std::string_view REASON_PATH_GOES_UP = "goes up out of its folder with '..'";
+extern const std::string_view REASON_PATH_WINDOWS =
+    "holds '\\' or ':', which Windows takes for part of a path";
+extern const std::string_view REASON_PATH_DEVICE = "names a device on Windows";
+
+std::string pack_link_outside(std::string_view path, std::string_view target,
+                              std::string_view pictures) {
+  return "pak2bmp: " + quoted(path) + " leads through a link to " + quoted(target) + ", outside " +
+         quoted(pictures) + "; only what lies inside it is read\n";
+}
+
+std::string pack_file_too_large(std::string_view path, std::int64_t size, std::string_view what,
+                                std::int64_t limit) {
+  return "pak2bmp: " + quoted(path) + " is " + number_text(size) + " bytes, more than " +
+         std::string(what) + " can be (" + number_text(limit) + " bytes); nothing of it was read\n";
+}
+
+extern const std::string_view REASON_IS_FOLDER = "it is a folder";
+extern const std::string_view REASON_LINK_TO_NOTHING = "it is a link to nothing";
+extern const std::string_view REASON_NOT_REGULAR = "it is not a regular file (a FIFO or a device)";
+
 extern const std::string_view REASON_IMAGE_READ_FAILED = "the disc image could not be read there";
 extern const std::string_view REASON_FILE_READ_FAILED = "the file could not be read there";
 

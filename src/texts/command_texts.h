@@ -146,6 +146,32 @@ extern const std::string_view OUT_OF_MEMORY_LINE;
 // "<picture>: its bytes could not be read from the archive"
 [[nodiscard]] std::string pack_not_read(std::string_view picture);
 
+// What pack refuses to read.
+// "pak2bmp: '<manifest>' names the <what> '<value>', which <why>; only what lies inside
+// '<pictures>' is read\n", <what> "file" or "folder", <why> one of the REASON_PATH_* below
+[[nodiscard]] std::string pack_path_not_inside(std::string_view manifest, std::string_view what,
+                                               std::string_view value, std::string_view why,
+                                               std::string_view pictures);
+extern const std::string_view REASON_PATH_EMPTY;     // "is empty"
+extern const std::string_view REASON_PATH_ABSOLUTE;  // "is an absolute path"
+extern const std::string_view REASON_PATH_DRIVE;     // "names a drive"
+extern const std::string_view REASON_PATH_GOES_UP;   // "goes up out of its folder with '..'"
+extern const std::string_view REASON_PATH_WINDOWS;   // "holds '\\' or ':', which Windows takes ..."
+extern const std::string_view REASON_PATH_DEVICE;    // "names a device on Windows"
+// "pak2bmp: '<path>' leads through a link to '<target>', outside '<pictures>'; only what lies
+// inside it is read\n"
+[[nodiscard]] std::string pack_link_outside(std::string_view path, std::string_view target,
+                                            std::string_view pictures);
+// "pak2bmp: '<path>' is <size> bytes, more than <what> can be (<limit> bytes); nothing of it was
+// read\n", <what> "a picture file" or "a 1ST.BIN"
+[[nodiscard]] std::string pack_file_too_large(std::string_view path, std::int64_t size,
+                                              std::string_view what, std::int64_t limit);
+// Reasons of cannot_read for a picture that is no regular file.
+extern const std::string_view REASON_IS_FOLDER;        // "it is a folder"
+extern const std::string_view REASON_LINK_TO_NOTHING;  // "it is a link to nothing"
+extern const std::string_view
+    REASON_NOT_REGULAR;  // "it is not a regular file (a FIFO or a device)"
+
 // pack with a disc image as DISC, and --image.
 // "the disc image could not be read there"
 extern const std::string_view REASON_IMAGE_READ_FAILED;

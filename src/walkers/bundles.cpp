@@ -6,7 +6,6 @@
 #include <string>
 
 #include "base/big_endian.h"
-#include "base/messages.h"
 #include "walkers/archive_reader.h"
 #include "walkers/bundle_format.h"
 #include "walkers/sector_table_format.h"
@@ -29,8 +28,7 @@ void record_bundle(ArchiveLayout* layout, const std::uint8_t* chunk, std::size_t
 
 }  // namespace
 
-MaybeFailure walk_bundles(const WalkInput& input, const WalkConsumer& consumer,
-                          ArchiveLayout* layout) {
+WalkStep walk_bundles(const WalkInput& input, const WalkConsumer& consumer, ArchiveLayout* layout) {
   const CatalogueRow& row = input.row;
   std::uint8_t* const chunk = input.buffers.chunk;
   // One count across all bundles; only picture items take a number.
@@ -45,8 +43,8 @@ MaybeFailure walk_bundles(const WalkInput& input, const WalkConsumer& consumer,
     const std::int32_t position = (p - row.table_first) / TABLE_ENTRY_SIZE;
     if (bytes < BUNDLE_HEADER_SIZE) {
       record_bundle(layout, chunk, bytes, 0);
-      const std::string label = skipped_bundle_name(row.base_name, position);
-      consumer.skipped(consumer.context, {label, SKIP_NO_ITEM_COUNT, position});
+      const std::string label = bundle_label(row.base_name, position);
+      consumer.skipped(consumer.context, {label, ErrorCode::NoItemCount, position});
       continue;
     }
     const std::size_t count = read_be16(chunk + BUNDLE_COUNT_FIELD);
@@ -69,13 +67,13 @@ MaybeFailure walk_bundles(const WalkInput& input, const WalkConsumer& consumer,
                                  std::int64_t{range.start} + static_cast<std::int64_t>(item.offset),
                                  position,
                                  static_cast<std::int32_t>(i)};
-      if (MaybeFailure failure = consumer.picture(consumer.context, picture)) return failure;
+      if (consumer.picture(consumer.context, picture) == WalkStep::Stop) return WalkStep::Stop;
       ++running_number;
     }
     if (count > entries_read) {
-      const std::string label = skipped_bundle_name(row.base_name, position);
-      consumer.skipped(consumer.context, {label, SKIP_ENTRIES_PAST_BUNDLE, position});
+      const std::string label = bundle_label(row.base_name, position);
+      consumer.skipped(consumer.context, {label, ErrorCode::EntriesPastBundle, position});
     }
   }
-  return std::nullopt;
+  return WalkStep::Continue;
 }

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "base/big_endian.h"
-#include "base/messages.h"
 #include "platform/files.h"
 #include "walkers/archive_reader.h"
 #include "walkers/directory_format.h"
@@ -29,15 +28,15 @@ void record_directory(ArchiveLayout* layout, const std::uint8_t* directory,
 
 }  // namespace
 
-MaybeFailure walk_directory(const WalkInput& input, const WalkConsumer& consumer,
-                            ArchiveLayout* layout) {
+WalkStep walk_directory(const WalkInput& input, const WalkConsumer& consumer,
+                        ArchiveLayout* layout) {
   // The directory stays in the item buffer for the whole walk; pictures go through the chunk
   // buffer.
   std::uint8_t* const directory = input.buffers.item;
   const std::size_t bytes = read_at(input.archive, 0, directory, DIRECTORY_SIZE);
   if (bytes < DIRECTORY_HEADER_SIZE) {
-    consumer.skipped(consumer.context, {SKIP_UNIT_SSCG_DIRECTORY, SKIP_NO_ENTRY_COUNT, -1});
-    return std::nullopt;
+    consumer.skipped(consumer.context, {SSCG_DIRECTORY_LABEL, ErrorCode::NoEntryCount, -1});
+    return WalkStep::Continue;
   }
   const std::size_t count = read_be16(directory + DIRECTORY_COUNT_FIELD);
   const std::size_t entries_read = (bytes - DIRECTORY_HEADER_SIZE) / DIRECTORY_ENTRY_SIZE;
@@ -57,14 +56,14 @@ MaybeFailure walk_directory(const WalkInput& input, const WalkConsumer& consumer
     const FoundPicture picture{name, -1,    input.read_records ? input.buffers.chunk : nullptr,
                                read, start, static_cast<std::int32_t>(i),
                                -1};
-    if (MaybeFailure failure = consumer.picture(consumer.context, picture)) return failure;
+    if (consumer.picture(consumer.context, picture) == WalkStep::Stop) return WalkStep::Stop;
   }
   if (count > entries_read) {
     const bool beyond_directory = directory_entry_offset(count) > DIRECTORY_SIZE;
     consumer.skipped(
         consumer.context,
-        {SKIP_UNIT_SSCG_DIRECTORY,
-         beyond_directory ? SKIP_ENTRIES_PAST_DIRECTORY : SKIP_DIRECTORY_PAST_ARCHIVE, -1});
+        {SSCG_DIRECTORY_LABEL,
+         beyond_directory ? ErrorCode::EntriesPastDirectory : ErrorCode::DirectoryPastArchive, -1});
   }
-  return std::nullopt;
+  return WalkStep::Continue;
 }

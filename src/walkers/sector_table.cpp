@@ -3,8 +3,8 @@
 #include "walkers/sector_table_format.h"
 #include "walkers/walk.h"
 
-MaybeFailure walk_sector_table(const WalkInput& input, const WalkConsumer& consumer,
-                               ArchiveLayout* layout) {
+WalkStep walk_sector_table(const WalkInput& input, const WalkConsumer& consumer,
+                           ArchiveLayout* layout) {
   const CatalogueRow& row = input.row;
   // Every range takes a number, also one whose picture is refused, so that the names of the
   // other pictures stay where they belong.
@@ -23,7 +23,7 @@ MaybeFailure walk_sector_table(const WalkInput& input, const WalkConsumer& consu
                                range.start,
                                running_number,
                                -1};
-    if (MaybeFailure failure = consumer.picture(consumer.context, picture)) return failure;
+    if (consumer.picture(consumer.context, picture) == WalkStep::Stop) return WalkStep::Stop;
   }
-  return std::nullopt;
+  return WalkStep::Continue;
 }

@@ -1,7 +1,6 @@
 #include "walkers/walk.h"
 
-MaybeFailure walk_archive(const WalkInput& input, const WalkConsumer& consumer,
-                          ArchiveLayout* layout) {
+WalkStep walk_archive(const WalkInput& input, const WalkConsumer& consumer, ArchiveLayout* layout) {
   if (layout != nullptr) layout->walker = input.row.walker;
   switch (input.row.walker) {
     case WalkerKind::SectorTable:
@@ -11,5 +10,11 @@ MaybeFailure walk_archive(const WalkInput& input, const WalkConsumer& consumer,
     case WalkerKind::Directory:
       return walk_directory(input, consumer, layout);
   }
-  return std::nullopt;
+  return WalkStep::Continue;
+}
+
+const std::string_view SSCG_DIRECTORY_LABEL = "SSCG directory";
+
+std::string bundle_label(std::string_view base_name, std::int32_t position) {
+  return std::string(base_name) + " bundle " + std::to_string(position);
 }

@@ -7,12 +7,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/byte_source.h"
 #include "base/catalogue.h"
-#include "base/failure.h"
+#include "base/error.h"
 #include "base/index_block.h"
 #include "base/run_state.h"  // the buffer sizes
 #include "walkers/bundle_format.h"
@@ -31,19 +32,29 @@ struct FoundPicture {
   std::int32_t item;    // the item's entry index within its bundle; -1 for the other walkers
 };
 
-// A unit that gave no picture: its label and why, as in "<label>: skipped (<reason>)".
+// A unit that gave no picture: its label (see below) and why, one of the walkers' codes of
+// Severity::Skipped.
 struct SkippedUnit {
   std::string_view label;
-  std::string_view reason;
+  ErrorCode reason;
   std::int32_t unit;
 };
 
-// What hears of the walk. `picture` may end the walk at once by returning a failure.
+// The labels of skipped units: "SSCG directory", and "<base name> bundle <position>", the
+// position counted from 0, such as "CHARCG bundle 3".
+extern const std::string_view SSCG_DIRECTORY_LABEL;
+[[nodiscard]] std::string bundle_label(std::string_view base_name, std::int32_t position);
+
+// Whether the walk goes on after a picture.
+enum class WalkStep : std::uint8_t { Continue, Stop };
+
+// What hears of the walk. `picture` may end the walk at once by returning Stop; a consumer that
+// stops for a failure keeps the failure itself.
 struct WalkConsumer {
   void* context = nullptr;
   // A unit begins; `countdown` is the number of units still to come after it.
   void (*unit_begins)(void* context, std::int32_t countdown) = nullptr;
-  MaybeFailure (*picture)(void* context, const FoundPicture& picture) = nullptr;
+  WalkStep (*picture)(void* context, const FoundPicture& picture) = nullptr;
   void (*skipped)(void* context, const SkippedUnit& unit) = nullptr;
 };
 
@@ -92,17 +103,16 @@ struct WalkInput {
 };
 
 // Walks the archive by its category's walker. Fills `layout` when one is given (the classic run
-// gives none, and then the walk allocates nothing). Returns the consumer's failure, if any.
-[[nodiscard]] MaybeFailure walk_archive(const WalkInput& input, const WalkConsumer& consumer,
-                                        ArchiveLayout* layout = nullptr);
+// gives none, and then the walk allocates nothing). Returns Stop when the consumer stopped it.
+WalkStep walk_archive(const WalkInput& input, const WalkConsumer& consumer,
+                      ArchiveLayout* layout = nullptr);
 
 // The three walkers, for the callers that know which they want.
 // BGCG, EVENTCG: each range of the sector table is one picture.
-[[nodiscard]] MaybeFailure walk_sector_table(const WalkInput& input, const WalkConsumer& consumer,
-                                             ArchiveLayout* layout);
+WalkStep walk_sector_table(const WalkInput& input, const WalkConsumer& consumer,
+                           ArchiveLayout* layout);
 // CHARCG, PORT, TELOPCG: each range of the sector table is a bundle of pictures.
-[[nodiscard]] MaybeFailure walk_bundles(const WalkInput& input, const WalkConsumer& consumer,
-                                        ArchiveLayout* layout);
+WalkStep walk_bundles(const WalkInput& input, const WalkConsumer& consumer, ArchiveLayout* layout);
 // SSCG: the archive starts with its own directory.
-[[nodiscard]] MaybeFailure walk_directory(const WalkInput& input, const WalkConsumer& consumer,
-                                          ArchiveLayout* layout);
+WalkStep walk_directory(const WalkInput& input, const WalkConsumer& consumer,
+                        ArchiveLayout* layout);

@@ -6,36 +6,39 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/big_endian.h"
-#include "base/messages.h"
 #include "codec/decoder.h"
 #include "codec/encoder.h"
 #include "codec/reference_decoder.h"
 #include "codec/span_chain_format.h"
 #include "codec_fixture.h"
+#include "texts/error_texts.h"
 
 namespace {
 
 // Decodes `record` with both decoders, each into buffers of the run's sizes holding the same
 // canary bytes, and checks that they agree. Returns the refusal, so a test can see what it
 // covered.
-DecodeError expect_same_decoding(const std::vector<std::uint8_t>& record) {
+std::optional<ErrorCode> expect_same_decoding(const std::vector<std::uint8_t>& record) {
   RunBuffers fast;
   RunBuffers reference;
   // Each from a copy of exactly the record, so that a read past it is a read past a heap block.
   const std::vector<std::uint8_t> fast_copy(record);
   const std::vector<std::uint8_t> reference_copy(record);
-  const DecodeError fast_error = decode_picture(fast.state, fast_copy.data(), fast_copy.size());
-  const DecodeError reference_error =
-      decode_picture_reference(reference.state, reference_copy.data(), reference_copy.size());
+  const std::optional<ErrorCode> fast_error =
+      failure_code(decode_picture(fast.state, fast_copy.data(), fast_copy.size()));
+  const std::optional<ErrorCode> reference_error = failure_code(
+      decode_picture_reference(reference.state, reference_copy.data(), reference_copy.size()));
   EXPECT_EQ(fast_error, reference_error);
   EXPECT_EQ(fast.state.width, reference.state.width);
   EXPECT_EQ(fast.state.height, reference.state.height);
-  if (fast_error != DecodeError::None || reference_error != DecodeError::None) {
+  if (fast_error != std::nullopt || reference_error != std::nullopt) {
     return reference_error;  // a refused record leaves no picture to compare
   }
   EXPECT_EQ(std::memcmp(fast.state.palette, reference.state.palette, PALETTE_SIZE), 0);
@@ -54,7 +57,7 @@ DecodeError expect_same_decoding(const std::vector<std::uint8_t>& record) {
   const std::vector<std::uint8_t> reference_mask = reference.all_markers();
   EXPECT_EQ(fast_mask, reference_mask)
       << "first differing marker " << first_difference(fast_mask, reference_mask) << " of " << n;
-  return DecodeError::None;
+  return std::nullopt;
 }
 
 // A picture with a mix of what decoders find hard: flat areas that give long spans and long
@@ -158,14 +161,14 @@ TEST(DecoderDifferential, EncodedPicturesDecodeAlike) {
     SCOPED_TRACE("picture " + std::to_string(picture_number));
     const Picture picture = random_picture(random);
     const std::vector<std::uint8_t> record = encode_picture(picture, random_options(random));
-    ASSERT_EQ(expect_same_decoding(record), DecodeError::None);
+    ASSERT_EQ(expect_same_decoding(record), std::nullopt);
     if (HasFailure()) return;
   }
 }
 
 TEST(DecoderDifferential, DamagedRecordsDecodeOrAreRefusedAlike) {
   std::mt19937 random(7);
-  int outcomes[5] = {};
+  std::map<std::optional<ErrorCode>, int> outcomes;
   for (int picture_number = 0; picture_number < 300; ++picture_number) {
     const Picture picture = random_picture(random);
     const std::vector<std::uint8_t> record = encode_picture(picture, random_options(random));
@@ -177,14 +180,15 @@ TEST(DecoderDifferential, DamagedRecordsDecodeOrAreRefusedAlike) {
         mutate(random, damaged);
       }
       if (damaged.size() < 12) continue;
-      ++outcomes[static_cast<int>(expect_same_decoding(damaged))];
+      ++outcomes[expect_same_decoding(damaged)];
       if (HasFailure()) return;
     }
   }
   // The damage reached every way of ending.
-  for (const DecodeError error : {DecodeError::None, DecodeError::Truncated, DecodeError::TooLarge,
-                                  DecodeError::ZeroWidth, DecodeError::BadRunLength}) {
-    EXPECT_GT(outcomes[static_cast<int>(error)], 0) << decode_error_text(error);
+  for (const std::optional<ErrorCode> error : std::initializer_list<std::optional<ErrorCode>>{
+           std::nullopt, ErrorCode::RecordTruncated, ErrorCode::PictureTooLarge,
+           ErrorCode::ZeroWidth, ErrorCode::BadRunLength}) {
+    EXPECT_GT(outcomes[error], 0) << (error ? skip_reason(*error) : "decoded");
   }
 }
 

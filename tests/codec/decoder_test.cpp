@@ -40,7 +40,7 @@ const std::vector<std::uint8_t> WORKED_EXAMPLE_PIXELS = {
 TEST(DecodeImage, WorkedExample) {
   const std::vector<std::uint8_t> record = worked_example();
   RunBuffers buffers;
-  ASSERT_EQ(buffers.decode(record), DecodeError::None);
+  ASSERT_EQ(buffers.decode(record), std::nullopt);
 
   EXPECT_EQ(buffers.state.width, 4);
   EXPECT_EQ(buffers.state.height, 3);
@@ -73,7 +73,7 @@ TEST_P(WorkedExampleLayout, DecodesTheSamePicture) {
   std::copy(original.begin() + 532, original.end(), record.begin() + layout.colour_offset);
 
   RunBuffers buffers;
-  ASSERT_EQ(buffers.decode(record), DecodeError::None);
+  ASSERT_EQ(buffers.decode(record), std::nullopt);
   EXPECT_EQ(buffers.picture(), WORKED_EXAMPLE_PIXELS);
 }
 
@@ -100,7 +100,7 @@ TEST_P(RunLengthCode, MarksThatManySpanStarts) {
   const HandRecord hand{std::uint16_t(run.length + 1), 1, mask_bits, chain_bits, colours};
 
   RunBuffers buffers;
-  ASSERT_EQ(buffers.decode(make_record(hand)), DecodeError::None);
+  ASSERT_EQ(buffers.decode(make_record(hand)), std::nullopt);
   std::vector<std::uint8_t> expected_mask(run.length, SPAN_START);
   expected_mask.push_back(CONTINUATION);
   expected_mask.push_back(END_SENTINEL);
@@ -120,10 +120,9 @@ INSTANTIATE_TEST_SUITE_P(Examples, RunLengthCode,
 // the sentinel stays in place: 4 x 1, runs 1, 1, then 2 or 6 span starts.
 TEST(DecodeImage, LastRunPastTheEndIsClipped) {
   RunBuffers exact;
-  ASSERT_EQ(exact.decode(make_record({4, 1, "00 00 01", "000", {1, 2, 3}})), DecodeError::None);
+  ASSERT_EQ(exact.decode(make_record({4, 1, "00 00 01", "000", {1, 2, 3}})), std::nullopt);
   RunBuffers past;
-  ASSERT_EQ(past.decode(make_record({4, 1, "00 00 11 0 000", "000", {1, 2, 3}})),
-            DecodeError::None);
+  ASSERT_EQ(past.decode(make_record({4, 1, "00 00 11 0 000", "000", {1, 2, 3}})), std::nullopt);
   EXPECT_THAT(past.picture(), ElementsAre(1, 1, 2, 3));
   EXPECT_EQ(past.picture(), exact.picture());
   EXPECT_THAT(past.markers(6),
@@ -134,8 +133,7 @@ TEST(DecodeImage, LastRunPastTheEndIsClipped) {
 TEST(DecodeImage, LongestRunIsClippedWithoutOverflow) {
   const std::string ones_start = std::string(30, '1') + "0" + std::string(31, '1');
   RunBuffers starts;
-  ASSERT_EQ(starts.decode(make_record({2, 2, ones_start, "0000", {5, 6, 7, 8}})),
-            DecodeError::None);
+  ASSERT_EQ(starts.decode(make_record({2, 2, ones_start, "0000", {5, 6, 7, 8}})), std::nullopt);
   EXPECT_THAT(starts.picture(), ElementsAre(5, 6, 7, 8));
   EXPECT_THAT(starts.markers(6),
               ElementsAre(SPAN_START, SPAN_START, SPAN_START, SPAN_START, END_SENTINEL, CANARY));
@@ -143,7 +141,7 @@ TEST(DecodeImage, LongestRunIsClippedWithoutOverflow) {
   const std::string then_continuation = "01 " + ones_start;  // 2 starts, then the long run
   RunBuffers continuation;
   ASSERT_EQ(continuation.decode(make_record({2, 2, then_continuation, "00", {5, 6}})),
-            DecodeError::None);
+            std::nullopt);
   EXPECT_THAT(continuation.picture(), ElementsAre(5, 6, 6, 6));
 }
 
@@ -172,7 +170,7 @@ TEST_P(ChainDirection, MovesTheCursorByItsOffset) {
 
   RunBuffers buffers;  // the one run 60
   ASSERT_EQ(buffers.decode(make_record({10, 6, "11111 0 111101", chain_bits, colours})),
-            DecodeError::None);
+            std::nullopt);
   std::vector<std::uint8_t> expected;
   for (std::size_t p = 0, next = 0; p < 60; ++p) {
     expected.push_back(p == target ? colours[start] : colours[next++]);
@@ -198,7 +196,7 @@ TEST(DecodeImage, LongChainStepsFromTargetToTarget) {
 
   RunBuffers buffers;  // the one run 144
   ASSERT_EQ(buffers.decode(make_record({12, 12, "111111 0 0010001", chain_bits, colours})),
-            DecodeError::None);
+            std::nullopt);
   const std::vector<std::size_t> targets = {1 * 12 + 4, 2 * 12 + 3, 3 * 12 + 3, 4 * 12 + 4,
                                             5 * 12 + 6, 7 * 12 + 5, 9 * 12 + 5, 11 * 12 + 6};
   std::vector<std::uint8_t> expected(144);
@@ -279,7 +277,7 @@ TEST_P(HandMadeRecord, DecodesToItsPicture) {
   const HandCase& c = GetParam();
   const std::vector<std::uint8_t> record = make_record(c.record);
   RunBuffers buffers;
-  ASSERT_EQ(buffers.decode(record), DecodeError::None);
+  ASSERT_EQ(buffers.decode(record), std::nullopt);
   EXPECT_EQ(buffers.state.width, c.record.width);
   EXPECT_EQ(buffers.state.height, c.record.height);
   EXPECT_TRUE(std::equal(record.begin() + 12, record.begin() + 524, buffers.state.palette));

@@ -140,7 +140,7 @@ TEST(DecoderFoundByFuzzing, ChainsThroughLongSpansGiveThePlainReading) {
     const OraclePicture plain = decode_with_oracle(record.data(), record.size());
     ASSERT_TRUE(plain.within_limits) << plain.broken_limit;
     RunBuffers buffers;
-    ASSERT_EQ(buffers.decode(record), DecodeError::None);
+    ASSERT_EQ(buffers.decode(record), std::nullopt);
     EXPECT_EQ(buffers.picture(), plain.pixels);
     EXPECT_EQ(check_decode(record.data(), record.size()), "");
   }

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "base/big_endian.h"
-#include "base/messages.h"
 #include "codec/decoder.h"
 #include "codec/encoder.h"
 #include "codec_fixture.h"
+#include "texts/error_texts.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ std::vector<std::uint8_t> header_only(std::uint16_t width, std::uint16_t height)
 struct Refusal {
   std::string name;
   std::vector<std::uint8_t> record;
-  DecodeError error;
+  std::optional<ErrorCode> error;
 };
 
 class RefusedRecord : public ::testing::TestWithParam<Refusal> {};
@@ -60,33 +60,33 @@ std::vector<Refusal> refusals() {
   const std::vector<std::uint8_t> eight = make_record(EIGHT_SPANS);
   const std::string ones31 = std::string(31, '1') + "0" + std::string(32, '0');
   return {
-      {"Empty", {}, DecodeError::Truncated},
-      {"ShorterThanHeader", {header.begin(), header.end() - 1}, DecodeError::Truncated},
-      {"MaskBufferFull", header_only(512, 304), DecodeError::TooLarge},
-      {"Largest", header_only(0xFFFF, 0xFFFF), DecodeError::TooLarge},
-      {"ZeroWidth", header_only(0, 5), DecodeError::ZeroWidth},
+      {"Empty", {}, ErrorCode::RecordTruncated},
+      {"ShorterThanHeader", {header.begin(), header.end() - 1}, ErrorCode::RecordTruncated},
+      {"MaskBufferFull", header_only(512, 304), ErrorCode::PictureTooLarge},
+      {"Largest", header_only(0xFFFF, 0xFFFF), ErrorCode::PictureTooLarge},
+      {"ZeroWidth", header_only(0, 5), ErrorCode::ZeroWidth},
       {"PrefixOf31Ones", make_record({2, 2, ones31, "0000", {1, 2, 3, 4}}),
-       DecodeError::BadRunLength},
+       ErrorCode::BadRunLength},
       {"PrefixPastTheEnd", make_record({2, 2, std::string(16, '1'), "", {}}),
-       DecodeError::Truncated},
-      {"NoMaskStream", header, DecodeError::Truncated},
-      {"MaskDigitsCut", make_record({255, 255, "11111111 0", "", {}}), DecodeError::Truncated},
-      {"ChainCut", cut_to(with_offset(eight, 9, 12), 525), DecodeError::Truncated},
-      {"ChainPastTheEnd", with_offset(eight, 5, 600), DecodeError::Truncated},
-      {"ColourCut", without_last_byte(eight), DecodeError::Truncated},
+       ErrorCode::RecordTruncated},
+      {"NoMaskStream", header, ErrorCode::RecordTruncated},
+      {"MaskDigitsCut", make_record({255, 255, "11111111 0", "", {}}), ErrorCode::RecordTruncated},
+      {"ChainCut", cut_to(with_offset(eight, 9, 12), 525), ErrorCode::RecordTruncated},
+      {"ChainPastTheEnd", with_offset(eight, 5, 600), ErrorCode::RecordTruncated},
+      {"ColourCut", without_last_byte(eight), ErrorCode::RecordTruncated},
       {"ColourPastTheEnd", with_offset(eight, 9, std::uint32_t(eight.size())),
-       DecodeError::Truncated},
+       ErrorCode::RecordTruncated},
   };
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, RefusedRecord, ::testing::ValuesIn(refusals()),
                          [](const auto& info) { return info.param.name; });
 
-TEST(DecodeErrorText, NamesEachReason) {
-  EXPECT_STREQ(decode_error_text(DecodeError::Truncated), "picture record is truncated");
-  EXPECT_STREQ(decode_error_text(DecodeError::TooLarge), "picture is too large");
-  EXPECT_STREQ(decode_error_text(DecodeError::ZeroWidth), "picture has zero width");
-  EXPECT_STREQ(decode_error_text(DecodeError::BadRunLength), "bad run length code");
+TEST(RefusalReason, NamesEachReason) {
+  EXPECT_STREQ(skip_reason(ErrorCode::RecordTruncated), "picture record is truncated");
+  EXPECT_STREQ(skip_reason(ErrorCode::PictureTooLarge), "picture is too large");
+  EXPECT_STREQ(skip_reason(ErrorCode::ZeroWidth), "picture has zero width");
+  EXPECT_STREQ(skip_reason(ErrorCode::BadRunLength), "bad run length code");
 }
 
 // The bits past the last one used, and the word the reader loads ahead, may lie past the
@@ -101,9 +101,9 @@ TEST(DecodeImage, LastUsedBitMayBeTheRecordsLastBit) {
   record = with_offset(with_offset(record, 9, 525), 5, 533);
 
   RunBuffers buffers;
-  ASSERT_EQ(buffers.decode(record), DecodeError::None);
+  ASSERT_EQ(buffers.decode(record), std::nullopt);
   EXPECT_EQ(buffers.picture(), EIGHT_SPANS.colours);
-  EXPECT_EQ(buffers.decode_prefix(record, record.size() - 1), DecodeError::Truncated);
+  EXPECT_EQ(buffers.decode_prefix(record, record.size() - 1), ErrorCode::RecordTruncated);
 }
 
 TEST(DecodeImage, ChainWordLoadedAheadPastTheEnd) {
@@ -117,7 +117,7 @@ TEST(DecodeImage, ChainWordLoadedAheadPastTheEnd) {
   record.insert(record.end(), 4, 0x00);
 
   RunBuffers buffers;
-  ASSERT_EQ(buffers.decode(record), DecodeError::None);
+  ASSERT_EQ(buffers.decode(record), std::nullopt);
   EXPECT_EQ(buffers.picture(), colours);
 }
 
@@ -125,7 +125,7 @@ TEST(DecodeImage, HeightZeroNeedsNoStreams) {
   RunBuffers buffers;  // both offsets far past the end
   const std::vector<std::uint8_t> record =
       with_offset(with_offset(header_only(300, 0), 5, 0xFFFFFF), 9, 0xFFFFFF);
-  EXPECT_EQ(buffers.decode(record), DecodeError::None);
+  EXPECT_EQ(buffers.decode(record), std::nullopt);
 }
 
 // Random damage to records: every decode ends, and whatever it decides, it writes nothing past
@@ -162,14 +162,14 @@ TEST(DecodeImage, DamagedRecordsStayInsideThePicture) {
     const std::size_t width = std::size_t(record[0]) << 8 | record[1];
     const std::size_t height = std::size_t(record[2]) << 8 | record[3];
     const std::size_t n = width * height;
-    const DecodeError error = buffers.decode(record);
+    const std::optional<ErrorCode> error = buffers.decode(record);
     if (n + 1 > MASK_SIZE) {
-      EXPECT_EQ(error, DecodeError::TooLarge);
+      EXPECT_EQ(error, ErrorCode::PictureTooLarge);
       continue;
     }
     ASSERT_EQ(buffers.pixels[n], CANARY) << "trial " << trial;
     ASSERT_EQ(buffers.mask[n + 1], CANARY) << "trial " << trial;
-    if (error == DecodeError::None) {
+    if (error == std::nullopt) {
       ASSERT_EQ(buffers.mask[n], 0xFF) << "trial " << trial;
     }
   }

@@ -56,7 +56,7 @@ void expect_round_trip(const Picture& picture, const EncodeOptions& options,
   SCOPED_TRACE(what);
   const std::vector<std::uint8_t> record = encode_picture(picture, options);
   RunBuffers buffers;
-  ASSERT_EQ(buffers.decode(record), DecodeError::None);
+  ASSERT_EQ(buffers.decode(record), std::nullopt);
   ASSERT_EQ(buffers.state.width, picture.width);
   ASSERT_EQ(buffers.state.height, picture.height);
   ASSERT_TRUE(std::equal(picture.palette, picture.palette + PALETTE_SIZE, buffers.state.palette));
@@ -69,7 +69,7 @@ void expect_round_trip(const Picture& picture, const EncodeOptions& options,
   ASSERT_EQ(buffers.pixels[n], CANARY);
   if (n > 0) {
     RunBuffers cut;
-    ASSERT_EQ(cut.decode_prefix(record, record.size() - 1), DecodeError::Truncated);
+    ASSERT_EQ(cut.decode_prefix(record, record.size() - 1), ErrorCode::RecordTruncated);
   }
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "support/disc_reasons.h"
+
 namespace {
 
 struct ReadCase {

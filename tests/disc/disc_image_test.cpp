@@ -21,6 +21,7 @@
 #include "base/file_source.h"
 #include "fixture_images.h"
 #include "platform/input_file.h"
+#include "support/disc_reasons.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 

@@ -13,6 +13,7 @@
 #include "disc/raw_sector.h"
 #include "handmade_volume.h"
 #include "platform/path_style.h"
+#include "support/disc_reasons.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "handmade_volume.h"
 #include "platform/path_style.h"
 #include "sector_check.h"
+#include "support/disc_reasons.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -14,6 +14,7 @@
 
 #include "fixture_images.h"
 #include "sector_check.h"
+#include "support/disc_reasons.h"
 #include "support/file_bytes.h"
 #include "support/temp_dir.h"
 

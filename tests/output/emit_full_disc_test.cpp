@@ -56,18 +56,18 @@ TEST_P(FullDisc, RemovesThePartialFileAndKeepsTheEarlierOnes) {
   state.truecolour_mode = mode;
 
   set_picture(width, height, 1);
-  ASSERT_EQ(write_bitmap_file(state, "PORT", 0), std::nullopt);
+  ASSERT_TRUE(write_bitmap_file(state, "PORT", 0).ok());
   const fs::path written = dir / "PORT00.BMP";
   const Bytes before = read_file(written);
 
   const fs::path full = dir / "PORT01.BMP";
   set_picture(width, height, 2);
   fill_disc();
-  const MaybeFailure outcome = write_bitmap_file(state, "PORT", 1);
+  const Result<void> outcome = write_bitmap_file(state, "PORT", 1);
   empty_disc();
-  ASSERT_TRUE(outcome.has_value());
-  EXPECT_EQ(outcome->message, MessageId::WriteFailed);
-  EXPECT_EQ(outcome->subject, full.string());
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error().code, ErrorCode::WriteFailed);
+  EXPECT_EQ(outcome.error().subject, full.string());
   EXPECT_FALSE(fs::exists(fs::symlink_status(full))) << "the partial file is left";
   EXPECT_EQ(read_file(written), before) << "an earlier bitmap changed";
   std::vector<std::string> left;

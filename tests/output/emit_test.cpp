@@ -22,7 +22,7 @@ TEST_P(Selection, TrueColourOnlyForWidths512And640WithTheModeOn) {
   const Bytes picture = indices();
   const Bytes halved = expected_halved_rgb();
 
-  ASSERT_EQ(write_bitmap_file(state, "BGCG", 4096 + 961), std::nullopt);
+  ASSERT_TRUE(write_bitmap_file(state, "BGCG", 4096 + 961).ok());
   const fs::path path = dir / "BGCG3C1.BMP";  // the same name on both paths
   SKIP_UNLESS_PILLOW_RUNS();
   const PillowImage image = read_with_pillow(path.string());
@@ -71,7 +71,7 @@ TEST_P(TallestPictures, FitTheBufferAndReadBackExactly) {
   set_picture(width, height, 11);
   const Bytes halved = expected_halved_rgb();
   const Bytes blue_green_red = expected_halved_bgr();
-  ASSERT_EQ(write_bitmap_file(state, "EVENTCG", 4096 + 5), std::nullopt);
+  ASSERT_TRUE(write_bitmap_file(state, "EVENTCG", 4096 + 5).ok());
   ASSERT_EQ(state.width, width / 2);
   EXPECT_TRUE(std::equal(blue_green_red.begin(), blue_green_red.end(), state.pixels));
 
@@ -98,7 +98,7 @@ using Emit = OutputTest;
 TEST_F(Emit, HeightZeroTrueColourFileIsTheHeadersOnly) {
   state.truecolour_mode = true;
   set_picture(512, 0);
-  ASSERT_EQ(write_bitmap_file(state, "PORT", 3), std::nullopt);
+  ASSERT_TRUE(write_bitmap_file(state, "PORT", 3).ok());
   const Bytes bytes = read_file(dir / "PORT03.BMP");
   ASSERT_EQ(bytes.size(), 54u);
   EXPECT_EQ(le32_at(bytes, 2), 54u);
@@ -116,12 +116,12 @@ TEST_F(Emit, ReplacesAFileLeftByARunInTheOtherMode) {
   state.truecolour_mode = true;
   set_picture(640, 4, 3);
   const Bytes picture = indices();
-  ASSERT_EQ(write_bitmap_file(state, "BGCG", 4096), std::nullopt);
+  ASSERT_TRUE(write_bitmap_file(state, "BGCG", 4096).ok());
   EXPECT_EQ(fs::file_size(path), 54u + 960 * 4);
 
   state.truecolour_mode = false;
   set_picture(640, 4, 3);
-  ASSERT_EQ(write_bitmap_file(state, "BGCG", 4096), std::nullopt);
+  ASSERT_TRUE(write_bitmap_file(state, "BGCG", 4096).ok());
   SKIP_UNLESS_PILLOW_RUNS();
   const PillowImage image = read_with_pillow(path.string());
   ASSERT_EQ(image.error, "");
@@ -137,7 +137,7 @@ TEST_F(Emit, LeavesTheChunkAndItemBuffersAlone) {
   for (const bool mode : {false, true}) {
     state.truecolour_mode = mode;
     set_picture(512, 303, 5);
-    ASSERT_EQ(write_bitmap_file(state, "CHARCG", 7), std::nullopt);
+    ASSERT_TRUE(write_bitmap_file(state, "CHARCG", 7).ok());
   }
   EXPECT_TRUE(std::all_of(state.chunk, state.chunk + CHUNK_SIZE, [](auto b) { return b == 0xA5; }));
   EXPECT_TRUE(std::all_of(state.item, state.item + ITEM_SIZE, [](auto b) { return b == 0x5A; }));
@@ -152,11 +152,11 @@ TEST_P(CannotCreate, NamesTheWriterAndTheFullPath) {
   state.output_dir = (dir / "missing" / "").string();
   state.truecolour_mode = mode;
   set_picture(640, 2);
-  const MaybeFailure outcome = write_bitmap_file(state, "BGCG", 4096 + 1);
-  ASSERT_TRUE(outcome.has_value());
-  EXPECT_EQ(outcome->message,
-            mode ? MessageId::TrueColourCreateFailed : MessageId::PaletteCreateFailed);
-  EXPECT_EQ(outcome->subject, state.output_dir + "BGCG001.BMP");
+  const Result<void> outcome = write_bitmap_file(state, "BGCG", 4096 + 1);
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error().code,
+            mode ? ErrorCode::TrueColourNotCreated : ErrorCode::BitmapNotCreated);
+  EXPECT_EQ(outcome.error().subject, state.output_dir + "BGCG001.BMP");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CannotCreate, ::testing::Bool(),

@@ -68,7 +68,7 @@ TEST_F(PaletteBitmap, HeightZeroIsHeadersAndPaletteOnly) {
   EXPECT_EQ(le32_at(bytes, 22), 0u);
   EXPECT_EQ(Bytes(bytes.begin() + 54 + 800, bytes.begin() + 804 + 54), (Bytes{0, 0, 248, 0}));
 
-  ASSERT_EQ(write_bitmap_file(state, "ZERO", 1), std::nullopt);
+  ASSERT_TRUE(write_bitmap_file(state, "ZERO", 1).ok());
   EXPECT_EQ(read_file(dir / "ZERO01.BMP"), bytes);
 }
 
@@ -100,7 +100,7 @@ TEST_P(PaletteBitmapRows, BottomRowFirstPaddedToFourBytes) {
   }
 
   // The file on disc holds the same bytes, and a real reader sees the picture.
-  ASSERT_EQ(write_bitmap_file(state, "PORT", 26), std::nullopt);
+  ASSERT_TRUE(write_bitmap_file(state, "PORT", 26).ok());
   const fs::path path = dir / "PORT1A.BMP";
   EXPECT_EQ(read_file(path), bytes);
   EXPECT_EQ(indices(), picture) << "the palette path leaves the pixel buffer as it was";

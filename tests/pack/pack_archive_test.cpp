@@ -48,7 +48,7 @@ TEST(PackArchive, PicturesAsExtractedAreUnchangedInEveryArchive) {
     std::vector<std::pair<std::size_t, const Rgba*>> edits;
     for (std::size_t i = 0; i < pictures.size(); ++i) edits.emplace_back(i, &pictures[i]);
     run.pack(sample, edits);
-    EXPECT_FALSE(run.packed.failure) << run.row.base_name;
+    EXPECT_FALSE(run.failure) << run.row.base_name;
     EXPECT_TRUE(run.packed.changed.empty()) << run.row.base_name;
   }
 }
@@ -237,8 +237,9 @@ struct LimitCase {
   const char* stem;
   Rgba pixels;
   bool allow_resize;
-  PackProblem problem;
-  std::int64_t value0;  // the first value the failure carries, -1 for any
+  ErrorCode code;
+  std::int64_t ErrorDetail::*field;  // a value the failure carries, or none
+  std::int64_t value;
 };
 
 TEST(PackArchive, EditsThatBreakARuleOrALimitAreRefusedByName) {
@@ -249,26 +250,26 @@ TEST(PackArchive, EditsThatBreakARuleOrALimitAreRefusedByName) {
   transparent.at(5, 3)[3] = 0;
   const LimitCase cases[] = {
       {"a pixel that is not opaque", Category::BGCG, "BGCG000", transparent, false,
-       PackProblem::NotOpaque, 5},
+       ErrorCode::NotOpaque, &ErrorDetail::x, 5},
       {"more than 256 colours", Category::BGCG, "BGCG002", noise(320, 180, 1, 300), false,
-       PackProblem::TooManyColours, 300},
-      {"another size", Category::BGCG, "BGCG002", noise(321, 180, 1), false,
-       PackProblem::SizeChanged, 321},
+       ErrorCode::TooManyColours, &ErrorDetail::colours, 300},
+      {"another size", Category::BGCG, "BGCG002", noise(321, 180, 1), false, ErrorCode::SizeChanged,
+       &ErrorDetail::width, 321},
       {"155,648 pixels or more", Category::BGCG, "BGCG002", noise(500, 312, 1), true,
-       PackProblem::TooManyPixels, 500},
+       ErrorCode::TooManyPixels, &ErrorDetail::width, 500},
       {"an item over 114,688 bytes", Category::TELOPCG, "TELOP000", noise(400, 300, 1), true,
-       PackProblem::ItemTooLong, -1},
+       ErrorCode::ItemTooLong, nullptr, 0},
   };
   for (const LimitCase& c : cases) {
     PackRun run(sample, c.category);
     const std::size_t picture = run.find(c.stem);
     ASSERT_LT(picture, run.walked.pictures.size()) << c.what;
     run.pack(sample, {{picture, &c.pixels}}, {.allow_resize = c.allow_resize});
-    ASSERT_TRUE(run.packed.failure) << c.what;
-    EXPECT_EQ(run.packed.failure->problem, c.problem) << c.what;
-    EXPECT_EQ(run.packed.failure->subject, c.stem) << c.what;
-    if (c.value0 >= 0) {
-      EXPECT_EQ(run.packed.failure->values[0], c.value0) << c.what;
+    ASSERT_TRUE(run.failure) << c.what;
+    EXPECT_EQ(run.failure->code, c.code) << c.what;
+    EXPECT_EQ(run.failure->subject, c.stem) << c.what;
+    if (c.field != nullptr) {
+      EXPECT_EQ(run.failure->detail.*c.field, c.value) << c.what;
     }
   }
 }
@@ -281,9 +282,9 @@ TEST(PackArchive, ABundleOverAChunkIsRefused) {
   std::vector<std::pair<std::size_t, const Rgba*>> edits;
   for (std::size_t i = 0; i < pictures.size(); ++i) edits.emplace_back(i, &pictures[i]);
   run.pack(sample, edits, {.allow_resize = true});
-  ASSERT_TRUE(run.packed.failure);
-  EXPECT_EQ(run.packed.failure->problem, PackProblem::BundleTooLong);
-  EXPECT_GT(run.packed.failure->values[0], static_cast<std::int64_t>(CHUNK_SIZE));
+  ASSERT_TRUE(run.failure);
+  EXPECT_EQ(run.failure->code, ErrorCode::BundleTooLong);
+  EXPECT_GT(run.failure->detail.bytes, static_cast<std::int64_t>(CHUNK_SIZE));
 }
 
 TEST(PackArchive, AnArchivePastSector65535IsRefused) {
@@ -296,10 +297,10 @@ TEST(PackArchive, AnArchivePastSector65535IsRefused) {
   PackRun run(sample, Category::BGCG);
   const Rgba edited = noise(320, 180, 2);
   run.pack(sample, {{2, &edited}});
-  ASSERT_TRUE(run.packed.failure);
-  EXPECT_EQ(run.packed.failure->problem, PackProblem::ArchiveTooLong);
-  EXPECT_EQ(run.packed.failure->subject, "BGCG002");
-  EXPECT_GT(run.packed.failure->values[0], 65535);
+  ASSERT_TRUE(run.failure);
+  EXPECT_EQ(run.failure->code, ErrorCode::ArchiveTooLong);
+  EXPECT_EQ(run.failure->subject, "BGCG002");
+  EXPECT_GT(run.failure->detail.sectors, 65535);
 }
 
 TEST(PackArchive, TheVerificationFindsAPictureThatNoLongerDecodesAsBefore) {
@@ -325,10 +326,10 @@ TEST(PackArchive, TheVerificationFindsAPictureThatNoLongerDecodesAsBefore) {
     const WalkedPicture& p = now.pictures[picture];
     const std::size_t colour_offset = read_be24(damaged.data() + p.offset + 9);
     damaged[static_cast<std::size_t>(p.offset) + colour_offset] ^= 0x01;
-    const PackOutcome failure = verify(damaged);
-    ASSERT_TRUE(failure) << picture;
-    EXPECT_EQ(failure->problem, PackProblem::NotVerified);
-    EXPECT_EQ(failure->subject, run.walked.pictures[picture].stem);
+    const Result<void> verified = verify(damaged);
+    ASSERT_FALSE(verified) << picture;
+    EXPECT_EQ(verified.error().code, ErrorCode::NotVerified);
+    EXPECT_EQ(verified.error().subject, run.walked.pictures[picture].stem);
   }
 }
 
@@ -357,12 +358,12 @@ TEST(PackArchive, BytesThatCannotBeReadStopThePackByName) {
 
   Rgba edited = rgba_of(run.decoded(3, a));
   edited.at(0, 0)[0] ^= 0x80;
-  const PackedArchive packed = pack_archive(
+  const Result<PackedArchive> packed = pack_archive(
       run.row, sample.index, damaged, run.walked,
       {{3, "BGCG/BGCG003", "BGCG003.png", {edited.width, edited.height, edited.bytes}}}, {});
-  ASSERT_TRUE(packed.failure);
-  EXPECT_EQ(packed.failure->problem, PackProblem::NotRead);
-  EXPECT_EQ(packed.failure->subject, "BGCG/BGCG003");
+  ASSERT_FALSE(packed);
+  EXPECT_EQ(packed.error().code, ErrorCode::RecordNotRead);
+  EXPECT_EQ(packed.error().subject, "BGCG/BGCG003");
 
   // Picture 2 packs from the whole archive; the verification then reads through the damage.
   const Rgba other = noise(320, 180, 9);
@@ -370,12 +371,12 @@ TEST(PackArchive, BytesThatCannotBeReadStopThePackByName) {
   ASSERT_TRUE(run.succeeded());
   const std::span<const std::uint8_t> view(run.rebuilt());
   const ByteSource rebuilt = memory_source(view);
-  const PackOutcome failure =
+  const Result<void> verified =
       verify_archive(run.row, {sample.index, damaged}, run.walked, {run.new_index, rebuilt},
                      nullptr, expected_changes(run.packed), a.state, b.state);
-  ASSERT_TRUE(failure);
-  EXPECT_EQ(failure->problem, PackProblem::NotRead);
-  EXPECT_EQ(failure->subject, run.walked.pictures[3].stem);
+  ASSERT_FALSE(verified);
+  EXPECT_EQ(verified.error().code, ErrorCode::RecordNotRead);
+  EXPECT_EQ(verified.error().subject, run.walked.pictures[3].stem);
 }
 
 }  // namespace

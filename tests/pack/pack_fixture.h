@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -70,10 +71,11 @@ struct PackRun {
   ByteSource original_source = memory_source(original_view);
   WalkedArchive walked;
   PackedArchive packed;
+  std::optional<Error> failure;             // of the pack, when it failed
   std::vector<std::uint8_t> rebuilt_bytes;  // the rebuilt archive, whole
   std::vector<std::uint8_t> new_first_bin;
   IndexBlock new_index{};
-  PackOutcome verified;
+  Result<void> verified;
 
   PackRun(const Sample& sample, Category c)
       : category(c), original(sample.file(std::string(catalogue_row(c).base_name) + ".PAK")) {
@@ -107,13 +109,21 @@ struct PackRun {
                       walked.pictures[picture].stem,
                       {rgba->width, rgba->height, rgba->bytes}});
     }
-    packed = pack_archive(row, sample.index, original_source, walked, list, options);
+    Result<PackedArchive> result =
+        pack_archive(row, sample.index, original_source, walked, list, options);
+    packed = {};
+    failure.reset();
+    if (result) {
+      packed = std::move(*result);
+    } else {
+      failure = std::move(result.error());
+    }
     new_first_bin = sample.first_bin;
     for (const TableWrite& w : packed.rebuilt.table) {
       write_be16(new_first_bin.data() + INDEX_BLOCK_OFFSET + w.block_offset, w.sector);
     }
     new_index = Sample::load(new_first_bin);
-    if (packed.failure || packed.changed.empty()) return;
+    if (failure || packed.changed.empty()) return;
     EXPECT_TRUE(read_spliced(original_source, packed.rebuilt.spliced, rebuilt_bytes));
     // As pack verifies: through the splicing, which shows the records that stayed as they were.
     const SplicedView view = spliced_view(original_source, packed.rebuilt.spliced);
@@ -125,10 +135,11 @@ struct PackRun {
 
   // Packed, rebuilt and verified, with a picture that changed.
   ::testing::AssertionResult succeeded() const {
-    if (packed.failure)
-      return ::testing::AssertionFailure() << "failed: " << packed.failure->subject;
+    if (failure) return ::testing::AssertionFailure() << "failed: " << failure->subject;
     if (packed.changed.empty()) return ::testing::AssertionFailure() << "nothing changed";
-    if (verified) return ::testing::AssertionFailure() << "not verified: " << verified->subject;
+    if (!verified) {
+      return ::testing::AssertionFailure() << "not verified: " << verified.error().subject;
+    }
     return ::testing::AssertionSuccess();
   }
 };

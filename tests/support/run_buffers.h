@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -47,13 +48,14 @@ struct RunBuffers {
   }
 
   // Decodes from a copy of exactly `record`, or of its first `size` bytes, so that a read past
-  // its end is a read past a heap block.
-  DecodeError decode(const std::vector<std::uint8_t>& record) {
+  // its end is a read past a heap block. The code of the refusal, or none.
+  std::optional<ErrorCode> decode(const std::vector<std::uint8_t>& record) {
     return decode_prefix(record, record.size());
   }
-  DecodeError decode_prefix(const std::vector<std::uint8_t>& record, std::size_t size) {
+  std::optional<ErrorCode> decode_prefix(const std::vector<std::uint8_t>& record,
+                                         std::size_t size) {
     const std::vector<std::uint8_t> copy(record.begin(), record.begin() + size);
-    return decode_picture(state, copy.data(), copy.size());
+    return failure_code(decode_picture(state, copy.data(), copy.size()));
   }
 
   // The current picture's palette indices, and the first `count` markers.

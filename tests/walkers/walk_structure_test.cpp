@@ -21,6 +21,7 @@
 #include "base/run_state.h"
 #include "output/naming.h"
 #include "support/file_bytes.h"
+#include "texts/error_texts.h"
 #include "walkers/walk.h"
 
 namespace fs = std::filesystem;
@@ -54,16 +55,16 @@ WalkConsumer recording_consumer(Recording& recording) {
   consumer.unit_begins = [](void* context, std::int32_t countdown) {
     static_cast<Recording*>(context)->countdown.push_back(countdown);
   };
-  consumer.picture = [](void* context, const FoundPicture& p) -> MaybeFailure {
+  consumer.picture = [](void* context, const FoundPicture& p) {
     const std::size_t head = p.record == nullptr ? 0 : std::min<std::size_t>(p.size, 16);
     static_cast<Recording*>(context)->pictures.push_back(
         {picture_stem(p.prefix, p.number), p.offset, p.size, p.unit, p.item,
          std::vector<std::uint8_t>(p.record, p.record + head), p.record == nullptr});
-    return std::nullopt;
+    return WalkStep::Continue;
   };
   consumer.skipped = [](void* context, const SkippedUnit& unit) {
     static_cast<Recording*>(context)->skips.push_back(
-        {std::string(unit.label), std::string(unit.reason), unit.unit});
+        {std::string(unit.label), std::string(skip_reason(unit.reason)), unit.unit});
   };
   return consumer;
 }
@@ -103,10 +104,10 @@ class WalkStructureTest : public ::testing::Test {
     const std::span<const std::uint8_t> view(bytes);
     const ByteSource source = memory_source(view);
     Recording recording;
-    const MaybeFailure failure = walk_archive(
+    const WalkStep end = walk_archive(
         {catalogue_row(category), *index_, source, {chunk.data(), item.data()}, read_records},
         recording_consumer(recording), layout);
-    EXPECT_FALSE(failure);
+    EXPECT_EQ(end, WalkStep::Continue);
     return recording;
   }
   static std::vector<std::uint8_t> archive_bytes(const char* name) {

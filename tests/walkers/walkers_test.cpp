@@ -143,11 +143,11 @@ TEST_P(WalkerLimitsTest, StaysWithinWhatWasReadAndSaysWhatItSkipped) {
   ClassicConversion conversion{&state_};
 
   testing::internal::CaptureStdout();
-  const MaybeFailure failure = walk_archive(
-      {*c.row, *state_.index, source, {state_.chunk, state_.item}}, classic_consumer(conversion));
+  const WalkStep end = walk_archive({*c.row, *state_.index, source, {state_.chunk, state_.item}},
+                                    classic_consumer(conversion));
   const std::string out = testing::internal::GetCapturedStdout();
 
-  EXPECT_FALSE(failure);
+  EXPECT_EQ(end, WalkStep::Continue);
   EXPECT_EQ(conversion.skipped, c.skipped);
   EXPECT_EQ(out, c.printed());
   EXPECT_EQ(bitmaps(), 0u);

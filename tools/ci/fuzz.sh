@@ -29,7 +29,16 @@ max_len() {
     decode_differential | round_trip) echo 4096 ;;
     pack) echo 64 ;;  # an archive and four edits
     manifest) echo 16384 ;;
+    picture) echo 65536 ;;  # up to 64 MB of pixels in zlib: far past any picture's size
     *) echo 262144 ;;
+  esac
+}
+
+# Options of one target: the picture reader must never allocate much, whatever its input claims
+# (its largest picture needs 1.2 MB), so one allocation past 32 MB is a finding.
+target_options() {
+  case "$1" in
+    picture) echo -malloc_limit_mb=32 ;;
   esac
 }
 
@@ -50,7 +59,7 @@ while read -r target; do
   [[ -f "fuzz/dicts/${target}.dict" ]] && dict=(-dict="fuzz/dicts/${target}.dict")
   TMPDIR="$scratch/$target" UBSAN_OPTIONS="print_stacktrace=1" \
     "$build/${target}_fuzzer" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2560 \
-    -max_len="$(max_len "$target")" -close_fd_mask=1 -print_final_stats=1 \
+    -max_len="$(max_len "$target")" $(target_options "$target") -close_fd_mask=1 -print_final_stats=1 \
     -artifact_prefix="$findings/" "${dict[@]}" "${inputs[@]}" >"$scratch/${target}.log" 2>&1 &
   targets+=("$target")
   pids+=($!)

@@ -1,9 +1,10 @@
 #include "commands/classic/classic_consumer.h"
 
-#include "base/messages.h"
 #include "codec/decoder.h"
+#include "commands/classic/messages.h"
 #include "output/emit.h"
 #include "output/naming.h"
+#include "texts/error_texts.h"
 
 namespace {
 
@@ -11,20 +12,23 @@ void unit_begins(void* /*context*/, std::int32_t countdown) { print_countdown(co
 
 // A record that the decoder refuses gives no file: one line, "<file name>: skipped (<reason>)".
 // A failure to write ends the run.
-MaybeFailure convert_picture(void* context, const FoundPicture& picture) {
+WalkStep convert_picture(void* context, const FoundPicture& picture) {
   auto& conversion = *static_cast<ClassicConversion*>(context);
   RunState& state = *conversion.state;
-  const DecodeError error = decode_picture(state, picture.record, picture.size);
-  if (error != DecodeError::None) {
-    print_skipped(make_output_name(picture.prefix, picture.number), decode_error_text(error));
+  if (const Result<void> decoded = decode_picture(state, picture.record, picture.size); !decoded) {
+    print_skipped(make_output_name(picture.prefix, picture.number),
+                  skip_reason(decoded.error().code));
     ++conversion.skipped;
-    return std::nullopt;
+    return WalkStep::Continue;
   }
-  return write_bitmap_file(state, picture.prefix, picture.number);
+  Result<void> written = write_bitmap_file(state, picture.prefix, picture.number);
+  if (written) return WalkStep::Continue;
+  conversion.failure = std::move(written.error());
+  return WalkStep::Stop;
 }
 
 void unit_skipped(void* context, const SkippedUnit& unit) {
-  print_skipped(unit.label, unit.reason);
+  print_skipped(unit.label, skip_reason(unit.reason));
   ++static_cast<ClassicConversion*>(context)->skipped;
 }
 

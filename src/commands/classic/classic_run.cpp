@@ -1,15 +1,14 @@
 #include "commands/classic/classic_run.h"
 
-#include <optional>
 #include <string>
 
 #include "base/exit_status.h"
-#include "base/failure.h"
 #include "base/file_source.h"
 #include "base/index_block.h"
-#include "base/messages.h"
+#include "base/result.h"
 #include "commands/classic/archive_path.h"
 #include "commands/classic/classic_consumer.h"
+#include "commands/classic/messages.h"
 #include "platform/dialog.h"
 #include "platform/executable.h"
 #include "platform/files.h"
@@ -21,30 +20,32 @@ namespace {
 
 // The checks after the category, in their order, and the walk. Whatever it allocated or opened
 // stays in `state` and `archive_file` for the caller to release.
-MaybeFailure convert(RunState& state, ClassicConversion& conversion, InputFile& archive_file,
+Result<void> convert(RunState& state, ClassicConversion& conversion, InputFile& archive_file,
                      const ArchivePath& archive, BufferAllocator allocate) {
-  if (!allocate_buffers(state, allocate)) return Failure{MessageId::OutOfMemory, {}};
+  if (!allocate_buffers(state, allocate)) return Error{ErrorCode::OutOfMemory, {}};
 
   const std::string directory = archive.directory();
   const CatalogueRow& row = *archive.row;
   const IndexLoad load =
       load_index_block(find_in_directory(directory, INDEX_FILE_NAME), *state.index);
-  if (!load.opened) return Failure{MessageId::IndexMissing, {}};
+  if (!load.opened) return Error{ErrorCode::IndexMissing, {}};
   // The walkers read the run's sector table from the block, so all of it must come from the
   // file; SSCG reads none.
   if (!index_covers_table(row, load.bytes_supplied)) {
-    return Failure{MessageId::IndexTooShort, {}};
+    return Error{ErrorCode::IndexTooShort, {}};
   }
 
   const std::string archive_name =
       std::string(archive.base_name()) + std::string(ARCHIVE_EXTENSION);
   if (!open_input_file(find_in_directory(directory, archive_name), archive_file)) {
-    return Failure{MessageId::ArchiveUnreadable,
-                   archive.normalised + std::string(ARCHIVE_EXTENSION)};
+    return Error{ErrorCode::ArchiveUnreadable, archive.normalised + std::string(ARCHIVE_EXTENSION)};
   }
   const ByteSource source = file_source(archive_file);
   const WalkInput input{row, *state.index, source, {state.chunk, state.item}};
-  return walk_archive(input, classic_consumer(conversion));
+  if (walk_archive(input, classic_consumer(conversion)) == WalkStep::Stop) {
+    return std::move(*conversion.failure);
+  }
+  return {};
 }
 
 }  // namespace
@@ -69,18 +70,18 @@ int run_classic(int argc, char** argv, BufferAllocator allocate) {
 
   const ArchivePath archive = classify_archive(typed, NATIVE_PATH_STYLE);
   if (archive.row == nullptr) {
-    print_failure({MessageId::Refused, archive.normalised});
+    print_failure({ErrorCode::ArchiveRefused, archive.normalised});
     return EXIT_FAILED;
   }
 
   ClassicConversion conversion{&state};
   InputFile archive_file;
-  const MaybeFailure failure = convert(state, conversion, archive_file, archive, allocate);
+  const Result<void> converted = convert(state, conversion, archive_file, archive, allocate);
   release_buffers(state);
-  if (!failure) print_completed(conversion.skipped);
+  if (converted) print_completed(conversion.skipped);
   close_input_file(archive_file);
-  if (failure) {
-    print_failure(*failure);
+  if (!converted) {
+    print_failure(converted.error());
     return EXIT_FAILED;
   }
   return conversion.skipped > 0 ? EXIT_FAILED : EXIT_COMPLETE;

@@ -15,6 +15,7 @@
 #include "platform/text_output.h"
 #include "sources/source_entries.h"
 #include "texts/command_texts.h"
+#include "texts/error_texts.h"
 #include "walkers/walk.h"
 
 namespace {
@@ -56,10 +57,10 @@ struct ArchiveRun {
 
 void unit_begins(void* /*context*/, std::int32_t /*countdown*/) {}
 
-MaybeFailure found_picture(void* context, const FoundPicture& picture) {
+WalkStep found_picture(void* context, const FoundPicture& picture) {
   auto& run = *static_cast<ArchiveRun*>(context);
   // A write failed: the run stops. The failure is the pool's to report; this only ends the walk.
-  if (run.pool->failed.load()) return Failure{MessageId::WriteFailed, {}};
+  if (run.pool->failed.load()) return WalkStep::Stop;
   ManifestPicture described = describe_picture(picture, run.names);
   const std::string name = described.stem + std::string(run.extension);
   described.file = run.entry->folder + "/" + name;
@@ -68,13 +69,13 @@ MaybeFailure found_picture(void* context, const FoundPicture& picture) {
   submit_picture(*run.pool, index, picture.record, picture.size, join_path(run.folder_path, name));
   progress_update(*run.progress, run.pool->done.load() - run.done_before,
                   static_cast<std::int64_t>(run.entry->pictures.size()));
-  return std::nullopt;
+  return WalkStep::Continue;
 }
 
 void unit_skipped(void* context, const SkippedUnit& unit) {
   auto& run = *static_cast<ArchiveRun*>(context);
   run.entry->skipped_units.push_back(describe_skipped_unit(unit));
-  run.unit_skips.push_back(skipped_line(unit.label, unit.reason));
+  run.unit_skips.push_back(skipped_line(unit.label, skip_reason(unit.reason)));
 }
 
 // The workers' results into the manifest, and the skip lines in walk order.
@@ -128,9 +129,9 @@ struct RunContext {
 // Extracts one archive. Returns false when the run must stop (a write failed).
 bool extract_archive(RunContext& ctx, const SourceArchive& archive) {
   OpenArchive open;
-  if (const std::string error = open_archive(archive, open); !error.empty()) {
+  if (const Result<void> opened = open_archive(archive, open); !opened) {
     close_archive(open);
-    progress_message(ctx.progress, error);
+    progress_message(ctx.progress, error_text(opened.error()));
     ctx.failed = true;
     return true;
   }
@@ -204,9 +205,8 @@ bool save_text(RunContext& ctx, std::string_view name, const std::string& text) 
 int run_extract(const ExtractOptions& options) {
   Progress progress = make_progress(options.quiet);
   ResolvedSources resolved;
-  if (const std::string error = resolve_sources(options.sources, options.only, resolved);
-      !error.empty()) {
-    write_text(TextStream::Error, error);
+  if (const Result<void> found = resolve_sources(options.sources, options.only, resolved); !found) {
+    write_text(TextStream::Error, error_text(found.error()));
     return EXIT_FAILED;
   }
   std::string reason;

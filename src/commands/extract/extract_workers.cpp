@@ -2,10 +2,10 @@
 
 #include <chrono>
 
-#include "base/messages.h"
 #include "codec/decoder.h"
 #include "platform/files.h"
 #include "texts/command_texts.h"
+#include "texts/error_texts.h"
 
 namespace {
 
@@ -19,10 +19,10 @@ struct WorkerBuffers {
 PictureResult work_on(WorkerPool& pool, WorkerBuffers& buffers, const RecordSlot& slot) {
   PictureResult result{slot.index, PictureFate::Written, ""};
   RunState& state = buffers.state;
-  const DecodeError error = decode_picture(state, slot.record.data(), slot.record.size());
-  if (error != DecodeError::None) {
+  if (const Result<void> decoded = decode_picture(state, slot.record.data(), slot.record.size());
+      !decoded) {
     result.fate = PictureFate::Skipped;
-    result.reason = decode_error_text(error);
+    result.reason = skip_reason(decoded.error().code);
     return result;
   }
   const Encoded encoded = encode_picture(state, pool.settings.format, buffers.file);

@@ -6,6 +6,7 @@
 #include "platform/text_output.h"
 #include "sources/source_entries.h"
 #include "texts/command_texts.h"
+#include "texts/error_texts.h"
 #include "walkers/walk.h"
 
 namespace {
@@ -20,12 +21,12 @@ struct Listing {
 
 void unit_begins(void* /*context*/, std::int32_t /*countdown*/) {}
 
-MaybeFailure found_picture(void* context, const FoundPicture& picture) {
+WalkStep found_picture(void* context, const FoundPicture& picture) {
   auto& listing = *static_cast<Listing*>(context);
   ManifestPicture described = describe_picture(picture, listing.names);
   described.status = std::string(STATUS_LISTED);
   listing.entry->pictures.push_back(std::move(described));
-  return std::nullopt;
+  return WalkStep::Continue;
 }
 
 void unit_skipped(void* context, const SkippedUnit& unit) {
@@ -55,9 +56,8 @@ void list_archive(const CatalogueRow& row, const IndexBlock& index, const ByteSo
 
 int run_list(const ListOptions& options) {
   ResolvedSources resolved;
-  if (const std::string error = resolve_sources(options.sources, options.only, resolved);
-      !error.empty()) {
-    write_text(TextStream::Error, error);
+  if (const Result<void> found = resolve_sources(options.sources, options.only, resolved); !found) {
+    write_text(TextStream::Error, error_text(found.error()));
     return EXIT_FAILED;
   }
   Manifest manifest = start_manifest(resolved, options.only);
@@ -72,9 +72,9 @@ int run_list(const ListOptions& options) {
   bool failed = false;
   for (const SourceArchive& archive : resolved.archives) {
     OpenArchive open;
-    if (const std::string error = open_archive(archive, open); !error.empty()) {
+    if (const Result<void> opened = open_archive(archive, open); !opened) {
       close_archive(open);
-      write_text(TextStream::Error, error);
+      write_text(TextStream::Error, error_text(opened.error()));
       failed = true;
       continue;
     }

@@ -23,7 +23,6 @@
 #include "commands/pack/pack_request.h"
 #include "disc/disc_image.h"
 #include "disc/image_writer.h"
-#include "disc/write_reasons.h"
 #include "pack/reencode.h"
 #include "pack/verify.h"
 #include "platform/file_set.h"
@@ -31,6 +30,7 @@
 #include "platform/system_error.h"
 #include "platform/text_output.h"
 #include "texts/command_texts.h"
+#include "texts/error_texts.h"
 
 namespace {
 
@@ -55,10 +55,13 @@ std::string verify_and_report(const DiscWork& disc, const std::vector<std::uint8
     if (w.packed.changed.empty()) continue;
     const SplicedView view = spliced_view(w.source, w.packed.rebuilt.spliced);
     const ByteSource rebuilt = spliced_source(view);
-    if (PackOutcome failure =
+    if (Result<void> verified =
             verify_archive(*w.row, {disc.index, w.source}, w.walked, {new_index, rebuilt}, &view,
-                           expected_changes(w.packed), a.state, b.state)) {
-      return failure_text({failure->problem, w.manifest->folder + "/" + failure->subject, {}});
+                           expected_changes(w.packed), a.state, b.state);
+        !verified) {
+      Error error = std::move(verified.error());
+      error.subject = w.manifest->folder + "/" + error.subject;
+      return error_text(error);
     }
     for (const ChangedPicture& c : w.packed.changed) {
       report += pack_picture_line(
@@ -173,7 +176,7 @@ std::string write_disc(const PackRequest& request, const DiscWork& disc,
     image.count = 0;  // the failed commit removed them
     for (const SetFile& f : image_files) {
       if (f.final_path == failed_path) {
-        return pack_cannot_write_image(request.image, reason_cannot_write(failed_path));
+        return error_text(Error{ErrorCode::ImageNotWritten, request.image, {.name = failed_path}});
       }
     }
     return cannot_write(failed_path, reason);
@@ -202,10 +205,10 @@ std::string stage_image(const PackRequest& request, const DiscWork& disc,
       return cannot_read(w.path, REASON_IMAGE_READ_FAILED);
     }
   }
-  std::string error;
-  if (!stage_patched_image(*disc.image, files, request.image, new_cue_path(request, disc), staged,
-                           error)) {
-    return pack_cannot_write_image(request.image, error);
+  if (const Result<void> staged_image = stage_patched_image(*disc.image, files, request.image,
+                                                            new_cue_path(request, disc), staged);
+      !staged_image) {
+    return error_text(staged_image.error());
   }
   return {};
 }
@@ -228,7 +231,8 @@ std::string write_targets(const PackRequest& request, const DiscWork& disc,
     std::size_t failed = 0;
     std::string reason;
     if (commit_file_set(set, failed, reason) != CommitResult::Committed) {
-      error = pack_cannot_write_image(request.image, reason_cannot_write(set[failed].final_path));
+      error = error_text(
+          Error{ErrorCode::ImageNotWritten, request.image, {.name = set[failed].final_path}});
     }
     image.count = 0;
   }

@@ -16,8 +16,107 @@
 #include "platform/text_output.h"
 #include "sources/sources.h"
 #include "texts/command_texts.h"
+#include "texts/error_texts.h"
+#include "walkers/sscg_name.h"
 
 namespace {
+
+// pack keeps 1ST.BIN in memory, to write it again with the moved sector-table entries. Its
+// tables end at byte 212,992; a file many times that size is no 1ST.BIN, and is refused before
+// anything of it is read or allocated.
+constexpr std::int64_t MAX_FIRST_BIN_SIZE = std::int64_t{16} << 20;
+constexpr std::string_view FIRST_BIN_WHAT = "a 1ST.BIN";
+constexpr std::string_view PICTURE_FILE_WHAT = "a picture file";
+
+// Why a path of the manifest ("BGCG/BGCG000.png") would lead elsewhere than into PICTURES, or
+// an empty view. The same on every system, so that a manifest is taken or refused alike
+// everywhere: extract never writes any of these.
+std::string_view path_not_inside(std::string_view path) {
+  if (path.empty()) return REASON_PATH_EMPTY;
+  if (path.front() == '/' || path.front() == '\\') return REASON_PATH_ABSOLUTE;  // also \\server
+  if (path.size() >= 2 && path[1] == ':' &&
+      ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
+    return REASON_PATH_DRIVE;  // C:/x, and C:x, which is relative to that drive's folder
+  }
+  if (path.find_first_of("\\:") != std::string_view::npos) return REASON_PATH_WINDOWS;
+  for (std::size_t at = 0; at <= path.size();) {
+    const std::size_t end = std::min(path.find('/', at), path.size());
+    const std::string_view part = path.substr(at, end - at);
+    if (part == "..") return REASON_PATH_GOES_UP;
+    if (is_device_name(part.substr(0, part.find('.')))) return REASON_PATH_DEVICE;
+    at = end + 1;
+  }
+  return {};
+}
+
+// Every folder and file the manifest names must be a path inside PICTURES.
+std::string check_manifest_paths(const PackRequest& request, const Manifest& manifest,
+                                 const std::string& manifest_path) {
+  for (const ManifestArchive& a : manifest.archives) {
+    if (const std::string_view why = path_not_inside(a.folder); !why.empty()) {
+      return pack_path_not_inside(manifest_path, "folder", a.folder, why, request.pictures);
+    }
+    for (const ManifestPicture& m : a.pictures) {
+      if (!m.file) continue;
+      if (const std::string_view why = path_not_inside(*m.file); !why.empty()) {
+        return pack_path_not_inside(manifest_path, "file", *m.file, why, request.pictures);
+      }
+    }
+  }
+  return {};
+}
+
+// An existing `path` must stay inside PICTURES (`inside`, resolved) once its links are followed.
+std::string check_stays_inside(const std::string& path, const std::string& inside,
+                               const std::string& pictures) {
+  const std::string resolved = resolved_path(path);
+  if (resolved.empty() || path_is_within(inside, resolved)) return {};
+  return pack_link_outside(path, resolved, pictures);
+}
+
+// Reads a regular file of at most `limit` bytes; the size is asked first, so that a larger
+// file is refused without a byte read or allocated. The message, or empty.
+std::string read_file_up_to(const std::string& path, std::int64_t limit, std::string_view what,
+                            std::vector<std::uint8_t>& bytes) {
+  InputFile file;
+  InputFileError error;
+  if (!open_input_file(path, file, &error)) return cannot_read(path, error.reason);
+  struct Closer {
+    InputFile& file;
+    ~Closer() { close_input_file(file); }
+  } closer{file};
+  if (file.size > limit) return pack_file_too_large(path, file.size, what, limit);
+  bytes.resize(static_cast<std::size_t>(file.size));
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const std::size_t n = read_input_file_at(file, static_cast<std::int64_t>(got),
+                                             bytes.data() + got, bytes.size() - got);
+    if (n == 0) return cannot_read(path, REASON_FILE_READ_FAILED);
+    got += n;
+  }
+  return {};
+}
+
+// The file of a picture, which must be a regular file inside PICTURES and no larger than a
+// picture can be.
+std::string read_picture_file(const PackRequest& request, const std::string& inside,
+                              const std::string& path, std::vector<std::uint8_t>& bytes) {
+  switch (path_kind(path)) {
+    case PathKind::Missing:  // gone since it was found: opening it says so
+      if (is_link(path)) return cannot_read(path, REASON_LINK_TO_NOTHING);
+      break;
+    case PathKind::Folder:
+      return cannot_read(path, REASON_IS_FOLDER);
+    case PathKind::Other:
+      return cannot_read(path, REASON_NOT_REGULAR);
+    case PathKind::File:
+      break;
+  }
+  if (std::string error = check_stays_inside(path, inside, request.pictures); !error.empty()) {
+    return error;
+  }
+  return read_file_up_to(path, MAX_PICTURE_FILE_SIZE, PICTURE_FILE_WHAT, bytes);
+}
 
 // A file of the manifest ("BGCG/BGCG000.png", "/" between folders) in PICTURES, spelled with
 // the platform's separator.
@@ -41,32 +140,39 @@ bool walk_matches(const WalkedArchive& walked, const ManifestArchive& manifest) 
   return true;
 }
 
-// Reports the files in the archive's picture folder that the manifest doesn't know, and returns
+// Reports the files in the archive's picture folder that the manifest doesn't know, and finds
 // the pictures whose files are there (a missing file: the picture is unchanged), by their index
-// in the manifest. A picture of no rows (written only as a bitmap) has nothing to edit. The
-// folder is listed once: only the files found in it are looked at.
-std::vector<std::size_t> present_pictures(const PackRequest& request,
-                                          const ManifestArchive& manifest) {
+// in the manifest: anything that stands under the name, so that a folder, a FIFO or a link to
+// nothing is told, not taken for a missing file. A picture of no rows (written only as a
+// bitmap) has nothing to edit. The folder is listed once: only the files found in it are
+// looked at. The folder must lie inside PICTURES (`inside`, resolved), links followed.
+std::string present_pictures(const PackRequest& request, const std::string& inside,
+                             const ManifestArchive& manifest, std::vector<std::size_t>& present) {
   const std::string prefix = manifest.folder + "/";
+  const std::string folder = picture_path(request.pictures, manifest.folder);
+  if (path_kind(folder) != PathKind::Missing) {
+    if (std::string error = check_stays_inside(folder, inside, request.pictures); !error.empty()) {
+      return error;
+    }
+  }
   // In byte order already.
-  const std::vector<std::string> listed =
-      list_directory(join_path(request.pictures, manifest.folder));
+  const std::vector<std::string> listed = list_directory(folder);
   // In upper case: on a system that ignores letter case the file may be spelled otherwise
-  // (is_file then finds it; elsewhere it doesn't).
+  // (path_kind then finds it; elsewhere it doesn't).
   std::set<std::string> folded;
   for (const std::string& name : listed) folded.insert(ascii_upper(name));
 
   std::set<std::string> known;
-  std::vector<std::size_t> present;
   for (std::size_t i = 0; i < manifest.pictures.size(); ++i) {
     const ManifestPicture& m = manifest.pictures[i];
     if (m.file) known.insert(*m.file);
     if (m.status != "written" || !m.file || m.height == 0) continue;
     // A file outside the folder (a manifest written by hand) is looked for where it says.
-    const bool inside = m.file->starts_with(prefix);
-    const std::string name = inside ? m.file->substr(prefix.size()) : std::string();
-    if (inside && !folded.contains(ascii_upper(name))) continue;
-    if (is_file(picture_path(request.pictures, *m.file))) present.push_back(i);
+    const bool inside_folder = m.file->starts_with(prefix);
+    const std::string name = inside_folder ? m.file->substr(prefix.size()) : std::string();
+    if (inside_folder && !folded.contains(ascii_upper(name))) continue;
+    const std::string path = picture_path(request.pictures, *m.file);
+    if (path_kind(path) != PathKind::Missing || is_link(path)) present.push_back(i);
   }
   for (const std::string& name : listed) {
     const std::string path = picture_path(request.pictures, prefix + name);
@@ -74,7 +180,7 @@ std::vector<std::size_t> present_pictures(const PackRequest& request,
       write_text(TextStream::Error, pack_unknown_file(path));
     }
   }
-  return present;
+  return {};
 }
 
 // Reads the file of each present picture and has the pack layer examine it at once, on one of
@@ -82,8 +188,8 @@ std::vector<std::size_t> present_pictures(const PackRequest& request,
 // must still be the one the file was extracted from; that is told before what the pictures
 // broke.
 std::string examine_pictures(const PackRequest& request, const std::string& manifest_path,
-                             const std::vector<std::size_t>& present, const ArchiveWork& work,
-                             std::vector<ExaminedEdit>& examined) {
+                             const std::string& inside, const std::vector<std::size_t>& present,
+                             const ArchiveWork& work, std::vector<Result<ExaminedEdit>>& examined) {
   const ManifestArchive& manifest = *work.manifest;
   const PackOptions options{.allow_resize = request.allow_resize, .jobs = request.jobs};
   const std::size_t jobs = std::max<std::size_t>(1, std::min(request.jobs, present.size()));
@@ -104,12 +210,15 @@ std::string examine_pictures(const PackRequest& request, const std::string& mani
     }
     const std::string path = picture_path(request.pictures, *m.file);
     std::vector<std::uint8_t> bytes;
-    std::string reason;
-    if (!read_whole_file(path, bytes, reason)) {
-      errors[k] = cannot_read(path, reason);
+    if (std::string error = read_picture_file(request, inside, path, bytes); !error.empty()) {
+      errors[k] = std::move(error);
       return;
     }
     const ReadPicture picture = read_picture(bytes.data(), bytes.size());
+    if (picture.too_many_pixels) {
+      errors[k] = pack_too_many_pixels(path, picture.width, picture.height);
+      return;
+    }
     if (!picture.error.empty()) {
       errors[k] = cannot_read(path, picture.error);
       return;
@@ -128,39 +237,6 @@ std::string examine_pictures(const PackRequest& request, const std::string& mani
 }
 
 }  // namespace
-
-std::string failure_text(const PackFailure& f) {
-  const std::int64_t* v = f.values;
-  switch (f.problem) {
-    case PackProblem::NotOpaque:
-      return pack_not_opaque(f.subject, v[0], v[1]);
-    case PackProblem::TooManyColours:
-      return pack_too_many_colours(f.subject, v[0]);
-    case PackProblem::SizeChanged:
-      return pack_size_changed(f.subject, v[0], v[1], v[2], v[3]);
-    case PackProblem::TooManyPixels:
-      return pack_too_many_pixels(f.subject, v[0], v[1]);
-    case PackProblem::RecordTooLong:
-      return pack_record_too_long(f.subject, v[0]);
-    case PackProblem::BundleTooLong:
-      return pack_bundle_too_long(f.subject, v[0]);
-    case PackProblem::ItemTooLong:
-      return pack_item_too_long(f.subject, v[0]);
-    case PackProblem::ArchiveTooLong:
-      return pack_archive_too_long(f.subject, v[0]);
-    case PackProblem::BundleDamaged:
-      return pack_bundle_damaged(f.subject);
-    case PackProblem::SharedBytes:
-      return pack_shared_bytes(f.subject);
-    case PackProblem::NotReencoded:
-      return pack_not_reencoded(f.subject);
-    case PackProblem::NotVerified:
-      return pack_not_verified(f.subject);
-    case PackProblem::NotRead:
-      return pack_not_read(f.subject);
-  }
-  return pack_not_verified(f.subject);
-}
 
 // The manifest of PICTURES. Empty, or the message of why it can't be packed.
 std::string read_manifest(const PackRequest& request, const std::string& path, Manifest& manifest) {
@@ -182,6 +258,10 @@ std::string read_first_bin(const PackRequest& request, DiscWork& disc) {
   if (disc.image != nullptr) {
     disc.index_file = find_disc_file(*disc.image, INDEX_FILE_NAME);
     if (disc.index_file == nullptr) return {};
+    if (disc.index_file->size > MAX_FIRST_BIN_SIZE) {
+      return pack_file_too_large(disc.index_path, disc.index_file->size, FIRST_BIN_WHAT,
+                                 MAX_FIRST_BIN_SIZE);
+    }
     if (!read_whole_source(disc_file_source(*disc.image, *disc.index_file), disc.first_bin)) {
       return cannot_read(disc.index_path, REASON_IMAGE_READ_FAILED);
     }
@@ -190,8 +270,7 @@ std::string read_first_bin(const PackRequest& request, DiscWork& disc) {
   const std::string folder = join_path(request.disc, "");
   if (const std::string path = find_in_directory(folder, INDEX_FILE_NAME); is_file(path)) {
     disc.index_path = path;
-    std::string reason;
-    if (!read_whole_file(path, disc.first_bin, reason)) return cannot_read(path, reason);
+    return read_file_up_to(path, MAX_FIRST_BIN_SIZE, FIRST_BIN_WHAT, disc.first_bin);
   }
   return {};
 }
@@ -215,9 +294,9 @@ std::string open_archive(const DiscWork& disc, ArchiveWork& w) {
 
 std::string read_disc(const PackRequest& request, DiscWork& disc) {
   ResolvedSources resolved;
-  if (std::string error = resolve_sources({request.disc}, ALL_CATEGORIES, resolved);
-      !error.empty()) {
-    return error;
+  if (const Result<void> found = resolve_sources({request.disc}, ALL_CATEGORIES, resolved);
+      !found) {
+    return error_text(found.error());
   }
   // The image stays open in `disc` for as long as its files are read.
   if (!resolved.images.empty()) disc.image = std::move(resolved.images.front());
@@ -239,6 +318,9 @@ std::string read_disc(const PackRequest& request, DiscWork& disc) {
 
 std::string match_manifest(const PackRequest& request, const Manifest& manifest,
                            const std::string& manifest_path, DiscWork& disc) {
+  if (std::string error = check_manifest_paths(request, manifest, manifest_path); !error.empty()) {
+    return error;
+  }
   for (ArchiveWork& w : disc.archives) {
     std::string reason;
     const std::int64_t size =
@@ -263,19 +345,26 @@ std::string match_manifest(const PackRequest& request, const Manifest& manifest,
 std::string pack_one(const PackRequest& request, const std::string& manifest_path,
                      const DiscWork& disc, ArchiveWork& w) {
   const ManifestArchive& m = *w.manifest;
-  const std::vector<std::size_t> present = present_pictures(request, m);
+  // PICTURES itself, links resolved: every file read must lie inside it.
+  const std::string inside = resolved_path(request.pictures);
+  std::vector<std::size_t> present;
+  if (std::string error = present_pictures(request, inside, m, present); !error.empty()) {
+    return error;
+  }
   if (present.empty()) return {};  // nothing can have changed: the archive is copied
   if (std::string error = open_archive(disc, w); !error.empty()) return error;
   if (w.source.size != m.size) return pack_other_archive(w.path, manifest_path);
   w.walked = walk_source(*w.row, disc.index, w.source);
   if (!walk_matches(w.walked, m)) return pack_other_archive(w.path, manifest_path);
-  std::vector<ExaminedEdit> examined;
-  if (std::string error = examine_pictures(request, manifest_path, present, w, examined);
+  std::vector<Result<ExaminedEdit>> examined;
+  if (std::string error = examine_pictures(request, manifest_path, inside, present, w, examined);
       !error.empty()) {
     return error;
   }
-  w.packed = rebuild_with(*w.row, disc.index, w.source, w.walked, std::move(examined));
-  if (w.packed.failure) return failure_text(*w.packed.failure);
+  Result<PackedArchive> packed =
+      rebuild_with(*w.row, disc.index, w.source, w.walked, std::move(examined));
+  if (!packed) return error_text(packed.error());
+  w.packed = std::move(*packed);
   // Without a whole index block only SSCG can be rebuilt: the tables of the others are cut.
   if (!w.packed.changed.empty() && w.row->walker != WalkerKind::Directory &&
       disc.first_bin.size() < INDEX_BLOCK_OFFSET + INDEX_BLOCK_SIZE) {

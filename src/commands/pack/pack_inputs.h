@@ -15,7 +15,6 @@
 #include "output/read_picture.h"
 #include "pack/archive_walk.h"
 #include "pack/pack_archive.h"
-#include "pack/pack_failure.h"
 #include "platform/input_file.h"
 
 struct InputFileCloser {
@@ -67,6 +66,3 @@ struct DiscWork {
 // changed, and the archive rebuilt with them (in `w.packed`).
 [[nodiscard]] std::string pack_one(const PackRequest& request, const std::string& manifest_path,
                                    const DiscWork& disc, ArchiveWork& w);
-
-// The message of a failure from the pack layer.
-[[nodiscard]] std::string failure_text(const PackFailure& failure);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 
@@ -121,6 +122,34 @@ std::vector<std::string> list_directory(const std::string& path) {
   closedir(dir);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+PathKind path_kind(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? PathKind::Missing : PathKind::File;
+  }
+  if (S_ISREG(status.st_mode)) return PathKind::File;
+  if (S_ISDIR(status.st_mode)) return PathKind::Folder;
+  return PathKind::Other;
+}
+
+bool is_link(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+std::string resolved_path(const std::string& path) {
+  char* resolved = realpath(path.empty() ? "." : path.c_str(), nullptr);
+  if (resolved == nullptr) return {};
+  std::string out = resolved;
+  std::free(resolved);
+  return out;
+}
+
+bool path_is_within(const std::string& folder, const std::string& inner) {
+  if (folder.empty() || !inner.starts_with(folder)) return false;
+  return inner.size() == folder.size() || folder.back() == '/' || inner[folder.size()] == '/';
 }
 
 bool is_file(const std::string& path) {

@@ -157,6 +157,20 @@ std::vector<std::string> list_directory(const std::string& path) {
 
 namespace {
 
+// The file or folder at `path`, links followed, opened only to be looked at; or
+// INVALID_HANDLE_VALUE. Opening a folder needs FILE_FLAG_BACKUP_SEMANTICS; no access is asked,
+// so nothing of it is read and a FIFO or device never waits.
+HANDLE open_to_look_at(const std::string& path) {
+  return CreateFileW(windows_path(path).c_str(), 0,
+                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+bool ascii_equal_ignoring_case(char a, char b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return lower(a) == lower(b) || (is_separator(a) && is_separator(b));
+}
+
 // What the system knows of the file or folder at `path`, through a handle that asks for no
 // access (so that a file another program has open still answers).
 bool file_information(const std::string& path, BY_HANDLE_FILE_INFORMATION& information) {
@@ -170,6 +184,59 @@ bool file_information(const std::string& path, BY_HANDLE_FILE_INFORMATION& infor
 }
 
 }  // namespace
+
+PathKind path_kind(const std::string& path) {
+  const HANDLE handle = open_to_look_at(path);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+                   error == ERROR_INVALID_NAME
+               ? PathKind::Missing
+               : PathKind::File;
+  }
+  PathKind kind = PathKind::Other;
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &information)) {
+    kind = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? PathKind::Folder
+                                                                          : PathKind::File;
+  }
+  CloseHandle(handle);
+  return kind;
+}
+
+bool is_link(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(windows_path(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+std::string resolved_path(const std::string& path) {
+  const HANDLE handle = open_to_look_at(path.empty() ? "." : path);
+  if (handle == INVALID_HANDLE_VALUE) return {};
+  std::wstring final_path(MAX_PATH, L'\0');
+  DWORD length = 0;
+  for (;;) {
+    length = GetFinalPathNameByHandleW(handle, final_path.data(),
+                                       static_cast<DWORD>(final_path.size()), VOLUME_NAME_DOS);
+    if (length < final_path.size()) break;
+    final_path.resize(length + 1);  // too short: `length` is the room it needs
+  }
+  CloseHandle(handle);
+  if (length == 0) return {};
+  final_path.resize(length);
+  std::string out = narrow(final_path);
+  if (out.starts_with("\\\\?\\UNC\\")) return "\\\\" + out.substr(8);
+  if (out.starts_with("\\\\?\\")) return out.substr(4);
+  return out;
+}
+
+bool path_is_within(const std::string& folder, const std::string& inner) {
+  if (folder.empty() || inner.size() < folder.size()) return false;
+  for (std::size_t i = 0; i < folder.size(); ++i) {
+    if (!ascii_equal_ignoring_case(folder[i], inner[i])) return false;
+  }
+  return inner.size() == folder.size() || is_separator(folder.back()) ||
+         is_separator(inner[folder.size()]);
+}
 
 bool is_file(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(windows_path(path).c_str());

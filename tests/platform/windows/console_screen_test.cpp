@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "base/messages.h"
+#include "commands/classic/messages.h"
 #include "platform/console.h"
 #include "platform/text_output.h"
 
@@ -55,8 +55,8 @@ class ConsoleScreen : public testing::Test {
 
 TEST_F(ConsoleScreen, JapaneseTextReadsCorrectlyOnAConsoleOfAnotherCodePage) {
   SetConsoleOutputCP(437);
-  print_failure(Failure{MessageId::Refused, "C:\\GAME"});
-  print_failure(Failure{MessageId::IndexMissing, ""});
+  print_failure(Error{ErrorCode::ArchiveRefused, "C:\\GAME"});
+  print_failure(Error{ErrorCode::IndexMissing, ""});
   EXPECT_EQ(row_text(0), L"C:\\GAME \u306F\u5909\u63DB\u3067\u304D\u307E\u305B\u3093\u3002");
   EXPECT_EQ(row_text(1), L"1ST.BIN\u304C\u898B\u3064\u304B\u308A\u307E\u305B\u3093\u3002");
   EXPECT_EQ(cursor().Y, 2);
@@ -66,8 +66,8 @@ TEST_F(ConsoleScreen, JapaneseTextReadsCorrectlyOnAConsoleOfAnotherCodePage) {
 TEST_F(ConsoleScreen, PathsInAnyScriptReadCorrectly) {
   SetConsoleOutputCP(437);
   // D:\Δίσκος\データ, in UTF-8 as the program holds it.
-  print_failure(Failure{
-      MessageId::Refused,
+  print_failure(Error{
+      ErrorCode::ArchiveRefused,
       "D:"
       "\\\xCE\x94\xCE\xAF\xCF\x83\xCE\xBA\xCE\xBF\xCF\x82\\\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF"});
   EXPECT_EQ(row_text(0).substr(0, 14),

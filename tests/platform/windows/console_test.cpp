@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "base/messages.h"
+#include "commands/classic/messages.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ TEST(ConsoleToFile, FixedTextsAndPathsAreShiftJis) {
   // D:\表\PORT.PAK arrives in UTF-8 and leaves in Shift-JIS, where the trail byte of 表 is a
   // backslash (0x95 0x5C): the bytes a Japanese system has always printed.
   const std::string got = stdout_bytes_of([] {
-    print_failure(Failure{MessageId::ArchiveUnreadable, "D:\\\xE8\xA1\xA8\\PORT.PAK"});
+    print_failure(Error{ErrorCode::ArchiveUnreadable, "D:\\\xE8\xA1\xA8\\PORT.PAK"});
   });
   EXPECT_EQ(got,
             "D:\\\x95\x5C\\PORT.PAK \x82\xF0\x93\xC7\x82\xDF\x82\xDC\x82\xB9\x82\xF1\x81"
@@ -56,8 +56,8 @@ TEST(ConsoleToFile, APathCharacterWithoutAShiftJisFormIsAQuestionMark) {
   // Δίσκος\ā\é: Δ σ κ ο are in Shift-JIS; ί ς ā é are not, and none of them may turn into a
   // look-alike letter.
   const std::string got = stdout_bytes_of([] {
-    print_failure(Failure{MessageId::Refused,
-                          "\xCE\x94\xCE\xAF\xCF\x83\xCE\xBA\xCE\xBF\xCF\x82\\\xC4\x81\\\xC3\xA9"});
+    print_failure(Error{ErrorCode::ArchiveRefused,
+                        "\xCE\x94\xCE\xAF\xCF\x83\xCE\xBA\xCE\xBF\xCF\x82\\\xC4\x81\\\xC3\xA9"});
   });
   EXPECT_EQ(got.substr(0, 15), "\x83\xA2?\x83\xD0\x83\xC8\x83\xCD?\\?\\? ");
 }

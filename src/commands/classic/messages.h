@@ -6,8 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "base/decode_error.h"
-#include "base/failure.h"
+#include "base/error.h"
 #include "platform/console.h"
 
 // A message: fixed text before the subject, the subject (a path), fixed text after it.
@@ -17,7 +16,12 @@ struct MessageText {
   bool has_subject;
 };
 
-[[nodiscard]] const MessageText& message_text(MessageId id);
+// The message of each failure the classic form reports: ArchiveRefused ("%s は変換できません。\n"),
+// OutOfMemory ("メモリが足りません。\n"), IndexMissing ("1ST.BINが見つかりません。\n"),
+// IndexTooShort ("1ST.BIN is too short.\n"), ArchiveUnreadable ("%s を読めません。\n"),
+// BitmapNotCreated ("file create errror.[%s]\n"), TrueColourNotCreated ("file create
+// error![%s]\n") and WriteFailed ("file write error.[%s]\n"); nullptr for the other codes.
+[[nodiscard]] const MessageText* message_text(ErrorCode code);
 
 // The filter of the open-file dialog: "ミルトナの画像ファイル" and "*.PAK".
 extern const FixedText DIALOG_FILTER_NAME;
@@ -32,17 +36,5 @@ void print_usage();
 // Standard output, in the order a run produces it.
 void print_countdown(std::int32_t remaining);                        // "%3d\r", then a flush
 void print_skipped(std::string_view name, std::string_view reason);  // "%s: skipped (%s)\n"
-void print_failure(const Failure& failure);
+void print_failure(const Error& failure);    // one of the codes of message_text
 void print_completed(std::int32_t skipped);  // "\ncompleted!\n" or "\ncompleted with %d skipped.\n"
-
-// Skipped units of the archive walkers: the names of units that are not pictures, and the
-// reasons for which the decoder or a walker refuses a unit.
-[[nodiscard]] const char* decode_error_text(DecodeError error);  // "" for DecodeError::None
-extern const std::string_view SKIP_UNIT_SSCG_DIRECTORY;          // "SSCG directory"
-// "<base name> bundle <position>", the position counted from 0, such as "CHARCG bundle 3".
-[[nodiscard]] std::string skipped_bundle_name(std::string_view base_name, std::int32_t position);
-extern const std::string_view SKIP_NO_ITEM_COUNT;           // "bundle holds no item count"
-extern const std::string_view SKIP_ENTRIES_PAST_BUNDLE;     // "entries reach past the bundle"
-extern const std::string_view SKIP_NO_ENTRY_COUNT;          // "directory holds no entry count"
-extern const std::string_view SKIP_DIRECTORY_PAST_ARCHIVE;  // "directory reaches past the archive"
-extern const std::string_view SKIP_ENTRIES_PAST_DIRECTORY;  // "entries reach past the directory"

@@ -1,5 +1,5 @@
 // Every fixed text says the same in its Shift-JIS and its UTF-8 form.
-#include "base/messages.h"
+#include "commands/classic/messages.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -38,11 +38,15 @@ TEST(FixedTexts, EveryMessageIsAmongThem) {
     }
     return text.sjis.empty() && text.utf8.empty();  // the empty part of a message
   };
-  for (int id = 0; id <= static_cast<int>(MessageId::WriteFailed); ++id) {
-    const MessageText& message = message_text(static_cast<MessageId>(id));
-    EXPECT_TRUE(listed(message.before)) << "message " << id;
-    EXPECT_TRUE(listed(message.after)) << "message " << id;
+  int messages = 0;
+  for (int id = 0; id <= static_cast<int>(LAST_ERROR_CODE); ++id) {
+    const MessageText* message = message_text(static_cast<ErrorCode>(id));
+    if (message == nullptr) continue;
+    ++messages;
+    EXPECT_TRUE(listed(message->before)) << "message " << id;
+    EXPECT_TRUE(listed(message->after)) << "message " << id;
   }
+  EXPECT_EQ(messages, 8) << "every failure the classic form reports has its message";
 }
 
 }  // namespace

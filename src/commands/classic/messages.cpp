@@ -1,4 +1,4 @@
-#include "base/messages.h"
+#include "commands/classic/messages.h"
 
 #include <cstdio>
 #include <string>
@@ -64,15 +64,20 @@ constexpr FixedText USAGE{
     "usage: pak2bmp ARCHIVE.PAK [x]  (BGCG EVENTCG CHARCG PORT TELOPCG SSCG; x: half-width true "
     "colour)\n"};
 
-constexpr MessageText MESSAGES[] = {
-    {EMPTY, REFUSED_AFTER, true},                     // Refused
-    {OUT_OF_MEMORY, EMPTY, false},                    // OutOfMemory
-    {INDEX_MISSING, EMPTY, false},                    // IndexMissing
-    {INDEX_TOO_SHORT, EMPTY, false},                  // IndexTooShort
-    {EMPTY, ARCHIVE_UNREADABLE_AFTER, true},          // ArchiveUnreadable
-    {PALETTE_CREATE_BEFORE, BRACKET_AFTER, true},     // PaletteCreateFailed
-    {TRUECOLOUR_CREATE_BEFORE, BRACKET_AFTER, true},  // TrueColourCreateFailed
-    {WRITE_FAILED_BEFORE, BRACKET_AFTER, true},       // WriteFailed
+struct CodedMessage {
+  ErrorCode code;
+  MessageText text;
+};
+
+constexpr CodedMessage MESSAGES[] = {
+    {ErrorCode::ArchiveRefused, {EMPTY, REFUSED_AFTER, true}},
+    {ErrorCode::OutOfMemory, {OUT_OF_MEMORY, EMPTY, false}},
+    {ErrorCode::IndexMissing, {INDEX_MISSING, EMPTY, false}},
+    {ErrorCode::IndexTooShort, {INDEX_TOO_SHORT, EMPTY, false}},
+    {ErrorCode::ArchiveUnreadable, {EMPTY, ARCHIVE_UNREADABLE_AFTER, true}},
+    {ErrorCode::BitmapNotCreated, {PALETTE_CREATE_BEFORE, BRACKET_AFTER, true}},
+    {ErrorCode::TrueColourNotCreated, {TRUECOLOUR_CREATE_BEFORE, BRACKET_AFTER, true}},
+    {ErrorCode::WriteFailed, {WRITE_FAILED_BEFORE, BRACKET_AFTER, true}},
 };
 
 }  // namespace
@@ -86,7 +91,12 @@ const FixedText DIALOG_FILTER_NAME{
 // "*.PAK"
 const FixedText DIALOG_FILTER_PATTERN{"*.PAK", "*.PAK"};
 
-const MessageText& message_text(MessageId id) { return MESSAGES[static_cast<int>(id)]; }
+const MessageText* message_text(ErrorCode code) {
+  for (const CodedMessage& m : MESSAGES) {
+    if (m.code == code) return &m.text;
+  }
+  return nullptr;
+}
 
 std::span<const FixedText* const> all_fixed_texts() {
   static constexpr const FixedText* ALL[] = {
@@ -127,11 +137,12 @@ void print_skipped(std::string_view name, std::string_view reason) {
   console_write_text(SKIPPED_AFTER);
 }
 
-void print_failure(const Failure& failure) {
-  const MessageText& text = message_text(failure.message);
-  console_write_text(text.before);
-  if (text.has_subject) console_write_bytes(failure.subject);
-  console_write_text(text.after);
+void print_failure(const Error& failure) {
+  const MessageText* text = message_text(failure.code);
+  if (text == nullptr) return;
+  console_write_text(text->before);
+  if (text->has_subject) console_write_bytes(failure.subject);
+  console_write_text(text->after);
   console_flush();
 }
 
@@ -144,33 +155,4 @@ void print_completed(std::int32_t skipped) {
     console_write_text(SKIPPED_TOTAL_AFTER);
   }
   console_flush();
-}
-
-// The archive walkers' skipped units. ASCII, so one spelling serves both encodings.
-const std::string_view SKIP_UNIT_SSCG_DIRECTORY = "SSCG directory";
-const char* decode_error_text(DecodeError error) {
-  switch (error) {
-    case DecodeError::None:
-      return "";
-    case DecodeError::Truncated:
-      return "picture record is truncated";
-    case DecodeError::TooLarge:
-      return "picture is too large";
-    case DecodeError::ZeroWidth:
-      return "picture has zero width";
-    case DecodeError::BadRunLength:
-      return "bad run length code";
-  }
-  return "";
-}
-
-const std::string_view SKIP_NO_ITEM_COUNT = "bundle holds no item count";
-const std::string_view SKIP_ENTRIES_PAST_BUNDLE = "entries reach past the bundle";
-const std::string_view SKIP_NO_ENTRY_COUNT = "directory holds no entry count";
-const std::string_view SKIP_DIRECTORY_PAST_ARCHIVE = "directory reaches past the archive";
-const std::string_view SKIP_ENTRIES_PAST_DIRECTORY = "entries reach past the directory";
-
-std::string skipped_bundle_name(std::string_view base_name, std::int32_t position) {
-  // "<base name> bundle <position>"
-  return std::string(base_name) + " bundle " + std::to_string(position);
 }
