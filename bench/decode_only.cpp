@@ -19,6 +19,7 @@
 #include "codec/decoder.h"
 #include "output/truecolour.h"
 #include "support/run_buffers.h"
+#include "walkers/sector_table_format.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ int main(int argc, char** argv) {
     pictures = 0;
     pixels = 0;
     const auto start = std::chrono::steady_clock::now();
-    for (std::int32_t p = row->table_first; p < row->table_end; p += 2) {
+    for (std::int32_t p = row->table_first; p < row->table_end; p += TABLE_ENTRY_SIZE) {
       const SectorRange range = sector_range(index, p);
       if (range.start < 0 || range.length < 0 ||
           static_cast<std::size_t>(range.start) + range.length > archive.size()) {

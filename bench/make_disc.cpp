@@ -17,6 +17,7 @@
 #include "codec/encoder.h"
 #include "disc_kit/disc_files.h"
 #include "disc_kit/pictures.h"
+#include "walkers/sector_table_format.h"
 
 int main(int argc, char** argv) {
   if (argc != 2 && argc != 4 && argc != 5) {
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     const CatalogueRow& row = catalogue_row(category);
     std::vector<std::uint8_t> archive;
     std::vector<std::uint32_t> sectors;
-    for (std::int32_t p = row.table_first; p < row.table_end; p += 2) {
+    for (std::int32_t p = row.table_first; p < row.table_end; p += TABLE_ENTRY_SIZE) {
       const std::vector<std::uint8_t> record =
           encode_picture(make_picture(kind, width, height, seed++));
       if (record.size() > CHUNK_SIZE) {

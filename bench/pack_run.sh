@@ -7,6 +7,9 @@
 #                   compared with its original
 #   all of BGCG     every BGCG picture edited (a block painted in a new colour); the figure to
 #                   read is pictures per second
+# and then the peak memory of a pack of every BGCG picture edited, every other one into noise
+# (as large as records get, so the rebuilt archive is about six times the original), at 1, 4
+# and all workers, beside the goal: 1.5 x the rebuilt archive + 16 MB a worker.
 #
 # Usage: bench/pack_run.sh [BUILD_DIR [WORK_DIR]]
 #   BUILD_DIR  a build of the "bench" or the "default" preset (default build/bench)
@@ -21,11 +24,12 @@ for program in "$exe" "$build/tools/make_disc/make_disc"; do
   [[ -x "$program" ]] || { echo "missing $program: build the bench preset first" >&2; exit 2; }
 done
 cd "$work"
-rm -rf disc whole one all new copy
+rm -rf disc whole one all mixed new copy
 "$build/tools/make_disc/make_disc" --scale full disc >/dev/null
 "$exe" extract -q --no-gallery -o whole disc >/dev/null
 
 /usr/bin/python3 - <<'PY'
+import os
 import shutil
 from pathlib import Path
 from PIL import Image
@@ -41,9 +45,18 @@ for folder in ("one", "all"):
     (Path(folder) / "BGCG").mkdir(parents=True)
     shutil.copy(whole / "manifest.json", Path(folder) / "manifest.json")
 shutil.copy(whole / "BGCG" / "BGCG001.png", Path("one") / "BGCG" / "BGCG001.png")
-for png in sorted((whole / "BGCG").glob("*.png")):
+(Path("mixed") / "BGCG").mkdir(parents=True)
+shutil.copy(whole / "manifest.json", Path("mixed") / "manifest.json")
+for i, png in enumerate(sorted((whole / "BGCG").glob("*.png"))):
     shutil.copy(png, Path("all") / "BGCG" / png.name)
     paint(Path("all") / "BGCG" / png.name)
+    if i % 2 == 0:
+        image = Image.open(png)
+        noise = Image.frombytes("P", image.size, os.urandom(image.width * image.height))
+        noise.putpalette(image.getpalette())
+        noise.save(Path("mixed") / "BGCG" / png.name)
+    else:
+        shutil.copy(Path("all") / "BGCG" / png.name, Path("mixed") / "BGCG" / png.name)
 PY
 bgcg=$(find all/BGCG -name '*.png' | wc -l)
 
@@ -65,3 +78,15 @@ for name, r in results.items():
 all_of_bgcg = [r for n, r in results.items() if n.startswith("pack, all")][0]
 print(f"all of BGCG: {int(sys.argv[2]) / all_of_bgcg['min']:.0f} pictures per second")
 PY
+
+# Peak memory (the process's maximum resident set, from GNU time) of the mixed edit.
+for jobs in 1 4 "$(nproc)"; do
+  rm -rf new
+  peak_kb=$(/usr/bin/time -f %M "$exe" pack -j "$jobs" disc mixed -o new 2>&1 >/dev/null | tail -1)
+  archive=$(stat -c %s new/BGCG.PAK)
+  /usr/bin/python3 -c "
+peak, archive, jobs = $peak_kb / 1024, $archive / 2**20, $jobs
+goal = 1.5 * archive + 16 * jobs
+print(f'pack, mixed BGCG edit, -j {jobs:2d}: peak {peak:6.1f} MB; rebuilt BGCG.PAK {archive:5.1f} MB; '
+      f'goal {goal:6.1f} MB ({peak / goal:4.2f} of it)')"
+done

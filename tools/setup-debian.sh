@@ -29,7 +29,7 @@ elif [[ "${1:-}" == "--all" ]]; then
     xvfb xdotool zenity fonts-ipafont-gothic   # the open-file dialogs under a virtual display
     locales                                     # a Japanese locale for Wine's code page 932
     libclang-rt-14-dev llvm-14 gcovr            # fuzzing and coverage
-    hyperfine                                   # whole-run benchmarks
+    hyperfine time                              # whole-run benchmarks and their peak memory
     chromium                                    # the gallery opened in a real browser
   )
 fi

@@ -37,7 +37,18 @@ done
 cd "$root"
 
 count=$(find sample/out -maxdepth 1 -iname '*.bmp' | wc -l)
+pictures=$(grep -c '"status": "written"' sample/pictures/manifest.json || true)
+# The SSCG names that extract numbered (NAME~2) because an earlier picture of the archive had
+# them already: the classic form writes each such picture over the earlier one of its name.
+repeated=$(grep -o '"renamed_from": "[^"]*"' sample/pictures/manifest.json |
+           sed 's/^"renamed_from": "//; s/"$//' | sort -u | paste -sd ',' | sed 's/,/, /g' || true)
 echo
 echo "the pictures as PNG are in ${root}/sample/pictures (open index.html to look at them)"
 echo "${count} bitmaps of the classic command line are in ${root}/sample/out"
+if [ "$count" -lt "$pictures" ] && [ -n "$repeated" ]; then
+  echo "(${count} bitmaps for ${pictures} pictures: the SSCG archive repeats a name" \
+       "(${repeated}), and the classic form writes"
+  echo " the later picture of a name over the earlier one, where extract keeps both and" \
+       "names the later ${repeated%%,*}~2)"
+fi
 echo "(the disc they came from is in ${root}/sample/disc)"

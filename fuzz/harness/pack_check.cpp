@@ -154,25 +154,6 @@ std::string check_pack(const std::uint8_t* data, std::size_t size) {
   const PackedArchive& packed = *result;
   if (packed.changed.empty()) return {};
 
-  // The changed pictures show the edited colours.
-  for (const ChangedPicture& c : packed.changed) {
-    const std::size_t i =
-        std::size_t(std::find(which.begin(), which.end(), c.picture) - which.begin());
-    EditedColours edited;
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    if (!quantise_pixels({pictures[i].width, pictures[i].height, pictures[i].bytes}, edited, x,
-                         y)) {
-      return "an opaque edit was not taken as opaque";
-    }
-    for (std::size_t p = 0; p < edited.colours.size(); ++p) {
-      if (colour_of_word(palette_word(c.edited.palette, c.edited.indices[p])) !=
-          edited.colours[p]) {
-        return "the new palette and indices do not show the edited colours of " +
-               walked.pictures[c.picture].stem;
-      }
-    }
-  }
   // 1ST.BIN with the moved entries, loaded as the tool loads it; the rebuilt archive read back.
   std::vector<std::uint8_t> first_bin = s.first_bin;
   for (const TableWrite& w : packed.rebuilt.table) {
@@ -196,6 +177,33 @@ std::string check_pack(const std::uint8_t* data, std::size_t size) {
   }
   const std::span<const std::uint8_t> rebuilt_view(rebuilt);
   const ByteSource rebuilt_bytes = memory_source(rebuilt_view);
+  // The changed pictures, as the rebuilt archive gives them, show the edited colours.
+  const WalkedArchive now = walk_source(row, index, rebuilt_bytes);
+  if (now.pictures.size() != walked.pictures.size()) return "the rebuilt archive lost pictures";
+  for (const ChangedPicture& c : packed.changed) {
+    std::vector<std::uint8_t> record;
+    Picture shown;
+    if (!read_record(rebuilt_bytes, now.pictures[c.picture], record) ||
+        !decode_to_picture(s.a, record, shown)) {
+      return "a changed picture of the rebuilt archive can't be decoded: " +
+             walked.pictures[c.picture].stem;
+    }
+    const std::size_t i =
+        std::size_t(std::find(which.begin(), which.end(), c.picture) - which.begin());
+    EditedColours edited;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    if (!quantise_pixels({pictures[i].width, pictures[i].height, pictures[i].bytes}, edited, x,
+                         y)) {
+      return "an opaque edit was not taken as opaque";
+    }
+    for (std::size_t p = 0; p < edited.colours.size(); ++p) {
+      if (colour_of_word(palette_word(shown.palette, shown.indices[p])) != edited.colours[p]) {
+        return "the new palette and indices do not show the edited colours of " +
+               walked.pictures[c.picture].stem;
+      }
+    }
+  }
   if (const Result<void> verified =
           verify_archive(row, {s.index, original_source}, walked, {index, rebuilt_bytes}, nullptr,
                          expected_changes(packed), s.a, s.b);

@@ -22,6 +22,8 @@
 #include "output/emit.h"
 #include "output/naming.h"
 #include "support/run_buffers.h"
+#include "walkers/bundle_format.h"
+#include "walkers/directory_format.h"
 #include "walkers/sscg_name.h"
 #include "walkers/walk.h"
 
@@ -37,12 +39,6 @@ constexpr int OUTPUT_DEPTH = 8;
 constexpr std::size_t MAX_DIRECTORY_ENTRIES = 53;
 
 constexpr std::size_t BITMAP_FILE_HEADER_SIZE = 14;
-
-constexpr std::size_t DIRECTORY_SIZE = 1280;
-constexpr std::size_t DIRECTORY_HEADER_SIZE = 4;
-constexpr std::size_t DIRECTORY_ENTRY_SIZE = 24;
-constexpr std::size_t NAME_FIELD_OFFSET = 8;
-constexpr std::size_t NAME_FIELD_SIZE = 16;
 
 struct Scratch {
   fs::path root;
@@ -252,7 +248,7 @@ std::vector<Expected> directory_expectations(const Case& c) {
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t at = DIRECTORY_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * i;
     if (at + DIRECTORY_ENTRY_SIZE > read) break;
-    names.push_back(plain_name(c.archive.data() + at + NAME_FIELD_OFFSET));
+    names.push_back(plain_name(c.archive.data() + at + DIRECTORY_NAME_FIELD));
   }
   // Only a plain name that no other entry could also come out as gives a sure expectation.
   if (std::any_of(names.begin(), names.end(), [](const auto& n) { return !n.has_value(); })) {
@@ -275,9 +271,6 @@ std::vector<Expected> directory_expectations(const Case& c) {
 // buffer, its entries lie within it, and every picture item (544 bytes or more) lies within the
 // bundle, fits the item buffer and decodes. Then the picture items, in entry order, take the
 // numbers one after another. Otherwise nothing is expected.
-constexpr std::size_t BUNDLE_HEADER_SIZE = 4;
-constexpr std::size_t BUNDLE_ENTRY_SIZE = 8;
-constexpr std::uint32_t MIN_PICTURE_ITEM = 544;
 // Numbers from here on would wrap round to the names of earlier ones.
 constexpr std::int32_t TWO_DIGIT_NUMBERS = 256;
 
@@ -345,10 +338,11 @@ std::int64_t walk_cost(WalkerKind kind, const Case& c, const IndexBlock& index) 
     }
     if (read < static_cast<std::int64_t>(BUNDLE_HEADER_SIZE)) continue;
     const std::int64_t entries = std::min<std::int64_t>(
-        be(bytes + 2, 2), (read - static_cast<std::int64_t>(BUNDLE_HEADER_SIZE)) / 8);
+        be(bytes + 2, 2), (read - static_cast<std::int64_t>(BUNDLE_HEADER_SIZE)) /
+                              static_cast<std::int64_t>(BUNDLE_ENTRY_SIZE));
     for (std::int64_t i = 0; i < entries && cost <= WALK_BUDGET; ++i) {
       const std::uint8_t* entry = bytes + BUNDLE_HEADER_SIZE + BUNDLE_ENTRY_SIZE * i;
-      if (be(entry + 5, 3) < MIN_PICTURE_ITEM) continue;
+      if (be(entry + BUNDLE_ITEM_SIZE_FIELD, 3) < MIN_PICTURE_ITEM) continue;
       const std::int64_t offset = be(entry + 1, 3);
       cost += offset < read ? picture_cost(bytes + offset, read - offset) : PICTURE_OVERHEAD;
     }

@@ -21,17 +21,14 @@
 #include "output/byte_sink.h"
 #include "output/palette_bmp.h"
 #include "output/png.h"
+#include "walkers/bundle_format.h"
+#include "walkers/directory_format.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// The smallest item the bundle walker decodes.
-constexpr std::size_t MIN_PICTURE_ITEM = 544;
-constexpr std::size_t DIRECTORY_SIZE = 1280;
-constexpr std::size_t DIRECTORY_ENTRY_SIZE = 24;
 
 void write_seed(const fs::path& dir, const std::string& name, const Bytes& bytes) {
   fs::create_directories(dir);

@@ -22,16 +22,21 @@ namespace {
 constexpr std::array<std::string_view, 7> COMMAND_WORDS = {"extract", "list",   "pack",     "help",
                                                            "-h",      "--help", "--version"};
 
-int usage(std::string_view what) {
-  write_text(TextStream::Error, usage_error(what));
+// A usage error of `command`, whose hint points at its own help; of no command (an empty one),
+// at the overview.
+int usage(std::string_view command, std::string_view what) {
+  write_text(TextStream::Error, usage_error(command, what));
   return EXIT_USAGE;
 }
 
 // CLI11 refuses a command line by an exception that carries an exit code of its own (105 for a
 // value out of range, 106 for an unexpected argument, ...); every one of them is a usage error
-// of this tool. Its help and version flags, the only ones that end with CLI11's "success", are
-// not used: those texts are the tool's own.
-int refused(const CLI::ParseError& error) { return usage(error.what()); }
+// of this tool, of the command that was being parsed if there was one. Its help and version
+// flags, the only ones that end with CLI11's "success", are not used: those texts are the
+// tool's own.
+int refused(std::string_view command, const CLI::ParseError& error) {
+  return usage(command, error.what());
+}
 
 int print_help(std::string_view topic) {
   if (topic.empty()) {
@@ -39,7 +44,7 @@ int print_help(std::string_view topic) {
     return EXIT_COMPLETE;
   }
   const CommandSpec* command = find_command(topic);
-  if (command == nullptr) return usage(unknown_help_topic(topic));
+  if (command == nullptr) return usage("", unknown_help_topic(topic));
   write_text(TextStream::Output, command_help(*command));
   return EXIT_COMPLETE;
 }
@@ -125,21 +130,21 @@ CLI::App* define_command(CLI::App& app, const CommandSpec& command, Values& valu
   return sub;
 }
 
-// The archives of --only; false after the usage error is told.
-bool only_categories(const Values& values, CategorySet& only) {
+// The archives of --only; false after the usage error of `command` is told.
+bool only_categories(std::string_view command, const Values& values, CategorySet& only) {
   only = ALL_CATEGORIES;
   if (values.only.empty()) return true;
   std::string bad;
   if (parse_categories(values.only, only, bad)) return true;
-  (void)usage("--only: " + not_a_category(bad));
+  (void)usage(command, "--only: " + not_a_category(bad));
   return false;
 }
 
 int extract_command(const Values& values) {
   CategorySet only;
-  if (!only_categories(values, only)) return EXIT_USAGE;
+  if (!only_categories("extract", values, only)) return EXIT_USAGE;
   if (values.help) return print_help("extract");
-  if (values.operands.empty()) return usage("extract needs a SOURCE");
+  if (values.operands.empty()) return usage("extract", "extract needs a SOURCE");
   ExtractOptions options;
   options.sources = values.operands;
   options.output = values.output;
@@ -154,9 +159,9 @@ int extract_command(const Values& values) {
 
 int list_command(const Values& values) {
   CategorySet only;
-  if (!only_categories(values, only)) return EXIT_USAGE;
+  if (!only_categories("list", values, only)) return EXIT_USAGE;
   if (values.help) return print_help("list");
-  if (values.operands.empty()) return usage("list needs a SOURCE");
+  if (values.operands.empty()) return usage("list", "list needs a SOURCE");
   ListOptions options;
   options.sources = values.operands;
   options.only = only;
@@ -166,9 +171,9 @@ int list_command(const Values& values) {
 
 int pack_command(const Values& values) {
   if (values.help) return print_help("pack");
-  if (values.operands.size() != 2) return usage("pack needs DISC and PICTURES");
+  if (values.operands.size() != 2) return usage("pack", "pack needs DISC and PICTURES");
   if (values.output.empty() && values.image.empty()) {
-    return usage("pack needs -o NEW_DISC or --image NEW_IMAGE");
+    return usage("pack", "pack needs -o NEW_DISC or --image NEW_IMAGE");
   }
   PackRequest request;
   request.disc = values.operands[0];
@@ -214,7 +219,12 @@ int run_command(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return refused(error);
+    // CLI11 counts a command as parsed as soon as its word is taken, before its arguments.
+    std::string_view command;
+    for (std::size_t i = 0; i < COMMANDS.size() && command.empty(); ++i) {
+      if (commands[i]->parsed()) command = COMMANDS[i].name;
+    }
+    return refused(command, error);
   }
 
   if (top.version) {
@@ -224,7 +234,7 @@ int run_command(int argc, char** argv) {
   if (top.help) return print_help("");
   if (help->parsed()) {
     const std::vector<std::string> topic = help->remaining();
-    if (topic.size() > 1) return usage(unknown_help_topic(topic[0] + " " + topic[1]));
+    if (topic.size() > 1) return usage("", unknown_help_topic(topic[0] + " " + topic[1]));
     return print_help(topic.empty() ? "" : topic[0]);
   }
   for (std::size_t i = 0; i < COMMANDS.size(); ++i) {

@@ -10,5 +10,5 @@
 
 // Parses the arguments and runs the command. Returns the exit status: 0 when everything asked
 // for was done, 1 when a picture was skipped or anything failed, 2 for a usage error (with a
-// one-line hint to `pak2bmp help`).
+// one-line hint to the command's own help, `pak2bmp help pack`, or to `pak2bmp help`).
 [[nodiscard]] int run_command(int argc, char** argv);

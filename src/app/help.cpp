@@ -62,7 +62,11 @@ std::string overview_help() {
   std::string out = std::string(OVERVIEW_TITLE) + "\nusage:\n";
   std::string topics;
   for (const CommandSpec& command : COMMANDS) {
-    append_usage(out, command.usages.front(), command.summary);
+    // Every form of the command, each on its own line, and what it does beside the last.
+    for (const std::string_view usage : command.usages.first(command.usages.size() - 1)) {
+      out += "  pak2bmp " + std::string(usage) + "\n";
+    }
+    append_usage(out, command.usages.back(), command.summary);
     topics += (topics.empty() ? "" : "|") + std::string(command.name);
   }
   append_usage(out, "help [" + topics + "]", HELP_SUMMARY);

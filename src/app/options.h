@@ -35,10 +35,11 @@ struct OptionSpec {
 // One command beside the classic form.
 struct CommandSpec {
   std::string_view name;                     // the command word
-  std::span<const std::string_view> usages;  // its forms, each after "pak2bmp "; the first in
-                                             // the overview
-  std::string_view summary;                  // what it does, in the overview
-  std::string_view about;                    // the paragraph of its help text, as printed
+  std::span<const std::string_view> usages;  // its forms, each after "pak2bmp "; all of them
+                                             // in the overview
+  std::string_view summary;                  // what it does, in the overview after its forms
+  std::string_view about;                    // the paragraphs of its help text, as printed:
+                                             // lines of at most HELP_WIDTH
   std::span<const OptionSpec> options;       // in the order of its help text
   std::string_view operands;                 // the names of its operands, for CLI11's messages
 };
@@ -109,14 +110,29 @@ inline constexpr std::array<CommandSpec, 3> COMMANDS{{
      "from\n"
      "the records' headers alone: nothing is decoded or written.\n",
      LIST_OPTIONS, "SOURCE"},
-    {"pack", PACK_USAGES, "edited pictures back into the archives",
+    {"pack", PACK_USAGES,
+     "edited pictures back into the archives, as new files or in a copy of the disc image",
      "Puts the pictures of PICTURES, a folder that extract wrote from DISC and in which some\n"
      "pictures were edited, back into the archives: NEW_DISC receives 1ST.BIN and every archive "
      "of\n"
-     "DISC, rebuilt where a picture changed and copied where none did. A missing picture file "
-     "counts\n"
-     "as unchanged. DISC may be a disc folder or a disc image (a cue sheet, an ISO or a raw "
-     "image).\n",
+     "DISC, rebuilt where a picture changed and copied where none did. A missing picture file\n"
+     "counts as unchanged. DISC may be a disc folder or a disc image (a cue sheet, an ISO or a "
+     "raw\n"
+     "image).\n"
+     "\n"
+     "Colours are counted as the game keeps them, at 5 bits a channel: an 8-bit value v becomes\n"
+     "(v + 4) / 8, at most 31, so every colour that extract wrote comes back as it was, and\n"
+     "colours that come to the same 5-bit values are one colour. A picture may have at most 256\n"
+     "colours counted so (an image editor, counting 8-bit colours, may report more), and no pixel\n"
+     "that is not fully opaque.\n"
+     "\n"
+     "A picture whose new record no longer fits the sectors its old one had (in CHARCG, PORT and\n"
+     "TELOPCG: its bundle's) grows them by whole sectors, and everything behind it in the archive\n"
+     "moves back; 1ST.BIN, or SSCG's own directory, gets the new places. With --image each "
+     "rebuilt\n"
+     "file must still fit the sectors it had in the image: when one outgrew them, pack names it\n"
+     "and the sectors it lacks and writes nothing; then write the files with -o and build a new\n"
+     "image from them with a disc tool.\n",
      PACK_OPTIONS, "DISC PICTURES"},
 }};
 

@@ -59,14 +59,15 @@ Result<ExaminedEdit> examine_edit(const PictureEdit& edit, const ByteSource& ori
   out.picture.picture = edit.picture;
   out.picture.colours = count;
   out.picture.size_before = record.size();
-  out.picture.edited = map_to_palette(before, colours);
+  const Picture edited = map_to_palette(before, colours);
+  out.picture.edited = digest_of(edited);
   out.record.unit = found.unit;
   out.record.item = found.item;
   out.record.name = edit.name;
-  Result<std::vector<std::uint8_t>> encoded =
-      reencode(out.picture.edited, record, state, edit.name);
+  Result<std::vector<std::uint8_t>> encoded = reencode(edited, record, state, edit.name);
   if (!encoded) return encoded.error();
   out.record.bytes = std::move(*encoded);
+  out.record.length = out.record.bytes.size();
   out.picture.size_after = out.record.bytes.size();
   return out;
 }
@@ -108,8 +109,9 @@ Result<PackedArchive> pack_archive(const CatalogueRow& row, const IndexBlock& in
   return rebuild_with(row, index, original, walked, std::move(examined));
 }
 
-std::vector<std::pair<std::size_t, const Picture*>> expected_changes(const PackedArchive& packed) {
-  std::vector<std::pair<std::size_t, const Picture*>> pairs;
+std::vector<std::pair<std::size_t, const PictureDigest*>> expected_changes(
+    const PackedArchive& packed) {
+  std::vector<std::pair<std::size_t, const PictureDigest*>> pairs;
   for (const ChangedPicture& c : packed.changed) pairs.emplace_back(c.picture, &c.edited);
   return pairs;
 }

@@ -15,6 +15,7 @@
 #include "pack/archive_walk.h"
 #include "pack/palette_mapping.h"
 #include "pack/rebuild.h"
+#include "pack/reencode.h"
 
 // The pixels now held for one picture of the walk.
 struct PictureEdit {
@@ -35,7 +36,7 @@ struct ChangedPicture {
   std::size_t size_before = 0;  // record bytes
   std::size_t size_after = 0;
   Placement placement;
-  Picture edited;  // what it decodes to now
+  PictureDigest edited;  // what it decodes to now
 };
 
 struct PackedArchive {
@@ -77,5 +78,5 @@ struct ExaminedEdit {
                                                  const PackOptions& options);
 
 // The pairs verify_archive takes: each changed picture with what it must decode to.
-[[nodiscard]] std::vector<std::pair<std::size_t, const Picture*>> expected_changes(
+[[nodiscard]] std::vector<std::pair<std::size_t, const PictureDigest*>> expected_changes(
     const PackedArchive& packed);

@@ -19,10 +19,11 @@
 
 // The new record of one picture, at its position in the walk.
 struct NewRecord {
-  std::int32_t unit = 0;   // range, bundle or directory entry index
-  std::int32_t item = -1;  // entry index in its bundle; -1 outside bundles
-  std::vector<std::uint8_t> bytes;
-  std::string name;  // for messages
+  std::int32_t unit = 0;            // range, bundle or directory entry index
+  std::int32_t item = -1;           // entry index in its bundle; -1 outside bundles
+  std::vector<std::uint8_t> bytes;  // moved into the rebuild's splices as it takes them
+  std::size_t length = 0;           // of the record: bytes.size() until they move
+  std::string name;                 // for messages
 };
 
 // Two bytes of the index block that take a new sector number.
@@ -51,22 +52,22 @@ struct RebuiltArchive {
                                                      const IndexBlock& index,
                                                      const ByteSource& original,
                                                      const ArchiveLayout& layout,
-                                                     const std::vector<NewRecord>& records);
+                                                     std::vector<NewRecord>& records);
 
 // The three layouts, for the callers that know which they have.
 [[nodiscard]] Result<RebuiltArchive> rebuild_sector_table(const CatalogueRow& row,
                                                           const IndexBlock& index,
                                                           const ByteSource& original,
                                                           const ArchiveLayout& layout,
-                                                          const std::vector<NewRecord>& records);
+                                                          std::vector<NewRecord>& records);
 [[nodiscard]] Result<RebuiltArchive> rebuild_bundles(const CatalogueRow& row,
                                                      const IndexBlock& index,
                                                      const ByteSource& original,
                                                      const ArchiveLayout& layout,
-                                                     const std::vector<NewRecord>& records);
+                                                     std::vector<NewRecord>& records);
 [[nodiscard]] Result<RebuiltArchive> rebuild_directory(const ByteSource& original,
                                                        const ArchiveLayout& layout,
-                                                       const std::vector<NewRecord>& records);
+                                                       std::vector<NewRecord>& records);
 
 // The index block of the rebuilt disc: `index` with the writes in place.
 void apply_table_writes(IndexBlock& index, const std::vector<TableWrite>& writes);

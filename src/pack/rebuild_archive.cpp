@@ -10,7 +10,7 @@
 
 Result<RebuiltArchive> rebuild_archive(const CatalogueRow& row, const IndexBlock& index,
                                        const ByteSource& original, const ArchiveLayout& layout,
-                                       const std::vector<NewRecord>& records) {
+                                       std::vector<NewRecord>& records) {
   switch (row.walker) {
     case WalkerKind::SectorTable:
       return rebuild_sector_table(row, index, original, layout, records);
@@ -27,18 +27,22 @@ void apply_table_writes(IndexBlock& index, const std::vector<TableWrite>& writes
 }
 
 Result<void> check_record_length(const NewRecord& record) {
-  const auto size = static_cast<std::int64_t>(record.bytes.size());
+  const auto size = static_cast<std::int64_t>(record.length);
   if (size <= static_cast<std::int64_t>(CHUNK_SIZE)) return {};
   return Error{ErrorCode::RecordTooLong, record.name, {.bytes = size}};
 }
 
-Splice record_splice(std::int64_t start, std::int64_t room, const std::vector<NewRecord>& records,
+Splice record_splice(std::int64_t start, std::int64_t room, std::vector<NewRecord>& records,
                      std::size_t r) {
-  Splice splice{start, room, records[r].bytes, r};
+  Splice splice{start, room, std::move(records[r].bytes), r};
   const std::int64_t sectors = whole_sectors(static_cast<std::int64_t>(splice.bytes.size()));
-  splice.bytes.resize(
-      static_cast<std::size_t>(std::max(room, sectors * static_cast<std::int64_t>(SECTOR_SIZE))),
-      0);
+  const auto length =
+      static_cast<std::size_t>(std::max(room, sectors * static_cast<std::int64_t>(SECTOR_SIZE)));
+  // Exactly as long as it must be: every new record of an archive is held until it is written,
+  // and the slack a growing vector keeps would double that.
+  splice.bytes.reserve(length);
+  splice.bytes.resize(length, 0);
+  splice.bytes.shrink_to_fit();
   return splice;
 }
 

@@ -59,7 +59,7 @@ bool fits_in_place(const BundleLayout& bundle, const RangeLayout& range,
                    const std::vector<NewRecord>& records, const std::vector<std::size_t>& mine) {
   for (const std::size_t r : mine) {
     const Item old = item_of(bundle, records[r].item);
-    const std::size_t size = std::max(records[r].bytes.size(), MIN_PICTURE_ITEM);
+    const std::size_t size = std::max(records[r].length, MIN_PICTURE_ITEM);
     if (size > old.size || old.offset + size > range.bytes_read) return false;
     for (std::size_t k = 0; k < bundle.entries.size(); ++k) {
       if (k != static_cast<std::size_t>(records[r].item) &&
@@ -155,15 +155,15 @@ std::int64_t port_end_sector(std::int64_t needed) {
 
 Result<RebuiltArchive> rebuild_bundles(const CatalogueRow& row, const IndexBlock& index,
                                        const ByteSource& original, const ArchiveLayout& layout,
-                                       const std::vector<NewRecord>& records) {
+                                       std::vector<NewRecord>& records) {
   RebuiltArchive out;
   out.placements.resize(records.size());
   std::map<std::int32_t, std::vector<std::size_t>> by_bundle;
   for (std::size_t r = 0; r < records.size(); ++r) {
-    if (records[r].bytes.size() > ITEM_SIZE) {
+    if (records[r].length > ITEM_SIZE) {
       return Error{ErrorCode::ItemTooLong,
                    records[r].name,
-                   {.bytes = static_cast<std::int64_t>(records[r].bytes.size())}};
+                   {.bytes = static_cast<std::int64_t>(records[r].length)}};
     }
     by_bundle[records[r].unit].push_back(r);
   }

@@ -18,7 +18,7 @@ constexpr std::int64_t SECTOR = static_cast<std::int64_t>(SECTOR_SIZE);
 }  // namespace
 
 Result<RebuiltArchive> rebuild_directory(const ByteSource& original, const ArchiveLayout& layout,
-                                         const std::vector<NewRecord>& records) {
+                                         std::vector<NewRecord>& records) {
   RebuiltArchive out;
   const std::vector<std::array<std::uint8_t, DIRECTORY_ENTRY_SIZE>>& entries =
       layout.directory.entries;
@@ -58,8 +58,7 @@ Result<RebuiltArchive> rebuild_directory(const ByteSource& original, const Archi
   for (const NewRecord& record : records) {
     std::uint8_t* entry =
         directory.data() + directory_entry_offset(static_cast<std::size_t>(record.unit));
-    write_be24(entry + DIRECTORY_RECORD_SIZE_FIELD,
-               static_cast<std::uint32_t>(record.bytes.size()));
+    write_be24(entry + DIRECTORY_RECORD_SIZE_FIELD, static_cast<std::uint32_t>(record.length));
   }
   const auto directory_length = static_cast<std::int64_t>(directory.size());
   // Every record starts at or past DIRECTORY_SIZE, so this splice comes first and overlaps none.

@@ -19,8 +19,9 @@ struct UnitStart {
 
 // The splice that puts record `r` in place of the `room` bytes at `start`: the record, then zeros,
 // over `room` bytes or the whole sectors the record needs, whichever is more.
+// The record's bytes move into the splice.
 [[nodiscard]] Splice record_splice(std::int64_t start, std::int64_t room,
-                                   const std::vector<NewRecord>& records, std::size_t r);
+                                   std::vector<NewRecord>& records, std::size_t r);
 
 // ArchiveTooLong when `position` lies past the last sector a table entry can name.
 [[nodiscard]] Result<void> check_archive_length(const std::vector<Splice>& splices,

@@ -7,7 +7,7 @@
 
 Result<RebuiltArchive> rebuild_sector_table(const CatalogueRow& row, const IndexBlock& index,
                                             const ByteSource& original, const ArchiveLayout& layout,
-                                            const std::vector<NewRecord>& records) {
+                                            std::vector<NewRecord>& records) {
   RebuiltArchive out;
   std::vector<Splice> splices;
   for (std::size_t r = 0; r < records.size(); ++r) {

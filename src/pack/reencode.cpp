@@ -1,5 +1,8 @@
 #include "pack/reencode.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cstring>
 
 #include "codec/decoder.h"
@@ -10,7 +13,23 @@ namespace {
 constexpr std::size_t UNREAD_BYTE_A = 4;
 constexpr std::size_t UNREAD_BYTE_B = 8;
 
+std::uint32_t crc_of(const std::uint8_t* bytes, std::size_t size) {
+  uLong crc = crc32(0L, Z_NULL, 0);
+  while (size > 0) {  // zlib takes a length of 32 bits
+    const auto part = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
+    crc = crc32(crc, bytes, part);
+    bytes += part;
+    size -= part;
+  }
+  return static_cast<std::uint32_t>(crc);
+}
+
 }  // namespace
+
+PictureDigest digest_of(const Picture& picture) {
+  return {picture.width, picture.height, crc_of(picture.palette, PALETTE_SIZE),
+          crc_of(picture.indices.data(), picture.indices.size())};
+}
 
 Result<void> decode_to_picture(RunState& state, std::span<const std::uint8_t> record,
                                Picture& out) {

@@ -31,6 +31,19 @@ struct DecodeSpace {
 
 [[nodiscard]] bool same_picture(const Picture& a, const Picture& b);
 
+// What a picture decodes to, in a few bytes: its size and the CRC-32s of its palette and its
+// pixels. The rebuilt archive is checked against these rather than against the pixels of every
+// changed picture, which a whole archive of edits couldn't keep (962 pictures of 640 x 240 are
+// 148 MB); each record was already checked pixel for pixel when it was encoded.
+struct PictureDigest {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::uint32_t palette_crc = 0;
+  std::uint32_t indices_crc = 0;
+  friend bool operator==(const PictureDigest&, const PictureDigest&) = default;
+};
+[[nodiscard]] PictureDigest digest_of(const Picture& picture);
+
 // The record of `picture`, with the two header bytes that the decoder doesn't read taken from
 // `original` (the record it replaces). NotReencoded, naming `name`, when it doesn't decode back
 // to exactly `picture`.

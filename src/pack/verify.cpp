@@ -26,11 +26,11 @@ bool known_unchanged(const SplicedView* origin, const WalkedPicture& now,
 
 }  // namespace
 
-Result<void> verify_archive(const CatalogueRow& row, const ArchiveBytes& original,
-                            const WalkedArchive& walked, const ArchiveBytes& rebuilt,
-                            const SplicedView* origin,
-                            const std::vector<std::pair<std::size_t, const Picture*>>& changed,
-                            RunState& a, RunState& b) {
+Result<void> verify_archive(
+    const CatalogueRow& row, const ArchiveBytes& original, const WalkedArchive& walked,
+    const ArchiveBytes& rebuilt, const SplicedView* origin,
+    const std::vector<std::pair<std::size_t, const PictureDigest*>>& changed, RunState& a,
+    RunState& b) {
   const WalkedArchive now = walk_source(row, rebuilt.index, rebuilt.bytes);
   if (now.pictures.size() != walked.pictures.size() || now.skips.size() != walked.skips.size()) {
     return not_verified(std::string(row.base_name));
@@ -38,7 +38,7 @@ Result<void> verify_archive(const CatalogueRow& row, const ArchiveBytes& origina
   for (std::size_t i = 0; i < now.skips.size(); ++i) {
     if (!same_skip(now.skips[i], walked.skips[i])) return not_verified(walked.skips[i].label);
   }
-  std::vector<const Picture*> expected(walked.pictures.size(), nullptr);
+  std::vector<const PictureDigest*> expected(walked.pictures.size(), nullptr);
   for (const auto& [index, picture] : changed) expected[index] = picture;
 
   Picture was;
@@ -57,7 +57,7 @@ Result<void> verify_archive(const CatalogueRow& row, const ArchiveBytes& origina
     if (expected[i] == nullptr && record == record_before) continue;
     const Result<void> decoded = decode_to_picture(a, record, is);
     if (expected[i] != nullptr) {
-      if (!decoded || !same_picture(is, *expected[i])) {
+      if (!decoded || digest_of(is) != *expected[i]) {
         return not_verified(before.stem);
       }
       continue;

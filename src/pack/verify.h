@@ -14,6 +14,7 @@
 #include "base/run_state.h"
 #include "codec/encoder.h"
 #include "pack/archive_walk.h"
+#include "pack/reencode.h"
 #include "pack/splice.h"
 
 struct ArchiveBytes {
@@ -21,14 +22,15 @@ struct ArchiveBytes {
   const ByteSource& bytes;
 };
 
-// `changed` pairs the index of a picture in `walked` (the walk of `original`) with what it must
-// decode to now. `origin`, when given, is the splicing that `rebuilt` reads: a record that it
-// shows to be the very bytes of the original's record, unchanged, needs no reading (the decoder
-// reads nothing but the record's bytes: the same bytes decode the same). Without it every
+// `changed` pairs the index of a picture in `walked` (the walk of `original`) with the digest of
+// what it must decode to now. `origin`, when given, is the splicing that `rebuilt` reads: a record
+// that it shows to be the very bytes of the original's record, unchanged, needs no reading (the
+// decoder reads nothing but the record's bytes: the same bytes decode the same). Without it every
 // record is read and compared. `a` and `b` are two run states with buffers, for decoding side by
 // side. Fails with NotVerified, or RecordNotRead, naming the first picture (or unit) that
 // differs.
 [[nodiscard]] Result<void> verify_archive(
     const CatalogueRow& row, const ArchiveBytes& original, const WalkedArchive& walked,
     const ArchiveBytes& rebuilt, const SplicedView* origin,
-    const std::vector<std::pair<std::size_t, const Picture*>>& changed, RunState& a, RunState& b);
+    const std::vector<std::pair<std::size_t, const PictureDigest*>>& changed, RunState& a,
+    RunState& b);

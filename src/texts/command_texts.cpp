@@ -29,9 +29,12 @@ std::string version_line(std::string_view version) {
   return "pak2bmp " + std::string(version) + "\n";
 }
 
-// "pak2bmp: <what>\n" "Run 'pak2bmp help' to see how to use it.\n"
-std::string usage_error(std::string_view what) {
-  return "pak2bmp: " + printable(what) + "\nRun 'pak2bmp help' to see how to use it.\n";
+// "pak2bmp: <what>\n" "Run 'pak2bmp help <command>' to see how to use it.\n", or without a
+// command "Run 'pak2bmp help' to see how to use it.\n"
+std::string usage_error(std::string_view command, std::string_view what) {
+  const std::string topic = command.empty() ? "" : " " + printable(command);
+  return "pak2bmp: " + printable(what) + "\nRun 'pak2bmp help" + topic +
+         "' to see how to use it.\n";
 }
 
 // "'<name>' is not an archive (BGCG, EVENTCG, CHARCG, PORT, TELOPCG, SSCG)"
@@ -346,8 +349,8 @@ std::string pack_image_is_disc(std::string_view image) {
 }
 
 std::string pack_image_needs_image(std::string_view disc) {
-  return usage_error("--image NEW_IMAGE needs a disc image as DISC; '" + printable(disc) +
-                     "' is not one (write a new disc folder with -o)");
+  return usage_error("pack", "--image NEW_IMAGE needs a disc image as DISC; '" + printable(disc) +
+                                 "' is not one (write a new disc folder with -o)");
 }
 
 std::string pack_both_targets(std::string_view folder, std::string_view image) {

@@ -15,8 +15,10 @@
 // "pak2bmp <version>\n"
 [[nodiscard]] std::string version_line(std::string_view version);
 
-// A usage error: "pak2bmp: <what>\n" and the hint "Run 'pak2bmp help' to see how to use it.\n"
-[[nodiscard]] std::string usage_error(std::string_view what);
+// A usage error of `command` ("pack"): "pak2bmp: <what>\n" and the hint to its own help,
+// "Run 'pak2bmp help pack' to see how to use it.\n"; with no command (an empty one), the hint
+// to the overview, "Run 'pak2bmp help' to see how to use it.\n"
+[[nodiscard]] std::string usage_error(std::string_view command, std::string_view what);
 // "'<name>' is not an archive (BGCG, EVENTCG, CHARCG, PORT, TELOPCG, SSCG)", for --only
 [[nodiscard]] std::string not_a_category(std::string_view name);
 // "unknown help topic '<topic>'"
@@ -182,7 +184,7 @@ extern const std::string_view REASON_FILE_READ_FAILED;
 // "pak2bmp: the new image '<image>' is the disc image itself; choose another with --image\n"
 [[nodiscard]] std::string pack_image_is_disc(std::string_view image);
 // "pak2bmp: --image NEW_IMAGE needs a disc image as DISC; '<disc>' is not one (write a new disc
-// folder with -o)\nRun 'pak2bmp help' to see how to use it.\n", as usage_error puts it
+// folder with -o)\nRun 'pak2bmp help pack' to see how to use it.\n", as usage_error puts it
 [[nodiscard]] std::string pack_image_needs_image(std::string_view disc);
 // "<folder> and <image>": where the report says a run with both -o and --image wrote
 [[nodiscard]] std::string pack_both_targets(std::string_view folder, std::string_view image);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -117,6 +118,26 @@ TEST(Help, ListsEveryOptionWithItsWholeHelpInOneColumn) {
         EXPECT_LE(lines[i].size(), HELP_WIDTH) << lines[i];
       }
       EXPECT_EQ(help, option.help) << command.name << ": " << option.names;
+    }
+  }
+}
+
+// The paragraphs are wrapped by hand, and the overview lists every form of every command, the
+// second form of pack (--image) too.
+TEST(Help, EveryLineFitsTheWidthAndTheOverviewShowsEveryForm) {
+  std::vector<std::string> texts{overview_help()};
+  for (const CommandSpec& command : COMMANDS) texts.push_back(command_help(command));
+  for (const std::string& text : texts) {
+    for (const std::string& line : lines_of(text)) EXPECT_LE(line.size(), HELP_WIDTH) << line;
+  }
+  // A form's line holds the form alone, or the form and, after two spaces or more, its summary.
+  const std::vector<std::string> overview = lines_of(texts.front());
+  for (const CommandSpec& command : COMMANDS) {
+    for (const std::string_view usage : command.usages) {
+      const std::string form = "  pak2bmp " + std::string(usage);
+      EXPECT_TRUE(std::any_of(overview.begin(), overview.end(), [&](const std::string& line) {
+        return line == form || line.starts_with(form + "  ");
+      })) << usage;
     }
   }
 }

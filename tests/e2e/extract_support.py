@@ -23,7 +23,9 @@ from walkers_disc import CATEGORIES
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
 from bmp_reader import read_image  # noqa: E402
 
-HINT = "Run 'pak2bmp help' to see how to use it."
+def hint(command: str = "") -> str:
+    """The last line of a usage error: the way to the command's own help, or to the overview."""
+    return f"Run 'pak2bmp help{' ' + command if command else ''}' to see how to use it."
 EXTENSIONS = {"png": ".png", "bmp": ".bmp"}
 
 

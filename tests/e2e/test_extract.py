@@ -15,7 +15,7 @@ from PIL import Image
 
 from conftest import EXE, RUNNER, WINDOWS
 from extract_support import (
-    HINT, SUMMARY, classic_owner, classic_run, files_under, manifest_of, pictures_of,
+    SUMMARY, classic_owner, classic_run, files_under, hint, manifest_of, pictures_of,
     record_crc, run, same_pixels, text, written_files,
 )
 from walkers_disc import CATEGORIES, SECTOR, generator, sample, sscg_archive
@@ -312,6 +312,8 @@ def test_a_source_that_is_no_source(tmp_path, args, message):
     assert not (tmp_path / "out").exists() or not any((tmp_path / "out").iterdir())
 
 
+# The hint points at the help of the command whose line was refused, wherever CLI11 or the
+# command itself refuses it; a help topic that is no command, at the overview.
 @pytest.mark.parametrize("args", [
     ["extract"],
     ["extract", "--bogus", "disc"],
@@ -322,16 +324,22 @@ def test_a_source_that_is_no_source(tmp_path, args, message):
     ["extract", "-o"],
     ["list"],
     ["list", "--format", "png", "disc"],
+    ["list", "--only", "nothing", "disc"],
     ["pack", "disc", "out"],
     ["pack", "disc", "-o", "new"],
     ["pack", "disc", "out", "-o", "new", "--resize"],
+    ["pack", "-j", "2000", "disc", "out", "-o", "new"],
     ["help", "nothing"],
+    ["help", "pack", "extract"],
+    ["--version", "--bogus"],
 ], ids=lambda a: " ".join(a))
 def test_usage_errors_end_with_status_2_and_a_hint(tmp_path, args):
     result = run(*args, cwd=tmp_path)
     assert result.status == 2
     lines = text(result.stderr).splitlines()
-    assert len(lines) == 2 and lines[0].startswith("pak2bmp: ") and lines[1] == HINT, lines
+    command = args[0] if args[0] in ("extract", "list", "pack") else ""
+    assert len(lines) == 2 and lines[0].startswith("pak2bmp: "), lines
+    assert lines[1] == hint(command), lines
     assert result.stdout == b""
 
 
@@ -339,6 +347,7 @@ def test_usage_errors_end_with_status_2_and_a_hint(tmp_path, args):
     (["help"], "pak2bmp extract [OPTIONS] SOURCE..."),
     (["--help"], "pak2bmp extract [OPTIONS] SOURCE..."),
     (["-h"], "pak2bmp list [--json] [--only LIST] SOURCE..."),
+    (["help"], "pak2bmp pack [OPTIONS] DISC_IMAGE PICTURES --image NEW_IMAGE [-o NEW_DISC]"),
     (["help", "extract"], "--format png|bmp"),
     (["extract", "--help"], "--no-gallery"),
     (["help", "list"], "--json"),

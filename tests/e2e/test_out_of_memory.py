@@ -71,11 +71,12 @@ def ran_out_or_finished(done, folder: Path) -> bool:
 
 
 def edit(picture: Path):
-    """One pixel changed: the picture is re-encoded."""
-    image = Image.open(picture).convert("RGB")
-    r, g, b = image.getpixel((0, 0))
-    image.putpixel((0, 0), (r ^ 8, g, b))
-    image.save(picture)
+    """Noise in the picture's own colours: re-encoded, its record is as large as records get
+    (about a byte a pixel), and pack keeps every new record until it writes them."""
+    image = Image.open(picture)
+    noise = Image.frombytes("P", image.size, os.urandom(image.width * image.height))
+    noise.putpalette(image.getpalette())
+    noise.save(picture)
 
 
 def test_pack_out_of_memory_removes_its_temporary_files(tmp_path, full_extract):

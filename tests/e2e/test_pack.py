@@ -408,7 +408,13 @@ def test_help_shows_the_pack_options_and_the_classic_form(tmp_path, args):
     assert result.status == 0
     out = text(result.stdout)
     assert "pak2bmp pack [OPTIONS] DISC PICTURES -o NEW_DISC" in out
+    assert "pak2bmp pack [OPTIONS] DISC_IMAGE PICTURES --image NEW_IMAGE [-o NEW_DISC]" in out
     assert "--allow-resize" in out and "--dry-run" in out and "pak2bmp ARCHIVE [x]" in out
+    # how colours are counted, and what a grown picture does to the archive and to an image
+    words = " ".join(out.split())
+    assert "Colours are counted as the game keeps them, at 5 bits a channel" in words
+    assert "grows them by whole sectors" in words
+    assert "With --image each rebuilt file must still fit the sectors it had in the image" in words
 
 
 def _mount(folder: Path, options: str) -> bool:

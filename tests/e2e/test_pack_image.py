@@ -13,7 +13,7 @@ from pathlib import Path
 import pytest
 from PIL import Image
 
-from extract_support import manifest_of, run, text
+from extract_support import hint, manifest_of, run, text
 from test_pack import file_of, noise
 from walkers_disc import sample
 
@@ -197,7 +197,7 @@ def test_usage_errors(tmp_path, images, args, message):
     copy_images(tmp_path, images, "iso")
     result = run("pack", *args, cwd=tmp_path)
     assert result.status == 2
-    assert text(result.stderr).startswith(message)
+    assert text(result.stderr) == message + hint("pack") + "\n"
 
 
 @pytest.mark.parametrize("kind", KINDS)

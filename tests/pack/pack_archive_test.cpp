@@ -75,7 +75,7 @@ TEST(PackArchive, ARecordThatFitsItsSectorsStaysInPlace) {
                          static_cast<std::int64_t>(run.original.size()) - end));
   EXPECT_EQ(run.new_first_bin, sample.first_bin);
   // The palette kept the original's words: only the pixels of the block changed.
-  EXPECT_EQ(std::memcmp(changed.edited.palette, before.palette, PALETTE_SIZE), 0);
+  EXPECT_EQ(changed.edited.palette_crc, digest_of(before).palette_crc);
 }
 
 TEST(PackArchive, ARecordThatOutgrowsItsRangeMovesEveryLaterRangeAsABlock) {
