@@ -72,6 +72,8 @@ def test_the_page_has_the_sections_of_a_manual_page(rendered, installed):
         assert name in found["FILES"]
     for status in ("0", "1", "2"):
         assert re.search(rf"^\s+{status}\s", found["EXIT STATUS"], re.MULTILINE), status
+    # no word broken at the end of a line: names and paths are to be typed as shown
+    assert "\u2010" not in rendered
     version = installed.run("--version").stdout.strip()
     assert rendered.rstrip().splitlines()[-1].startswith(version)
 

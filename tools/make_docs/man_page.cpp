@@ -153,7 +153,8 @@ std::string man_page(std::string_view version) {
       ".\\\" commands and options (src/app/options.h). Do not edit: edit those.\n";
   out += ".TH PAK2BMP 1 \"\" \"pak2bmp " + roff_text(version) + "\" \"User Commands\"\n";
   // Left-aligned and unhyphenated: the page is full of names and paths to be typed as shown.
-  out += ".ad l\n.nh\n";
+  // The man macros hyphenate each paragraph anew as the register HY says, so it is set as well.
+  out += ".ad l\n.nh\n.nr HY 0\n";
   out += ".SH NAME\npak2bmp \\- " + what_it_does() + "\n";
 
   out += ".SH SYNOPSIS\n";
