@@ -92,8 +92,14 @@ ManifestPicture picture_of(const Category& c, int index, std::int64_t offset) {
   p.width = 640;
   p.height = 240;
   p.status = "written";
+  p.file_size = 8'000 + (index * 104'729) % 40'000;
+  p.file_crc32 = static_cast<std::uint32_t>(index) * 2'246'822'519u;
+  p.file_time_ns = 1'798'790'400'000'000'000 + std::int64_t{index} * 1'234'567;
   if (index % 97 == 5) {  // now and then a damaged record or a renamed stem
     p.file.reset();
+    p.file_size.reset();
+    p.file_crc32.reset();
+    p.file_time_ns.reset();
     p.width = p.height = 0;
     p.status = "skipped";
     p.reason = "picture record is truncated";

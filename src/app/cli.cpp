@@ -14,13 +14,14 @@
 #include "commands/list/list.h"
 #include "commands/pack/pack_command.h"
 #include "commands/pack/pack_request.h"
+#include "commands/status/status.h"
 #include "platform/text_output.h"
 #include "texts/command_texts.h"
 
 namespace {
 
-constexpr std::array<std::string_view, 7> COMMAND_WORDS = {"extract", "list",   "pack",     "help",
-                                                           "-h",      "--help", "--version"};
+constexpr std::array<std::string_view, 8> COMMAND_WORDS = {
+    "extract", "list", "pack", "status", "help", "-h", "--help", "--version"};
 
 // A usage error of `command`, whose hint points at its own help; of no command (an empty one),
 // at the overview.
@@ -69,6 +70,7 @@ struct Values {
   bool json = false;
   bool dry_run = false;
   bool allow_resize = false;
+  bool force = false;
   std::vector<std::string> operands;
 };
 
@@ -117,6 +119,9 @@ void define(CLI::App& app, const OptionSpec& option, Values& values) {
     case OptionId::AllowResize:
       app.add_flag(names, values.allow_resize);
       return;
+    case OptionId::Force:
+      app.add_flag(names, values.force);
+      return;
   }
 }
 
@@ -154,6 +159,7 @@ int extract_command(const Values& values) {
   options.jobs = values.jobs;
   options.quiet = values.quiet;
   options.gallery = !values.no_gallery;
+  options.force = values.force;
   return run_extract(options);
 }
 
@@ -184,6 +190,15 @@ int pack_command(const Values& values) {
   request.allow_resize = values.allow_resize;
   request.jobs = static_cast<std::size_t>(values.jobs);
   return run_pack(request);
+}
+
+int status_command(const Values& values) {
+  if (values.help) return print_help("status");
+  if (values.operands.size() != 1) return usage("status", "status needs PICTURES");
+  StatusOptions options;
+  options.pictures = values.operands[0];
+  options.json = values.json;
+  return run_status(options);
 }
 
 }  // namespace
@@ -243,6 +258,7 @@ int run_command(int argc, char** argv) {
     if (name == "extract") return extract_command(values[i]);
     if (name == "list") return list_command(values[i]);
     if (name == "pack") return pack_command(values[i]);
+    if (name == "status") return status_command(values[i]);
   }
   return print_help("");
 }

@@ -23,6 +23,7 @@ enum class OptionId {
   Json,         // the listing as JSON
   DryRun,       // check, write nothing
   AllowResize,  // take pictures of another size
+  Force,        // overwrite edited pictures
 };
 
 struct OptionSpec {
@@ -62,7 +63,7 @@ inline constexpr OptionSpec ONLY_OPTION{
 inline constexpr OptionSpec JOBS_OPTION{OptionId::Jobs, "-j,--jobs", "N",
                                         "worker threads (default: one per hardware thread)"};
 
-inline constexpr std::array<OptionSpec, 7> EXTRACT_OPTIONS{{
+inline constexpr std::array<OptionSpec, 8> EXTRACT_OPTIONS{{
     {OptionId::Output, "-o,--output", "DIR",
      "the output folder, made if missing (default: the current folder)"},
     {OptionId::Format, "--format", "png|bmp", "the pictures' format (default: png)"},
@@ -72,6 +73,8 @@ inline constexpr std::array<OptionSpec, 7> EXTRACT_OPTIONS{{
     JOBS_OPTION,
     {OptionId::Quiet, "-q,--quiet", "", "no progress and no summary lines"},
     {OptionId::NoGallery, "--no-gallery", "", "no index.html"},
+    {OptionId::Force, "--force", "",
+     "overwrite the pictures of an earlier extract into DIR that were edited since"},
 }};
 
 inline constexpr std::array<OptionSpec, 2> LIST_OPTIONS{{
@@ -91,6 +94,10 @@ inline constexpr std::array<OptionSpec, 5> PACK_OPTIONS{{
     JOBS_OPTION,
 }};
 
+inline constexpr std::array<OptionSpec, 1> STATUS_OPTIONS{{
+    {OptionId::Json, "--json", "", "the lists and the count as JSON"},
+}};
+
 inline constexpr std::array<std::string_view, 1> EXTRACT_USAGES{"extract [OPTIONS] SOURCE..."};
 inline constexpr std::array<std::string_view, 1> LIST_USAGES{
     "list [--json] [--only LIST] SOURCE..."};
@@ -98,7 +105,9 @@ inline constexpr std::array<std::string_view, 2> PACK_USAGES{
     "pack [OPTIONS] DISC PICTURES -o NEW_DISC",
     "pack [OPTIONS] DISC_IMAGE PICTURES --image NEW_IMAGE [-o NEW_DISC]"};
 
-inline constexpr std::array<CommandSpec, 3> COMMANDS{{
+inline constexpr std::array<std::string_view, 1> STATUS_USAGES{"status [--json] PICTURES"};
+
+inline constexpr std::array<CommandSpec, 4> COMMANDS{{
     {"extract", EXTRACT_USAGES, "every picture of the sources into a folder",
      "Writes every picture of the sources to DIR/<ARCHIVE>/, with DIR/manifest.json (what came\n"
      "from where) and DIR/index.html (a gallery).\n",
@@ -134,6 +143,12 @@ inline constexpr std::array<CommandSpec, 3> COMMANDS{{
      "and the sectors it lacks and writes nothing; then write the files with -o and build a new\n"
      "image from them with a disc tool.\n",
      PACK_OPTIONS, "DISC PICTURES"},
+    {"status", STATUS_USAGES, "what was edited in a folder that extract wrote",
+     "Lists the picture files of PICTURES, a folder that extract wrote, that were edited or\n"
+     "deleted since, and the picture files there that no picture has, from PICTURES alone (its\n"
+     "manifest.json records each file as written). Only a file whose size or time changed is "
+     "read.\n",
+     STATUS_OPTIONS, "PICTURES"},
 }};
 
 // What `pak2bmp help [COMMAND]` does, in the overview after the commands.

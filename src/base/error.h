@@ -38,6 +38,7 @@ enum class ErrorCode : std::uint8_t {
   NotAnArchive,       // a file's name names none of the archives
   NoIndexBeside,      // an archive of an image without 1ST.BIN beside it
   RecordNotRead,      // pack: a record's or bundle's bytes did not all arrive
+  NotAManifest,       // a manifest.json that is no manifest of extract; detail: reason
   // A disc image that can't be read, its path the subject.
   ImageCannotOpen,      // detail: reason
   CueFileMissing,       // the sheet's data file; detail: name

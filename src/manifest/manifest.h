@@ -12,7 +12,8 @@
 //               "extent_sector": 1234, "size": 2009088},           // only from a disc image
 //     "pictures": [{"file": "BGCG/BGCG000.png", "stem": "BGCG000", "unit": 0, "item": null,
 //                   "offset": 4096, "length": 6144, "crc32": 1234, "width": 640,
-//                   "height": 240, "status": "written"}, ...],
+//                   "height": 240, "status": "written", "file_size": 40210,
+//                   "file_crc32": 2882400018, "file_time_ns": 1798790400123456789}, ...],
 //     "skipped_units": [{"label": "CHARCG bundle 3", "unit": 3, "reason": "..."}]
 //   }]
 // }
@@ -25,6 +26,12 @@
 // item entry index (bundles), directory entry index (SSCG); "item" is null outside bundles.
 // "offset" and "length" give the record's bytes in the archive as read; "crc32" is zlib's CRC-32
 // of those bytes.
+//
+// For each file it wrote, extract records "file_size", "file_crc32" (zlib's CRC-32 of the file's
+// bytes) and "file_time_ns" (its modification time as extract saw it after writing, in
+// nanoseconds since 1970), so that `status` and a later extract can tell an edited file from
+// the one written: a file of the recorded size and time is taken as it was without being read
+// (see manifest/picture_files.h).
 #pragma once
 
 #include <cstdint>
@@ -46,6 +53,11 @@ struct ManifestPicture {
   std::int32_t height = 0;
   std::string status;  // "written", "skipped", "empty"
   std::optional<std::string> reason;
+  // The file as extract wrote it; absent where none was written, in `list --json` and in the
+  // manifests of earlier versions.
+  std::optional<std::int64_t> file_size;
+  std::optional<std::uint32_t> file_crc32;
+  std::optional<std::int64_t> file_time_ns;
 
   bool operator==(const ManifestPicture&) const = default;
 };
@@ -111,7 +123,7 @@ struct Manifest {
 // The manifest as JSON text (UTF-8, indented, ending in a newline).
 [[nodiscard]] std::string manifest_to_json(const Manifest& manifest);
 
-// The largest manifest read: a full disc's is some 400 kB, so a larger file is no manifest of
+// The largest manifest read: a full disc's is some 570 kB, so a larger file is no manifest of
 // extract, and is refused before any of it is read.
 constexpr std::int64_t MAX_MANIFEST_BYTES = std::int64_t{64} * 1024 * 1024;
 constexpr std::string_view MANIFEST_TOO_LARGE = "it is larger than 64 MB, which no manifest is";

@@ -81,7 +81,10 @@ constexpr auto fields(RecordOf<ManifestPicture>) {
       Field<P, std::int32_t>{"width", &P::width},
       Field<P, std::int32_t>{"height", &P::height},
       Field<P, std::string>{"status", &P::status},
-      Field<P, std::optional<std::string>>{"reason", &P::reason, WhenAbsent::LeftOut}};
+      Field<P, std::optional<std::string>>{"reason", &P::reason, WhenAbsent::LeftOut},
+      Field<P, std::optional<std::int64_t>>{"file_size", &P::file_size, WhenAbsent::LeftOut},
+      Field<P, std::optional<std::uint32_t>>{"file_crc32", &P::file_crc32, WhenAbsent::LeftOut},
+      Field<P, std::optional<std::int64_t>>{"file_time_ns", &P::file_time_ns, WhenAbsent::LeftOut}};
 }
 
 constexpr auto fields(RecordOf<ManifestSkippedUnit>) {

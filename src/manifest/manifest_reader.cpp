@@ -1,8 +1,9 @@
 // manifest_from_json: the text is parsed into the JSON library's tree, keys in the order
 // written, and the tree read into the records by the tables of manifest_fields.h. A full disc's
-// manifest (some 400 kB) takes about 11 ms and 2.7 MB this way, against 3 ms and 0.6 MB read
-// straight from the parser's events (bench/bench_manifest.cpp); pack copies the disc meanwhile,
-// so that pack with one picture takes no longer.
+// manifest (some 570 kB with the files' records, 400 kB without) takes about 14 ms and 3 MB this
+// way (11 ms and 2.7 MB without), against 3 ms and 0.6 MB read straight from the parser's events
+// (bench/bench_manifest.cpp); pack copies the disc meanwhile, so that pack with one picture takes
+// no longer.
 //
 // Unknown keys are passed over with whatever they hold, keys may come in any order, and a key
 // given twice keeps its last value. The reason given is the weightiest met (one about "tool"
@@ -116,6 +117,10 @@ template <typename T>
 constexpr const char* WANTED = "an integer";
 template <>
 constexpr const char* WANTED<std::optional<std::int32_t>> = "an integer or null";
+template <>
+constexpr const char* WANTED<std::optional<std::int64_t>> = "an integer or null";
+template <>
+constexpr const char* WANTED<std::optional<std::uint32_t>> = "an integer or null";
 template <>
 constexpr const char* WANTED<std::string> = "a string";
 template <>

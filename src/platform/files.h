@@ -91,6 +91,19 @@ void remove_empty_folder(const std::string& path);
 // The size of a file, or -1 with the reason.
 [[nodiscard]] std::int64_t file_size_of(const std::string& path, std::string& reason);
 
+// What a regular file's directory entry says of it: its size, and when it was last written, in
+// nanoseconds since 1970 as precisely as the file system keeps it (1 ns on ext4, 100 ns on NTFS,
+// 2 s on FAT). Either changes when the file is written; neither needs the file opened.
+struct FileStamp {
+  std::int64_t size = 0;
+  std::int64_t written_ns = 0;
+
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file at `path`; false with the reason when it is missing or not a regular file.
+[[nodiscard]] bool file_stamp_of(const std::string& path, FileStamp& stamp, std::string& reason);
+
 // Every byte of the file at `path`; false with the reason when it can't be read whole.
 [[nodiscard]] bool read_whole_file(const std::string& path, std::vector<std::uint8_t>& bytes,
                                    std::string& reason);

@@ -1,5 +1,6 @@
 #include "texts/command_texts.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "base/run_state.h"
@@ -219,6 +220,38 @@ std::string pack_half_width(std::string_view folder) {
 std::string pack_other_archive(std::string_view archive, std::string_view manifest) {
   return "pak2bmp: " + quoted(archive) + " is not the archive that " + quoted(manifest) +
          " was made from\n";
+}
+
+std::string pack_other_disc(std::string_view disc, std::string_view recorded,
+                            std::string_view pictures) {
+  return "pak2bmp: " + quoted(disc) + " is not the disc these pictures were extracted from (" +
+         quoted(recorded) +
+         ", recorded in the manifest): pack from that one; your edits are all in " +
+         quoted(pictures) + "\n";
+}
+
+std::string extract_over_edit(std::string_view file) {
+  return "pak2bmp: " + quoted(file) +
+         " was edited since it was extracted; move it away or use --force\n";
+}
+
+std::string status_line(std::string_view word, std::string_view file) {
+  std::string line(word);
+  line.resize(std::max<std::size_t>(line.size() + 1, 8), ' ');
+  return line + printable(file) + "\n";
+}
+
+std::string status_summary(std::int64_t edited, std::int64_t deleted, std::int64_t unknown,
+                           std::int64_t files) {
+  return number_text(edited) + " edited, " + number_text(deleted) + " deleted, " +
+         number_text(unknown) + " unknown; " +
+         counted(files, "picture file extracted", "picture files extracted") + "\n";
+}
+
+std::string status_not_recorded(std::string_view manifest, std::int64_t files) {
+  return "pak2bmp: " + quoted(manifest) + " records no size and CRC-32 of " + number_text(files) +
+         " of its files (an earlier version of pak2bmp wrote it), so whether they were edited "
+         "can't be told; extract again into a new folder to record them\n";
 }
 
 std::string pack_missing_archive(std::string_view disc, std::string_view name,

@@ -114,6 +114,30 @@ extern const std::string_view OUT_OF_MEMORY_LINE;
 [[nodiscard]] std::string pack_missing_archive(std::string_view disc, std::string_view name,
                                                std::string_view manifest);
 
+// "pak2bmp: '<disc>' is not the disc these pictures were extracted from ('<recorded>', recorded
+// in the manifest): pack from that one; your edits are all in '<pictures>'\n"
+[[nodiscard]] std::string pack_other_disc(std::string_view disc, std::string_view recorded,
+                                          std::string_view pictures);
+
+// extract, before it writes anything:
+// "pak2bmp: '<file>' was edited since it was extracted; move it away or use --force\n"
+[[nodiscard]] std::string extract_over_edit(std::string_view file);
+
+// status: one line for each file, "edited  <file>\n", "deleted <file>\n", "unknown <file>\n"
+// (the word padded to 8 columns), ...
+[[nodiscard]] std::string status_line(std::string_view word, std::string_view file);
+// ... and the count: "<e> edited, <d> deleted, <u> unknown; <n> picture files extracted\n"
+// ("1 picture file extracted")
+[[nodiscard]] std::string status_summary(std::int64_t edited, std::int64_t deleted,
+                                         std::int64_t unknown, std::int64_t files);
+// "pak2bmp: '<manifest>' records no size and CRC-32 of <n> of its files (an earlier version of
+// pak2bmp wrote it), so whether they were edited can't be told; extract again into a new folder
+// to record them\n"
+[[nodiscard]] std::string status_not_recorded(std::string_view manifest, std::int64_t files);
+inline constexpr std::string_view STATUS_EDITED = "edited";
+inline constexpr std::string_view STATUS_DELETED = "deleted";
+inline constexpr std::string_view STATUS_UNKNOWN = "unknown";
+
 // Why a picture can't be put back, each "pak2bmp: <subject>: <why>\n", the subject a file
 // ('<file>', quoted) or a picture (BGCG/BGCG000):
 // "'<file>': the pixel at <x>, <y> is not fully opaque (the pictures have no transparency)"

@@ -44,6 +44,8 @@ std::string error_text(const Error& error) {
       return cannot_read(s, REASON_NO_INDEX_BESIDE);
     case ErrorCode::IndexTooShort:
       return cannot_read(s, REASON_INDEX_TOO_SHORT);
+    case ErrorCode::NotAManifest:
+      return pack_bad_manifest(s, d.reason);
     case ErrorCode::OutOfMemory:
       return std::string(OUT_OF_MEMORY_LINE);
     case ErrorCode::NotOpaque:

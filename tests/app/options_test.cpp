@@ -31,6 +31,7 @@ const Section SECTIONS[] = {
     {"extract", "### `pak2bmp extract "},
     {"list", "### `pak2bmp list "},
     {"pack", "## Putting edited pictures back"},
+    {"status", "### `pak2bmp status "},
 };
 
 std::string section_of(const std::string& text, const std::string& heading) {

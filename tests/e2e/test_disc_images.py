@@ -137,10 +137,14 @@ def images(tmp_path_factory, sample) -> Images:
 
 
 def without_sources(listing: dict) -> dict:
-    """A manifest or listing without what names where it was read from."""
+    """A manifest or listing without what names where it was read from, and without the times
+    its files were written."""
     rest = {k: v for k, v in listing.items() if k != "sources"}
-    rest["archives"] = [{k: v for k, v in a.items() if k not in ("path", "image")}
+    rest["archives"] = [{k: v for k, v in a.items() if k not in ("path", "image", "pictures")}
                         for a in listing["archives"]]
+    for archive, entry in zip(listing["archives"], rest["archives"]):
+        entry["pictures"] = [{k: v for k, v in p.items() if k != "file_time_ns"}
+                             for p in archive["pictures"]]
     return rest
 
 

@@ -60,10 +60,19 @@ def test_the_files_do_not_depend_on_the_number_of_workers(tmp_path, sample):
     one = extract(tmp_path, sample, "disc", "-j", "1", out="one")
     eight = extract(tmp_path, sample, "disc", "--jobs", "8", out="eight")
     assert one.status == eight.status == 0
-    files = files_under(tmp_path / "one") | {"manifest.json", "index.html"}
-    assert files == files_under(tmp_path / "eight") | {"manifest.json", "index.html"}
+    files = files_under(tmp_path / "one") | {"index.html"}
+    assert files == files_under(tmp_path / "eight") | {"index.html"}
     for name in files:
         assert (tmp_path / "one" / name).read_bytes() == (tmp_path / "eight" / name).read_bytes()
+    # The manifests differ only in the times the files were written.
+    manifests = []
+    for out in ("one", "eight"):
+        manifest = manifest_of(tmp_path / out)
+        for archive in manifest["archives"]:
+            for picture in archive["pictures"]:
+                assert picture.pop("file_time_ns", 0) > 0 or picture["file"] is None
+        manifests.append(manifest)
+    assert manifests[0] == manifests[1]
 
 
 def test_a_second_run_replaces_the_files_of_the_first(tmp_path, sample):
@@ -73,7 +82,11 @@ def test_a_second_run_replaces_the_files_of_the_first(tmp_path, sample):
     stale = tmp_path / "out" / "PORT" / "PORT00.png"
     stale.write_bytes(b"not a picture")
 
-    again = extract(tmp_path, sample, "disc", "--only", "port")
+    # An edited file is replaced only when asked to (test_status.py has the rest).
+    refused = extract(tmp_path, sample, "disc", "--only", "port")
+    assert refused.status == 1
+    assert stale.read_bytes() == b"not a picture"
+    again = extract(tmp_path, sample, "disc", "--only", "port", "--force")
 
     assert again.status == 0
     after = {n: (tmp_path / "out" / n).read_bytes() for n in files_under(tmp_path / "out")}

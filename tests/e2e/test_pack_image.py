@@ -218,3 +218,25 @@ def test_a_dry_run_writes_no_image(tmp_path, images):
     assert result.status == 0, text(result.stderr)
     assert "nothing written" in text(result.stdout)
     assert not (tmp_path / "new.bin").exists() and not (tmp_path / "new.cue").exists()
+
+
+def test_packing_from_the_image_pack_wrote_names_the_original(tmp_path, images):
+    # Extracted from the image, edited, packed into a new image; then the new image given as
+    # DISC by mistake: its caption's record is not the one extracted.
+    copy_images(tmp_path, images, "2")
+    done = run("extract", "-q", "--no-gallery", "-o", "pictures", "mode2.cue", cwd=tmp_path)
+    assert done.status == 0, text(done.stderr)
+    edit_caption(tmp_path / "pictures")
+    first = run("pack", "mode2.cue", "pictures", "--image", "game-new.bin", cwd=tmp_path)
+    assert first.status == 0, text(first.stderr)
+    assert (tmp_path / "game-new.cue").is_file()
+
+    again = run("pack", "game-new.cue", "pictures", "-o", "loose", cwd=tmp_path)
+    assert again.status == 1
+    assert text(again.stderr) == (
+        "pak2bmp: 'game-new.cue' is not the disc these pictures were extracted from "
+        "('mode2.cue', recorded in the manifest): pack from that one; your edits are all in "
+        "'pictures'\n")
+    assert not (tmp_path / "loose").exists()
+    # The original still takes them.
+    assert run("pack", "mode2.cue", "pictures", "-o", "loose", cwd=tmp_path).status == 0

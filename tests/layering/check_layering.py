@@ -1,6 +1,6 @@
 """The include graph of src/: every include points down the layers, and no part reaches itself.
 
-    app -> commands/{classic,extract,list,pack} -> sources -> manifest -> texts -> pack -> walkers
+    app -> commands/{classic,extract,list,pack,status} -> sources -> manifest -> texts -> pack -> walkers
         -> disc -> codec | output -> base -> platform
 
 A folder may include its own files and those of any folder below it; folders side by side (codec
@@ -30,6 +30,7 @@ LAYERS = {
     "commands/extract": 9,
     "commands/list": 9,
     "commands/pack": 9,
+    "commands/status": 9,
     "app": 10,
 }
 # Folders whose sub-folders are the layers, each a folder of its own.

@@ -25,9 +25,11 @@ Manifest sample_manifest() {
   bgcg.size = 5'000'000'000;  // beyond 32 bits
   bgcg.crc32 = 0xFFFFFFFFu;
   bgcg.pictures.push_back({"BGCG/BGCG000.bmp", "BGCG000", std::nullopt, 0, std::nullopt, 4096, 6144,
-                           0x80000001u, 640, 240, "written", std::nullopt});
+                           0x80000001u, 640, 240, "written", std::nullopt, 40'210, 0xABCDEF12u,
+                           1'798'790'400'123'456'789});
   bgcg.pictures.push_back({std::nullopt, "BGCG001", std::nullopt, 1, std::nullopt, 10240, 300, 7, 0,
-                           0, "skipped", "picture record is truncated"});
+                           0, "skipped", "picture record is truncated", std::nullopt, std::nullopt,
+                           std::nullopt});
   bgcg.skipped_units.push_back({"CHARCG bundle 3", 3, "bundle holds no item count"});
   ManifestArchive sscg;
   sscg.name = "SSCG";
@@ -37,7 +39,7 @@ Manifest sample_manifest() {
   sscg.image = ManifestImageExtent{"game.cue", "game.bin", 2, "MODE2/2352", 1234, 99};
   sscg.pictures.push_back({"SSCG~2/\xE8\xA1\xA8\xE7\xB4\x99~2.bmp", "\xE8\xA1\xA8\xE7\xB4\x99~2",
                            "\xE8\xA1\xA8\xE7\xB4\x99", 4, 2, 2048, 3512, 1, 0, 0, "empty",
-                           std::nullopt});
+                           std::nullopt, std::nullopt, std::nullopt, std::nullopt});
   m.archives = {bgcg, sscg};
   return m;
 }
@@ -55,6 +57,9 @@ void expect_same(const ManifestPicture& a, const ManifestPicture& b) {
   EXPECT_EQ(a.height, b.height);
   EXPECT_EQ(a.status, b.status);
   EXPECT_EQ(a.reason, b.reason);
+  EXPECT_EQ(a.file_size, b.file_size);
+  EXPECT_EQ(a.file_crc32, b.file_crc32);
+  EXPECT_EQ(a.file_time_ns, b.file_time_ns);
 }
 
 TEST(Manifest, ReadsBackWhatItWrote) {
@@ -102,7 +107,26 @@ TEST(Manifest, WritesNullsAndLeavesOutAbsentFields) {
   const nlohmann::json& skipped = j["archives"][0]["pictures"][1];
   EXPECT_TRUE(skipped["file"].is_null());
   EXPECT_EQ(skipped["reason"], "picture record is truncated");
+  EXPECT_FALSE(skipped.contains("file_size") || skipped.contains("file_crc32") ||
+               skipped.contains("file_time_ns"));
   EXPECT_EQ(j["archives"][1]["pictures"][0]["item"], 2);
+}
+
+// The manifests of earlier versions recorded nothing of the files written: they still read.
+TEST(Manifest, ReadsAManifestWithoutTheFilesRecords) {
+  nlohmann::ordered_json j = nlohmann::ordered_json::parse(manifest_to_json(sample_manifest()));
+  nlohmann::ordered_json& written = j["archives"][0]["pictures"][0];
+  ASSERT_EQ(written["file_size"], 40'210);
+  ASSERT_EQ(written["file_crc32"], 0xABCDEF12u);
+  for (const char* key : {"file_size", "file_crc32", "file_time_ns"}) written.erase(key);
+  Manifest back;
+  std::string error;
+  ASSERT_TRUE(manifest_from_json(j.dump(1), back, error)) << error;
+  const ManifestPicture& picture = back.archives[0].pictures[0];
+  EXPECT_FALSE(picture.file_size || picture.file_crc32 || picture.file_time_ns);
+  EXPECT_EQ(picture.crc32, 0x80000001u);
+  EXPECT_FALSE(nlohmann::json::parse(manifest_to_json(back))["archives"][0]["pictures"][0].contains(
+      "file_size"));
 }
 
 TEST(Manifest, RefusesWhatIsNotAManifest) {
@@ -126,7 +150,8 @@ Manifest every_field_manifest() {
   Manifest m = sample_manifest();
   ManifestArchive& bgcg = m.archives[0];
   bgcg.pictures.push_back({"BGCG/BGCG001~2.bmp", "BGCG001~2", "BGCG001", -7, -2, 0, INT64_MAX, 0,
-                           INT32_MIN, INT32_MAX, "written", "kept anyway"});
+                           INT32_MIN, INT32_MAX, "written", "kept anyway", INT64_MAX, UINT32_MAX,
+                           INT64_MIN});
   bgcg.skipped_units.push_back({"", INT32_MIN, ""});
   m.archives[1].image->extent_sector = INT64_MIN;
   return m;
@@ -278,6 +303,10 @@ TEST(Manifest, SaysWhatIsWrongAndWhere) {
        R"(archives[0]: "crc32" is out of range: 4294967296)"},
       {{{"/archives/0/pictures/1/unit", "2147483648"}},
        R"(archives[0].pictures[1]: "unit" is out of range: 2147483648)"},
+      {{{"/archives/0/pictures/0/file_crc32", "4294967296"}},
+       R"(archives[0].pictures[0]: "file_crc32" is out of range: 4294967296)"},
+      {{{"/archives/0/pictures/0/file_size", R"("40210")"}},
+       R"(archives[0].pictures[0]: "file_size" must be an integer or null, not a string)"},
       {{{"/archives/0/pictures/0/height", "-2147483649"}},
        R"(archives[0].pictures[0]: "height" is out of range: -2147483649)"},
       {{{"/archives/0/pictures/0/item", "2147483648"}},

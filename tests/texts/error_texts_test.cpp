@@ -61,4 +61,14 @@ TEST(ErrorTexts, PackFailuresNameTheirSubjectWithTheirValues) {
   EXPECT_EQ(severity_of(ErrorCode::RecordNotRead), Severity::Unreadable);
 }
 
+TEST(ErrorTexts, AFolderThatHoldsNoManifestOfExtractSaysWhy) {
+  EXPECT_EQ(
+      error_text({ErrorCode::NotAManifest,
+                  "out/manifest.json",
+                  {.reason = "not a manifest of "
+                             "pak2bmp"}}),
+      "pak2bmp: 'out/manifest.json' is not a manifest of extract: not a manifest of pak2bmp\n");
+  EXPECT_EQ(severity_of(ErrorCode::NotAManifest), Severity::Unreadable);
+}
+
 }  // namespace

@@ -10,6 +10,9 @@
 #include "commands/extract/progress.h"
 #include "manifest/describe.h"
 #include "manifest/manifest.h"
+#include "manifest/manifest_file.h"
+#include "manifest/picture_files.h"
+#include "platform/ascii.h"
 #include "platform/files.h"
 #include "platform/interrupt.h"
 #include "platform/text_output.h"
@@ -20,7 +23,6 @@
 
 namespace {
 
-constexpr std::string_view MANIFEST_FILE = "manifest.json";
 constexpr std::string_view GALLERY_FILE = "index.html";
 constexpr std::size_t MEASURE_BUFFER_SIZE = 256 * 1024;
 // Each worker writes one file at a time, and an interruption can remove only as many files in
@@ -88,6 +90,11 @@ void settle_results(ArchiveRun& run, Totals& archive_totals) {
     switch (result.fate) {
       case PictureFate::Written:
         picture.status = "written";
+        if (result.file_stamp) {
+          picture.file_size = result.file_stamp->size;
+          picture.file_crc32 = result.file_crc32;
+          picture.file_time_ns = result.file_stamp->written_ns;
+        }
         ++archive_totals.written;
         break;
       case PictureFate::Empty:
@@ -200,6 +207,40 @@ bool save_text(RunContext& ctx, std::string_view name, const std::string& text) 
   return false;
 }
 
+// The files of an earlier extract into the output folder (by its manifest) that were edited since
+// and that this run writes again: those in the folder of an archive it extracts, under the
+// extension of its format. Each is told; true when there was none. A folder without a manifest
+// that can be read has nothing to tell.
+bool no_edits_overwritten(const ExtractOptions& options, const ResolvedSources& resolved) {
+  const std::string manifest_path = join_path(options.output, MANIFEST_FILE_NAME);
+  Manifest earlier;
+  if (!is_file(manifest_path) || !load_manifest(manifest_path, earlier)) return true;
+  NameBook folders;
+  std::vector<std::string> written;  // "BGCG/", in upper case
+  for (const SourceArchive& archive : resolved.archives) {
+    written.push_back(ascii_upper(start_archive_entry(archive, folders).folder + "/"));
+  }
+  const std::string extension = options.format == PictureFormat::Png ? ".PNG" : ".BMP";
+  const auto rewritten = [&](const std::string& file) {
+    const std::string upper = ascii_upper(file);
+    if (!upper.ends_with(extension)) return false;
+    for (const std::string& folder : written) {
+      if (upper.starts_with(folder) && upper.find('/', folder.size()) == std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  };
+  bool none = true;
+  for (const FileFinding& found :
+       changed_files(options.output, earlier, trusted_before_of(manifest_path), rewritten)) {
+    if (found.state == FileState::Deleted) continue;
+    write_text(TextStream::Error, extract_over_edit(picture_file_path(options.output, found.file)));
+    none = false;
+  }
+  return none;
+}
+
 }  // namespace
 
 int run_extract(const ExtractOptions& options) {
@@ -209,6 +250,7 @@ int run_extract(const ExtractOptions& options) {
     write_text(TextStream::Error, error_text(found.error()));
     return EXIT_FAILED;
   }
+  if (!options.force && !no_edits_overwritten(options, resolved)) return EXIT_FAILED;
   std::string reason;
   if (!make_folders(options.output, reason)) {
     write_text(TextStream::Error, cannot_make_folder(options.output, reason));
@@ -242,7 +284,7 @@ int run_extract(const ExtractOptions& options) {
   }
   if (stopped) return EXIT_FAILED;
 
-  save_text(ctx, MANIFEST_FILE, manifest_to_json(manifest));
+  save_text(ctx, MANIFEST_FILE_NAME, manifest_to_json(manifest));
   if (options.gallery) save_text(ctx, GALLERY_FILE, gallery_html(manifest));
   write_text(TextStream::Output, extract_done(ctx.totals.written, options.output,
                                               ctx.totals.skipped, ctx.totals.empty));

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "codec/decoder.h"
+#include "manifest/describe.h"
 #include "platform/files.h"
 #include "texts/command_texts.h"
 #include "texts/error_texts.h"
@@ -17,7 +18,8 @@ struct WorkerBuffers {
 };
 
 PictureResult work_on(WorkerPool& pool, WorkerBuffers& buffers, const RecordSlot& slot) {
-  PictureResult result{slot.index, PictureFate::Written, ""};
+  PictureResult result;
+  result.index = slot.index;
   RunState& state = buffers.state;
   if (const Result<void> decoded = decode_picture(state, slot.record.data(), slot.record.size());
       !decoded) {
@@ -34,7 +36,12 @@ PictureResult work_on(WorkerPool& pool, WorkerBuffers& buffers, const RecordSlot
   if (encoded == Encoded::File) {
     const CommitResult saved =
         save_file(slot.path, buffers.file.data(), buffers.file.size(), reason);
-    if (saved == CommitResult::Committed) return result;
+    if (saved == CommitResult::Committed) {
+      result.file_crc32 = crc32_of(buffers.file.data(), buffers.file.size());
+      FileStamp stamp;
+      if (file_stamp_of(slot.path, stamp, reason)) result.file_stamp = stamp;
+      return result;
+    }
     reason = commit_failure_reason(saved, reason);
   }
   result.fate = PictureFate::Failed;
@@ -53,8 +60,13 @@ void worker_main(WorkerPool& pool, WorkerBuffers& buffers) {
     lock.unlock();
     // After a failed write the run stops: what is still queued is dropped unwritten.
     const bool drop = pool.failed.load();
-    PictureResult result =
-        drop ? PictureResult{slot->index, PictureFate::Failed, ""} : work_on(pool, buffers, *slot);
+    PictureResult result;
+    if (drop) {
+      result.index = slot->index;
+      result.fate = PictureFate::Failed;
+    } else {
+      result = work_on(pool, buffers, *slot);
+    }
     lock.lock();
     pool.results.push_back(result);
     pool.free_slots.push_back(slot);

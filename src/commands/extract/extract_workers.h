@@ -11,11 +11,13 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "commands/extract/extract_encode.h"
+#include "platform/files.h"
 
 // What became of one picture.
 enum class PictureFate : std::uint8_t { Written, Skipped, Empty, Failed };
@@ -24,6 +26,10 @@ struct PictureResult {
   std::int32_t index = 0;  // the picture's position in its archive's walk
   PictureFate fate = PictureFate::Written;
   const char* reason = "";  // why it was skipped
+  // The file as written: its CRC-32, and its size and time as the file system has them after
+  // the write (none when they could not be had).
+  std::uint32_t file_crc32 = 0;
+  std::optional<FileStamp> file_stamp;
 };
 
 struct RecordSlot {

@@ -23,6 +23,7 @@
 #include "commands/pack/pack_request.h"
 #include "disc/disc_image.h"
 #include "disc/image_writer.h"
+#include "manifest/manifest_file.h"
 #include "pack/reencode.h"
 #include "pack/verify.h"
 #include "platform/file_set.h"
@@ -33,8 +34,6 @@
 #include "texts/error_texts.h"
 
 namespace {
-
-constexpr std::string_view MANIFEST_NAME = "manifest.json";
 
 int fail(const std::string& message) {
   write_text(TextStream::Error, message);
@@ -255,7 +254,7 @@ std::string pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCopi
   if (disc_error.empty()) start_copies(request, disc, early);
 
   // The manifest's faults are told before the disc's.
-  const std::string manifest_path = join_path(request.pictures, MANIFEST_NAME);
+  const std::string manifest_path = join_path(request.pictures, MANIFEST_FILE_NAME);
   Manifest manifest;
   if (std::string error = read_manifest(request, manifest_path, manifest); !error.empty()) {
     return error;

@@ -4,11 +4,14 @@
 #include <memory>
 #include <set>
 #include <span>
+#include <utility>
 
 #include "base/file_source.h"
 #include "base/memory_source.h"
 #include "commands/pack/pack_files.h"
 #include "manifest/describe.h"
+#include "manifest/manifest_file.h"
+#include "manifest/picture_files.h"
 #include "pack/parallel.h"
 #include "pack/reencode.h"
 #include "platform/ascii.h"
@@ -118,14 +121,6 @@ std::string read_picture_file(const PackRequest& request, const std::string& ins
   return read_file_up_to(path, MAX_PICTURE_FILE_SIZE, PICTURE_FILE_WHAT, bytes);
 }
 
-// A file of the manifest ("BGCG/BGCG000.png", "/" between folders) in PICTURES, spelled with
-// the platform's separator.
-std::string picture_path(const std::string& pictures, const std::string& relative) {
-  std::string native_relative = relative;
-  std::replace(native_relative.begin(), native_relative.end(), '/', native_separator());
-  return join_path(pictures, native_relative);
-}
-
 // The walk of the archive must find the pictures the manifest lists, where it lists them.
 bool walk_matches(const WalkedArchive& walked, const ManifestArchive& manifest) {
   if (walked.pictures.size() != manifest.pictures.size()) return false;
@@ -140,6 +135,19 @@ bool walk_matches(const WalkedArchive& walked, const ManifestArchive& manifest) 
   return true;
 }
 
+// The archive of DISC is not the one the pictures were extracted from. When the manifest took it
+// from another disc folder or image (most often: DISC is the image an earlier pack wrote), that
+// is the one to name.
+std::string other_archive(const PackRequest& request, const std::string& manifest_path,
+                          const ArchiveWork& w) {
+  const ManifestSource* source = w.origin;
+  if (source != nullptr && (source->kind == "folder" || source->kind == "image") &&
+      source->path != request.disc && !same_file(source->path, request.disc)) {
+    return pack_other_disc(request.disc, source->path, request.pictures);
+  }
+  return pack_other_archive(w.path, manifest_path);
+}
+
 // Reports the files in the archive's picture folder that the manifest doesn't know, and finds
 // the pictures whose files are there (a missing file: the picture is unchanged), by their index
 // in the manifest: anything that stands under the name, so that a folder, a FIFO or a link to
@@ -149,7 +157,7 @@ bool walk_matches(const WalkedArchive& walked, const ManifestArchive& manifest) 
 std::string present_pictures(const PackRequest& request, const std::string& inside,
                              const ManifestArchive& manifest, std::vector<std::size_t>& present) {
   const std::string prefix = manifest.folder + "/";
-  const std::string folder = picture_path(request.pictures, manifest.folder);
+  const std::string folder = picture_file_path(request.pictures, manifest.folder);
   if (path_kind(folder) != PathKind::Missing) {
     if (std::string error = check_stays_inside(folder, inside, request.pictures); !error.empty()) {
       return error;
@@ -171,11 +179,11 @@ std::string present_pictures(const PackRequest& request, const std::string& insi
     const bool inside_folder = m.file->starts_with(prefix);
     const std::string name = inside_folder ? m.file->substr(prefix.size()) : std::string();
     if (inside_folder && !folded.contains(ascii_upper(name))) continue;
-    const std::string path = picture_path(request.pictures, *m.file);
+    const std::string path = picture_file_path(request.pictures, *m.file);
     if (path_kind(path) != PathKind::Missing || is_link(path)) present.push_back(i);
   }
   for (const std::string& name : listed) {
-    const std::string path = picture_path(request.pictures, prefix + name);
+    const std::string path = picture_file_path(request.pictures, prefix + name);
     if (!known.contains(prefix + name) && !is_directory(path)) {
       write_text(TextStream::Error, pack_unknown_file(path));
     }
@@ -205,10 +213,10 @@ std::string examine_pictures(const PackRequest& request, const std::string& mani
       return;
     }
     if (crc32_of(record.data(), record.size()) != m.crc32) {
-      errors[k] = pack_other_archive(work.path, manifest_path);
+      errors[k] = other_archive(request, manifest_path, work);
       return;
     }
-    const std::string path = picture_path(request.pictures, *m.file);
+    const std::string path = picture_file_path(request.pictures, *m.file);
     std::vector<std::uint8_t> bytes;
     if (std::string error = read_picture_file(request, inside, path, bytes); !error.empty()) {
       errors[k] = std::move(error);
@@ -240,14 +248,8 @@ std::string examine_pictures(const PackRequest& request, const std::string& mani
 
 // The manifest of PICTURES. Empty, or the message of why it can't be packed.
 std::string read_manifest(const PackRequest& request, const std::string& path, Manifest& manifest) {
-  std::vector<std::uint8_t> bytes;
-  std::string reason;
-  if (file_size_of(path, reason) > MAX_MANIFEST_BYTES)
-    return pack_bad_manifest(path, MANIFEST_TOO_LARGE);
-  if (!read_whole_file(path, bytes, reason)) return cannot_read(path, reason);
-  if (!manifest_from_json({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, manifest,
-                          reason)) {
-    return pack_bad_manifest(path, reason);
+  if (const Result<void> loaded = load_manifest(path, manifest); !loaded) {
+    return error_text(loaded.error());
   }
   if (manifest.options.half_width) return pack_half_width(request.pictures);
   return {};
@@ -331,6 +333,10 @@ std::string match_manifest(const PackRequest& request, const Manifest& manifest,
       if (m.name != w.row->base_name) continue;
       if (w.manifest == nullptr || (w.manifest->size != size && m.size == size)) w.manifest = &m;
     }
+    if (w.manifest != nullptr && w.manifest->source >= 0 &&
+        std::cmp_less(w.manifest->source, manifest.sources.size())) {
+      w.origin = &manifest.sources[static_cast<std::size_t>(w.manifest->source)];
+    }
   }
   for (const ManifestArchive& m : manifest.archives) {
     bool found = false;
@@ -353,9 +359,9 @@ std::string pack_one(const PackRequest& request, const std::string& manifest_pat
   }
   if (present.empty()) return {};  // nothing can have changed: the archive is copied
   if (std::string error = open_archive(disc, w); !error.empty()) return error;
-  if (w.source.size != m.size) return pack_other_archive(w.path, manifest_path);
+  if (w.source.size != m.size) return other_archive(request, manifest_path, w);
   w.walked = walk_source(*w.row, disc.index, w.source);
-  if (!walk_matches(w.walked, m)) return pack_other_archive(w.path, manifest_path);
+  if (!walk_matches(w.walked, m)) return other_archive(request, manifest_path, w);
   std::vector<Result<ExaminedEdit>> examined;
   if (std::string error = examine_pictures(request, manifest_path, inside, present, w, examined);
       !error.empty()) {

@@ -27,6 +27,7 @@ struct ArchiveWork {
   std::string path;                           // in DISC
   const DiscFile* image_file = nullptr;       // its file when DISC is a disc image
   const ManifestArchive* manifest = nullptr;  // none: it was not extracted, and is copied
+  const ManifestSource* origin = nullptr;     // the source the manifest took it from
   // Opened only when a picture of it may have changed: the file in DISC (none in an image), and
   // its bytes, read where they are wanted.
   std::unique_ptr<InputFile, InputFileCloser> file;

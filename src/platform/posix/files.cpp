@@ -181,6 +181,23 @@ std::int64_t file_size_of(const std::string& path, std::string& reason) {
   return static_cast<std::int64_t>(status.st_size);
 }
 
+bool file_stamp_of(const std::string& path, FileStamp& stamp, std::string& reason) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) {
+    reason = last_system_error();
+    return false;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    reason = "not a regular file";
+    return false;
+  }
+  constexpr std::int64_t NS_PER_SECOND = 1'000'000'000;
+  stamp.size = static_cast<std::int64_t>(status.st_size);
+  stamp.written_ns = static_cast<std::int64_t>(status.st_mtim.tv_sec) * NS_PER_SECOND +
+                     static_cast<std::int64_t>(status.st_mtim.tv_nsec);
+  return true;
+}
+
 std::string absolute_path(const std::string& path) {
   if (!path.empty() && path.front() == '/') return path;
   std::string folder(4096, '\0');

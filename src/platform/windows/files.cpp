@@ -270,6 +270,27 @@ std::int64_t file_size_of(const std::string& path, std::string& reason) {
                                    data.nFileSizeLow);
 }
 
+bool file_stamp_of(const std::string& path, FileStamp& stamp, std::string& reason) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(windows_path(path).c_str(), GetFileExInfoStandard, &data)) {
+    reason = last_system_error();
+    return false;
+  }
+  if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    reason = "not a regular file";
+    return false;
+  }
+  // FILETIME counts 100 ns steps since 1601.
+  constexpr std::int64_t STEPS_FROM_1601_TO_1970 = 116'444'736'000'000'000;
+  const auto steps = static_cast<std::int64_t>(
+      (static_cast<std::uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+      data.ftLastWriteTime.dwLowDateTime);
+  stamp.size = static_cast<std::int64_t>((static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
+                                         data.nFileSizeLow);
+  stamp.written_ns = (steps - STEPS_FROM_1601_TO_1970) * 100;
+  return true;
+}
+
 std::string absolute_path(const std::string& path) {
   const std::wstring wide = widen(path);
   const DWORD length = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);

@@ -19,11 +19,12 @@ TEST(Gallery, ShowsEveryPictureAtTheSizeOfItsFile) {
   ManifestArchive a;
   a.folder = "SSCG";
   a.pictures.push_back({"SSCG/x<y>.png", "x<y>", std::nullopt, 0, std::nullopt, 0, 0, 0, 640, 240,
-                        "written", std::nullopt});
+                        "written", std::nullopt, std::nullopt, std::nullopt, std::nullopt});
   a.pictures.push_back({"SSCG/small.png", "small", std::nullopt, 1, std::nullopt, 0, 0, 0, 320, 200,
-                        "written", std::nullopt});
+                        "written", std::nullopt, std::nullopt, std::nullopt, std::nullopt});
   a.pictures.push_back({std::nullopt, "gone", std::nullopt, 2, std::nullopt, 0, 0, 0, 0, 0,
-                        "skipped", "bad run length code"});
+                        "skipped", "bad run length code", std::nullopt, std::nullopt,
+                        std::nullopt});
   a.skipped_units.push_back({"SSCG directory", -1, "entries reach past the directory"});
   m.archives.push_back(a);
   const std::string page = gallery_html(m);
