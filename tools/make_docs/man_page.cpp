@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "base/exit_status.h"
+#include "manifest/manifest_file.h"
 #include "options_view.h"
 #include "roff.h"
 
@@ -187,7 +188,7 @@ std::string man_page(std::string_view version) {
   out += tagged("\\fB128 + \\fIN\\fR", EXIT_SIGNAL_TEXT);
 
   out += ".SH FILES\n";
-  out += tagged("\\fIDIR\\fR/manifest.json", MANIFEST_TEXT);
+  out += tagged("\\fIDIR\\fR/" + roff_text(MANIFEST_FILE_NAME), MANIFEST_TEXT);
   out += tagged("\\fIDIR\\fR/index.html", GALLERY_TEXT);
   out += tagged("share/doc/pak2bmp/README.md", README_TEXT);
 
