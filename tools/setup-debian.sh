@@ -11,11 +11,21 @@ packages=(
   strace                                      # renames slowed down for the interruption tests
   libcli11-dev nlohmann-json3-dev libstb-dev  # header-only libraries of the tool
   zlib1g-dev                                  # the PNG writer's deflate
+  dpkg-dev                                    # dpkg-shlibdeps: the .deb's dependencies (cpack)
+  groff-base man-db                           # the manual page's tests
 )
-if [[ "${1:-}" == "--all" ]]; then
+# The Windows build (its configuration needs Wine too, which runs its tests).
+windows_packages=(
+  g++-mingw-w64-x86-64 wine wine64          # the Windows build and its tests
+  libz-mingw-w64-dev                        # zlib for the Windows build, linked statically
+)
+# --release: what tools/release.sh needs; --all: everything every test needs.
+if [[ "${1:-}" == "--release" ]]; then
+  packages+=("${windows_packages[@]}")
+elif [[ "${1:-}" == "--all" ]]; then
   packages+=(
-    g++-mingw-w64-x86-64 wine wine64          # the Windows build and its tests
-    libz-mingw-w64-dev                        # zlib for the Windows build, linked statically
+    "${windows_packages[@]}"
+    fakeroot                                  # the .deb installed into a throwaway root
     xvfb xdotool zenity fonts-ipafont-gothic   # the open-file dialogs under a virtual display
     locales                                     # a Japanese locale for Wine's code page 932
     libclang-rt-14-dev llvm-14 gcovr            # fuzzing and coverage

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 tools/setup-debian.sh --all
 export PAK2BMP_JOBS="${PAK2BMP_JOBS:-$(nproc)}"
 
-for stage in native sanitize fuzz windows bench; do
+for stage in native sanitize fuzz windows bench package; do
   echo "=== ${stage} ==="
   bash "tools/ci/${stage}.sh"
 done
