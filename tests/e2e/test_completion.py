@@ -13,8 +13,8 @@ __all__ = ["installed"]  # the fixture
 # for the words given, one a line.
 ASK = r"""
 source "$1"; shift
-spec=$(complete -p pak2bmp) || exit 3
-function=${spec#*-F }; function=${function%% *}
+registered=$(complete -p pak2bmp) || exit 3
+function=${registered#*-F }; function=${function%% *}
 COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
 COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
 "$function" pak2bmp "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
