@@ -16,9 +16,10 @@ from PIL import Image
 
 from conftest import WINDOWS
 from extract_support import manifest_of, run, text
+from test_pack import extracted
 from walkers_disc import sample
 
-__all__ = ["sample"]  # the fixture
+__all__ = ["sample", "extracted"]  # the fixtures
 
 SEP = r"[/\\]"
 HUNDRED_GB = 100 << 30
@@ -29,15 +30,6 @@ def refused(what: str, value: str, why: str) -> str:
     quoted = re.escape(f"'{value}'")
     return (f"pak2bmp: 'out{SEP}manifest\\.json' names the {what} {quoted}, which "
             f"{re.escape(why)}; only what lies inside 'out' is read")
-
-
-@pytest.fixture(scope="session")
-def extracted(tmp_path_factory, sample):
-    root = tmp_path_factory.mktemp("extracted")
-    shutil.copytree(sample.disc, root / "disc")
-    done = run("extract", "-q", "--no-gallery", "-o", "out", "disc", cwd=root)
-    assert done.status == 0, text(done.stderr)
-    return root
 
 
 def picture(out: Path, stem: str) -> dict:

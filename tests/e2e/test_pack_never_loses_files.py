@@ -19,22 +19,13 @@ from PIL import Image
 
 from conftest import EXE, RUNNER, WINDOWS
 from extract_support import run, text
-from test_pack import DISC_FILES, copy_extract, file_of, noise
+from test_pack import DISC_FILES, copy_extract, extracted, file_of, noise
 from test_pack_image import copy_images, edit_caption, make_image_tool
 from walkers_disc import sample
 
-__all__ = ["sample"]  # the fixture
+__all__ = ["sample", "extracted"]  # the fixtures
 
 TEMPORARY = re.compile(r"^\.pak2bmp-.*\.tmp$")
-
-
-@pytest.fixture(scope="module")
-def extracted(tmp_path_factory, sample):
-    root = tmp_path_factory.mktemp("extracted")
-    shutil.copytree(sample.disc, root / "disc")
-    done = run("extract", "-q", "--no-gallery", "-o", "out", "disc", cwd=root)
-    assert done.status == 0, text(done.stderr)
-    return root
 
 
 def contents(folder: Path) -> dict[str, bytes]:
