@@ -6,6 +6,17 @@ std::string quoted(std::string_view name) { return "'" + std::string(name) + "'"
 
 std::string number(std::int64_t n) { return std::to_string(n); }
 
+// With a comma between each group of three digits: "1,530".
+std::string grouped(std::int64_t n) {
+  const std::string digits = std::to_string(n < 0 ? -n : n);
+  std::string text = n < 0 ? "-" : "";
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
+    text += digits[i];
+  }
+  return text;
+}
+
 }  // namespace
 
 bool is_image_read_code(ErrorCode code) {
@@ -104,6 +115,14 @@ std::string disc_reason(const Error& error) {
       return d.name + " needs " + number(d.sectors) +
              (d.sectors == 1 ? " more sector" : " more sectors") +
              " than its place in the image has";
+    case ErrorCode::FileWouldMove:
+      // "<name> needs <n> more sector(s); --relocate would move it from sector <a> to <b>"
+      return d.name + " needs " + grouped(d.sectors) +
+             (d.sectors == 1 ? " more sector" : " more sectors") +
+             "; --relocate would move it from sector " + grouped(d.sector) + " to " +
+             grouped(d.last_sector);
+    case ErrorCode::IsoCannotHoldAudio:
+      return "an ISO can't hold the audio tracks; name a .bin";
     case ErrorCode::NotAnImageFile:
       return "a file to replace is not one of the image's files";
     case ErrorCode::FileReplacedTwice:  // "<name> is given twice"
