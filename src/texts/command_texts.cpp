@@ -155,6 +155,17 @@ extern const std::string_view OUT_OF_MEMORY_LINE = "pak2bmp: out of memory\n";
 
 namespace {
 
+// 1466 as "1,466"; counts, never below 0.
+std::string grouped(std::int64_t n) {
+  const std::string digits = std::to_string(n);
+  std::string out;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += ',';
+    out += digits[i];
+  }
+  return out;
+}
+
 std::string counted(std::int64_t n, std::string_view one, std::string_view many) {
   return number_text(n) + " " + std::string(n == 1 ? one : many);
 }
@@ -168,14 +179,22 @@ std::string pack_error(std::string_view subject, std::string_view why) {
 }  // namespace
 
 std::string pack_picture_line(std::string_view picture, std::int64_t colours, std::int64_t before,
-                              std::int64_t after, bool moved, std::int64_t grown_sectors) {
+                              std::int64_t after, bool moved, std::int64_t grown_sectors,
+                              std::int64_t reduced_from, double mean_error) {
   std::string where = "in place";
   if (grown_sectors > 0) {
     where = "grown by " + counted(grown_sectors, "sector", "sectors");
   } else if (moved) {
     where = "moved within its bundle";
   }
-  return printable(picture) + ": " + counted(colours, "colour", "colours") + ", record " +
+  std::string how_many = counted(colours, "colour", "colours");
+  if (reduced_from > 0) {
+    char error[32];
+    std::snprintf(error, sizeof error, "%.1f", mean_error);
+    how_many = grouped(reduced_from) + " colours reduced to " + grouped(colours) +
+               " (mean error " + error + " of a 5-bit step)";
+  }
+  return printable(picture) + ": " + how_many + ", record " +
          number_text(before) + " -> " + number_text(after) + " bytes, " + where + "\n";
 }
 
@@ -267,8 +286,9 @@ std::string pack_not_opaque(std::string_view file, std::int64_t x, std::int64_t 
 
 std::string pack_too_many_colours(std::string_view file, std::int64_t colours) {
   return pack_error(quoted(file), number_text(colours) +
-                                      " colours, more than a picture can hold; reduce it to at "
-                                      "most 256 colours in an image editor");
+                                      " colours at the game's 5 bits a channel, more than a "
+                                      "picture can hold; reduce it to at most 256 colours, or "
+                                      "pack with --reduce-colours");
 }
 
 std::string pack_size_changed(std::string_view file, std::int64_t width, std::int64_t height,
