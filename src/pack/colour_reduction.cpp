@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -204,6 +205,54 @@ void refine(const std::vector<Weighted>& colours, const std::vector<Rgb>& fixed,
   }
 }
 
+// Takes out the chosen colours that no colour has for its nearest.
+void drop_unused(const std::vector<Weighted>& colours, const std::vector<Rgb>& fixed,
+                 std::vector<Colour15>& chosen) {
+  std::vector<Rgb> taken = fixed;
+  for (const Colour15 c : chosen) taken.push_back(rgb_of(c));
+  const Centres centres = sorted_centres(taken);
+  std::vector<bool> used(taken.size());
+  for (const Weighted& w : colours) used[nearest(centres, rgb_of(w.colour))] = true;
+  std::vector<Colour15> kept;
+  for (std::size_t i = 0; i < chosen.size(); ++i) {
+    if (used[fixed.size() + i]) kept.push_back(chosen[i]);
+  }
+  chosen = std::move(kept);
+}
+
+// Centres that came to the same 5-bit colour, to a kept one, or to none, leave entries over: each goes
+// to the colour that costs most where it is (its pixels times its squared distance to the
+// nearest colour taken), until every entry is taken or every colour is shown exactly.
+void fill_left_over(const std::vector<Weighted>& colours, const std::vector<Rgb>& fixed,
+                    std::size_t entries, std::vector<Colour15>& chosen) {
+  if (chosen.size() >= entries) return;
+  std::vector<Rgb> taken = fixed;
+  for (const Colour15 c : chosen) taken.push_back(rgb_of(c));
+  const Centres centres = sorted_centres(taken);
+  std::vector<float> cost(colours.size());
+  for (std::size_t i = 0; i < colours.size(); ++i) {
+    const Rgb c = rgb_of(colours[i].colour);
+    cost[i] = distance2(c, taken[nearest(centres, c)]);
+  }
+  while (chosen.size() < entries) {
+    std::size_t worst = 0;
+    double most = 0;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      const double c = static_cast<double>(cost[i]) * colours[i].weight;
+      if (c > most) {
+        most = c;
+        worst = i;
+      }
+    }
+    if (most <= 0) return;
+    chosen.push_back(colours[worst].colour);
+    const Rgb added = rgb_of(colours[worst].colour);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+      cost[i] = std::min(cost[i], distance2(rgb_of(colours[i].colour), added));
+    }
+  }
+}
+
 // The nearest palette entry to each colour asked for, found once per colour.
 struct EntryFinder {
   Centres centres;                  // the colours of the entries in use
@@ -326,6 +375,8 @@ ReducedPicture reduce_colours(const Picture& original, const EditedColours& edit
         chosen.push_back(c);
       }
     }
+    drop_unused(colours, fixed, chosen);
+    fill_left_over(colours, fixed, free.size(), chosen);
   }
   std::array<bool, ENTRIES> filled{};
   for (std::size_t i = 0; i < chosen.size(); ++i) {
