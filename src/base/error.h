@@ -60,10 +60,19 @@ enum class ErrorCode : std::uint8_t {
   PictureNotPngOrBmp,      // the bytes start neither like a PNG nor like a BMP
   PictureFileTooLarge,     // more bytes than the decoder takes
   PictureHeaderTooLarge,   // the header's size is past MAX_READ_PIXELS; detail: width, height
-  PictureCutShort,         // the file ends before its header's size is filled, or inside a chunk
+  PictureCutShort,         // the file ends before its pixels do, inside a chunk or before IEND
   PicturePixelsTooLong,    // a PNG's pixels inflate past the size its header gives
+  PicturePixelsTooShort,   // a PNG's pixels inflate to less than the size its header gives
+  PicturePixelsDamaged,    // a PNG's pixels don't inflate, or a row's filter is none PNG has
+  PictureHeaderDamaged,    // a header of values no picture of its format has
+  PictureChunkDamaged,     // a PNG chunk whose CRC does not match its bytes
+  PictureChunksMisplaced,  // PNG chunks missing, repeated, out of order or of a wrong length
+  PictureUnknownChunk,     // a critical PNG chunk no reader knows; detail: value (its type)
+  PicturePastPalette,      // detail: x, y, colours (the pixel's index), limit (palette entries)
+  PictureRleBmp,           // a BMP compressed with run lengths
+  PictureCompressedBmp,    // a BMP compressed in another way (JPEG or PNG inside)
   PictureUndecodable,      // the decoder's refusal; detail: reason (its own words, may be empty)
-  PictureNoPixels,         // a BMP of 0 rows
+  PictureNoPixels,         // a header of 0 rows or columns; detail: width, height
   PictureDecodedTooLarge,  // decoded past MAX_READ_PIXELS; detail: width, height
   // A manifest that can't be read (manifest/manifest.h), its path the subject. A key's record is
   // `other` ("" for the top, else as "archives[2].pictures[0]"), the key `name`.

@@ -3,6 +3,7 @@
 #include "base/catalogue.h"
 #include "texts/command_texts.h"
 #include "texts/disc_reasons.h"
+#include "texts/printable.h"
 
 const char* skip_reason(ErrorCode code) {
   switch (code) {
@@ -40,13 +41,36 @@ std::string picture_reason(const Error& error) {
     case ErrorCode::PictureDecodedTooLarge:
       return "too large: " + std::to_string(d.width) + " x " + std::to_string(d.height);
     case ErrorCode::PictureCutShort:
-      return "the file ends before its pixels do";
+      return "the file ends early (is it cut short?)";
     case ErrorCode::PicturePixelsTooLong:
       return "its compressed pixels go on past the size its header gives";
+    case ErrorCode::PicturePixelsTooShort:
+      return "its compressed pixels end before the picture does (is it cut short?)";
+    case ErrorCode::PicturePixelsDamaged:
+      return "its compressed pixels are damaged";
+    case ErrorCode::PictureHeaderDamaged:
+      return "its header is damaged, or of a kind no picture has";
+    case ErrorCode::PictureChunkDamaged:
+      return "the file is damaged (a part of it fails its check)";
+    case ErrorCode::PictureChunksMisplaced:
+      return "the file is damaged (its parts are missing, repeated or out of order)";
+    case ErrorCode::PictureUnknownChunk:
+      return "it holds a part ('" + printable(d.value) +
+             "') that a picture must be understood by, and that no reader knows";
+    case ErrorCode::PicturePastPalette:
+      return "the pixel at " + std::to_string(d.x) + ", " + std::to_string(d.y) +
+             " is colour " + std::to_string(d.colours) + " of a palette of only " +
+             std::to_string(d.limit) + (d.limit == 1 ? " colour" : " colours") +
+             " (is it damaged?)";
+    case ErrorCode::PictureRleBmp:
+      return "a compressed (RLE) BMP; save it uncompressed";
+    case ErrorCode::PictureCompressedBmp:
+      return "a compressed BMP (JPEG or PNG inside); save it uncompressed";
     case ErrorCode::PictureUndecodable:
       return d.reason.empty() ? "unreadable picture" : d.reason;
     case ErrorCode::PictureNoPixels:
-      return "the picture has no pixels";
+      return "its header gives " + std::to_string(d.width) + " × " + std::to_string(d.height) +
+             " pixels: the picture has none";
     default:
       return "";
   }
@@ -201,6 +225,15 @@ std::string error_text(const Error& error) {
     case ErrorCode::PictureFileTooLarge:
     case ErrorCode::PictureCutShort:
     case ErrorCode::PicturePixelsTooLong:
+    case ErrorCode::PicturePixelsTooShort:
+    case ErrorCode::PicturePixelsDamaged:
+    case ErrorCode::PictureHeaderDamaged:
+    case ErrorCode::PictureChunkDamaged:
+    case ErrorCode::PictureChunksMisplaced:
+    case ErrorCode::PictureUnknownChunk:
+    case ErrorCode::PicturePastPalette:
+    case ErrorCode::PictureRleBmp:
+    case ErrorCode::PictureCompressedBmp:
     case ErrorCode::PictureUndecodable:
     case ErrorCode::PictureNoPixels:
     case ErrorCode::PictureDecodedTooLarge:

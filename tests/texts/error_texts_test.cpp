@@ -72,7 +72,18 @@ TEST(ErrorTexts, APictureFileThatCantBeReadSaysWhyInTheReadersWords) {
        "pak2bmp: cannot read 'a.gif': not a PNG or BMP picture\n"},
       {{ErrorCode::PictureFileTooLarge, "a.png"}, "pak2bmp: cannot read 'a.png': too large\n"},
       {{ErrorCode::PictureCutShort, "a.bmp"},
-       "pak2bmp: cannot read 'a.bmp': the file ends before its pixels do\n"},
+       "pak2bmp: cannot read 'a.bmp': the file ends early (is it cut short?)\n"},
+      {{ErrorCode::PictureRleBmp, "a.bmp"},
+       "pak2bmp: cannot read 'a.bmp': a compressed (RLE) BMP; save it uncompressed\n"},
+      {{ErrorCode::PicturePastPalette, "a.png", {.x = 3, .y = 7, .colours = 200, .limit = 16}},
+       "pak2bmp: cannot read 'a.png': the pixel at 3, 7 is colour 200 of a palette of only 16 "
+       "colours (is it damaged?)\n"},
+      {{ErrorCode::PicturePastPalette, "a.png", {.colours = 1, .limit = 1}},
+       "pak2bmp: cannot read 'a.png': the pixel at 0, 0 is colour 1 of a palette of only 1 "
+       "colour (is it damaged?)\n"},
+      {{ErrorCode::PictureUnknownChunk, "a.png", {.value = std::string("ab\x1b" "C", 4)}},
+       "pak2bmp: cannot read 'a.png': it holds a part ('ab\\x1bC') that a picture must be "
+       "understood by, and that no reader knows\n"},
       {{ErrorCode::PicturePixelsTooLong, "a.png"},
        "pak2bmp: cannot read 'a.png': its compressed pixels go on past the size its header "
        "gives\n"},
@@ -80,8 +91,8 @@ TEST(ErrorTexts, APictureFileThatCantBeReadSaysWhyInTheReadersWords) {
        "pak2bmp: cannot read 'a.png': bad zlib header\n"},
       {{ErrorCode::PictureUndecodable, "a.png"},
        "pak2bmp: cannot read 'a.png': unreadable picture\n"},
-      {{ErrorCode::PictureNoPixels, "a.bmp"},
-       "pak2bmp: cannot read 'a.bmp': the picture has no pixels\n"},
+      {{ErrorCode::PictureNoPixels, "a.bmp", {.width = 640, .height = 0}},
+       "pak2bmp: cannot read 'a.bmp': its header gives 640 × 0 pixels: the picture has none\n"},
       {{ErrorCode::PictureDecodedTooLarge, "a.bmp", {.width = 400, .height = 400}},
        "pak2bmp: cannot read 'a.bmp': too large: 400 x 400\n"},
   };
