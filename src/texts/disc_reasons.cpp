@@ -1,21 +1,14 @@
 #include "texts/disc_reasons.h"
 
+#include "texts/numbers.h"
+
 namespace {
 
 std::string quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
 
 std::string number(std::int64_t n) { return std::to_string(n); }
 
-// With a comma between each group of three digits: "1,530".
-std::string grouped(std::int64_t n) {
-  const std::string digits = std::to_string(n < 0 ? -n : n);
-  std::string text = n < 0 ? "-" : "";
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-    text += digits[i];
-  }
-  return text;
-}
+std::string grouped(std::int64_t n) { return grouped_number(n); }
 
 }  // namespace
 

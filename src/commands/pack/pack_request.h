@@ -10,6 +10,7 @@ struct PackRequest {
   std::string output;    // NEW_DISC, or empty when only a new image is written
   std::string image;     // NEW_IMAGE (--image), or empty
   bool dry_run = false;
+  bool relocate = false;  // a grown file may move in NEW_IMAGE
   bool allow_resize = false;
   bool reduce_colours = false;
   bool dither = false;
