@@ -20,6 +20,7 @@
 #include "base/memory_source.h"
 #include "commands/pack/pack_files.h"
 #include "commands/pack/pack_inputs.h"
+#include "commands/pack/pack_patch.h"
 #include "commands/pack/pack_request.h"
 #include "disc/disc_image.h"
 #include "disc/image_writer.h"
@@ -127,7 +128,7 @@ void start_copies(const PackRequest& request, const DiscWork& disc, EarlyCopies&
 // staged new image, if any.
 std::string write_disc(const PackRequest& request, const DiscWork& disc,
                        const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early,
-                       StagedImage& image) {
+                       StagedImage& image, StagedPatch& patch) {
   std::string reason;
   if (!early.started) {
     if (!make_output_folders(request.output, reason)) {
@@ -169,10 +170,15 @@ std::string write_disc(const PackRequest& request, const DiscWork& disc,
   if (const Result<void> written = wait_for_writing(early.staged); !written) {
     return error_text(written.error());
   }
-  const std::vector<SetFile> image_files = staged_image_set(image);
+  std::vector<SetFile> image_files = staged_image_set(image);
+  add_patch_to_set(patch, request, image_files);
   if (const Result<void> committed = commit_all_or_none(early.staged, image_files); !committed) {
     image.count = 0;  // the failed commit removed them
+    patch.staged = false;
     const std::string& failed_path = committed.error().subject;
+    if (failed_path == request.patch) {
+      return pack_cannot_write_patch(request.patch, committed.error().detail.reason);
+    }
     for (const SetFile& f : image_files) {
       if (f.final_path == failed_path) {
         return error_text(Error{ErrorCode::ImageNotWritten, request.image, {.name = failed_path}});
@@ -181,6 +187,7 @@ std::string write_disc(const PackRequest& request, const DiscWork& disc,
     return error_text(committed.error());
   }
   image.count = 0;
+  patch.staged = false;
   return {};
 }
 
@@ -215,27 +222,39 @@ std::string stage_image(const PackRequest& request, const DiscWork& disc,
 // Everything asked for, or nothing: the image first (the writer checks that every file fits
 // before it writes), then the loose files, and all of them take their names as one set.
 std::string write_targets(const PackRequest& request, const DiscWork& disc,
-                          const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early) {
+                          const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early,
+                          std::string& report) {
   StagedImage image;
+  StagedPatch patch;
   if (!request.image.empty()) {
     if (std::string error = stage_image(request, disc, new_first_bin, image); !error.empty()) {
       return error;
     }
   }
   std::string error;
-  if (!request.output.empty()) {
-    error = write_disc(request, disc, new_first_bin, early, image);
+  if (!request.patch.empty()) error = stage_patch(request, disc, new_first_bin, image, patch);
+  if (!error.empty()) {
+    // Nothing is committed: the staged files are removed below.
+  } else if (!request.output.empty()) {
+    error = write_disc(request, disc, new_first_bin, early, image, patch);
   } else {
-    const std::vector<SetFile> set = staged_image_set(image);
+    std::vector<SetFile> set = staged_image_set(image);
+    add_patch_to_set(patch, request, set);
     std::size_t failed = 0;
     std::string reason;
     if (commit_file_set(set, failed, reason) != CommitResult::Committed) {
-      error = error_text(
-          Error{ErrorCode::ImageNotWritten, request.image, {.name = set[failed].final_path}});
+      error = set[failed].final_path == request.patch
+                  ? pack_cannot_write_patch(request.patch, reason)
+                  : error_text(Error{ErrorCode::ImageNotWritten,
+                                     request.image,
+                                     {.name = set[failed].final_path}});
     }
     image.count = 0;
+    patch.staged = false;
   }
+  if (error.empty() && !request.patch.empty()) report += patch_report(request, disc, patch);
   discard_staged_image(image);  // what is left after a failure
+  discard_patch(patch);
   return error;
 }
 
@@ -250,6 +269,10 @@ std::string pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCopi
   if (disc_error.empty() && disc.image != nullptr &&
       same_file(disc.image->data_path, request.image)) {
     return pack_image_is_disc(request.image);
+  }
+  if (disc_error.empty() && !request.patch.empty()) {
+    const std::string taken = check_patch_target(request, disc, new_cue_path(request, disc));
+    if (!taken.empty()) return taken;
   }
   if (disc_error.empty()) start_copies(request, disc, early);
 
@@ -279,7 +302,7 @@ std::string pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCopi
     return error;
   }
   if (request.dry_run) return {};
-  return write_targets(request, disc, new_first_bin, early);
+  return write_targets(request, disc, new_first_bin, early, report);
 }
 
 // NEW_DISC, before anything is made: a folder to be made, or one that is there and not DISC
