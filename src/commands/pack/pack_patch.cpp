@@ -31,35 +31,39 @@ std::vector<RewrittenFile> rewritten_files(const DiscWork& disc,
 
 }  // namespace
 
-std::string check_patch_target(const PackRequest& request, const DiscWork& disc,
-                               const std::string& new_cue_path) {
+Result<void> check_patch_target(const PackRequest& request, const DiscWork& disc,
+                                const std::string& new_cue_path) {
   for (const std::string& other :
        {request.image, new_cue_path, disc.image->path, disc.image->data_path}) {
     if (other.empty()) continue;
     if (request.patch == other || same_file(request.patch, other)) {
-      return pack_patch_is_taken(request.patch, other);
+      return Error{ErrorCode::PatchTaken, request.patch, {.other = other}};
     }
   }
   return {};
 }
 
-std::string stage_patch(const PackRequest& request, const DiscWork& disc,
-                        const std::vector<std::uint8_t>& new_first_bin, StagedImage& image,
-                        StagedPatch& patch) {
+Result<void> stage_patch(const PackRequest& request, const DiscWork& disc,
+                         const std::vector<std::uint8_t>& new_first_bin, StagedImage& image,
+                         StagedPatch& patch) {
+  const auto not_written = [&](std::string reason) {
+    return Error{ErrorCode::PatchNotWritten, request.patch, {.reason = std::move(reason)}};
+  };
   std::vector<std::vector<Stretch>> stretches;
   const std::vector<RewrittenFile> files = rewritten_files(disc, new_first_bin, stretches);
 
   InputFile source;
   InputFileError why;
   if (!open_input_file(disc.image->data_path, source, &why)) {
-    return pack_cannot_write_patch(request.patch, why.reason);
+    return not_written(why.reason);
   }
   InputFile target;
   if (!open_temporary_for_reading(image.files[0], target)) {
     close_input_file(source);
-    return pack_cannot_write_patch(request.patch, last_system_error());
+    return not_written(last_system_error());
   }
-  const std::vector<PatchPiece> pieces = in_place_plan(disc.image->track, target.size, files);
+  const std::vector<PatchPiece> pieces =
+      patch_plan(image.layout, rewritten_pieces(disc.image->track, files));
 
   BufferedFile out{{}, nullptr, PATCH_BUFFER};
   std::vector<std::uint8_t> buffer(PATCH_BUFFER);
@@ -87,7 +91,7 @@ std::string stage_patch(const PackRequest& request, const DiscWork& disc,
   }
   close_input_file(source);
   close_input_file(target);
-  if (!failure.empty()) return pack_cannot_write_patch(request.patch, failure);
+  if (!failure.empty()) return not_written(failure);
   return {};
 }
 

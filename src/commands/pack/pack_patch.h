@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "commands/pack/pack_inputs.h"
 #include "commands/pack/pack_request.h"
 #include "commands/pack/patch_writer.h"
@@ -18,13 +19,14 @@ struct StagedPatch {
   PatchFacts facts;
 };
 
-// Why FILE can't be written to, before anything is: it names NEW_IMAGE, its cue sheet or DISC.
-[[nodiscard]] std::string check_patch_target(const PackRequest& request, const DiscWork& disc,
+// Fails with PatchTaken before anything is written when FILE names NEW_IMAGE, its cue sheet or
+// DISC.
+[[nodiscard]] Result<void> check_patch_target(const PackRequest& request, const DiscWork& disc,
                                              const std::string& new_cue_path);
 
 // Writes the patch of the staged image, whose files were rewritten in place from the rebuilt
-// archives of `disc` and `new_first_bin`. The message of what failed, or an empty string.
-[[nodiscard]] std::string stage_patch(const PackRequest& request, const DiscWork& disc,
+// archives of `disc` and `new_first_bin`. Fails with PatchNotWritten.
+[[nodiscard]] Result<void> stage_patch(const PackRequest& request, const DiscWork& disc,
                                       const std::vector<std::uint8_t>& new_first_bin,
                                       StagedImage& image, StagedPatch& patch);
 

@@ -65,8 +65,8 @@ void put_user_data(const TrackLayout& track, const RewrittenFile& f, std::int64_
 
 }  // namespace
 
-std::vector<PatchPiece> in_place_plan(const TrackLayout& track, std::int64_t data_size,
-                                      const std::vector<RewrittenFile>& files) {
+std::vector<PatchPiece> rewritten_pieces(const TrackLayout& track,
+                                         const std::vector<RewrittenFile>& files) {
   // The rebuilt sectors, each with the file whose bytes fill it (none: a directory sector).
   std::map<std::int64_t, const RewrittenFile*> rebuilt;
   for (const RewrittenFile& f : files) {
@@ -78,10 +78,8 @@ std::vector<PatchPiece> in_place_plan(const TrackLayout& track, std::int64_t dat
     if (f.new_size != f.file->size) rebuilt.emplace(f.file->directory_record_sector, nullptr);
   }
   std::vector<PatchPiece> pieces;
-  std::int64_t done = 0;
   for (const auto& [sector, f] : rebuilt) {
     const std::int64_t start = track.first_byte + sector * track.sector_size;
-    put(pieces, {done, start - done, done, true});
     const std::int64_t end = start + track.sector_size;
     if (f == nullptr || f->stretches == nullptr) {
       put(pieces, {start, track.sector_size, start, false});
@@ -91,8 +89,31 @@ std::vector<PatchPiece> in_place_plan(const TrackLayout& track, std::int64_t dat
       put_user_data(track, *f, sector, pieces);
       put(pieces, {user + USER_BYTES, end - user - USER_BYTES, user + USER_BYTES, false});
     }
-    done = end;
   }
-  put(pieces, {done, data_size - done, done, true});
+  return pieces;
+}
+
+std::vector<PatchPiece> patch_plan(const std::vector<ImageRun>& layout,
+                                   const std::vector<PatchPiece>& known) {
+  std::vector<PatchPiece> pieces;
+  auto k = known.begin();
+  for (const ImageRun& run : layout) {
+    const std::int64_t end = run.new_byte + run.size;
+    if (run.source_byte != NEW_BYTES) {
+      put(pieces, {run.new_byte, run.size, run.source_byte, true});
+      continue;
+    }
+    std::int64_t done = run.new_byte;
+    while (k != known.end() && k->at + k->length <= done) ++k;
+    for (auto q = k; q != known.end() && q->at < end; ++q) {
+      const std::int64_t a = std::max(done, q->at);
+      const std::int64_t b = std::min(end, q->at + q->length);
+      if (a >= b) continue;
+      put(pieces, {done, a - done, done, false});
+      put(pieces, {a, b - a, q->from < 0 ? -1 : q->from + (a - q->at), q->same});
+      done = b;
+    }
+    put(pieces, {done, end - done, done, false});
+  }
   return pieces;
 }

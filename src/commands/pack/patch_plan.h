@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "disc/image_writer.h"
 #include "disc/iso9660.h"
 #include "disc/track.h"
 #include "pack/splice.h"
@@ -27,10 +28,14 @@ struct RewrittenFile {
   const std::vector<Stretch>* stretches = nullptr;
 };
 
-// The pieces, in order and covering the new data file of `data_size` bytes, of an image whose
-// `files` were rewritten in place over the track `track` (image_writer.h): each file's sectors
-// up to its new end, with the directory sector of each whose size changed, are rebuilt; every
-// other byte is the source's at the same place.
-[[nodiscard]] std::vector<PatchPiece> in_place_plan(const TrackLayout& track,
-                                                    std::int64_t data_size,
-                                                    const std::vector<RewrittenFile>& files);
+// The pieces that say what the rebuilt sectors of `files`, rewritten over their own extents of
+// the track `track` (image_writer.h), hold: each file's sectors up to its new end, with the
+// directory sector of each file whose size changed. In order; they cover those sectors only.
+[[nodiscard]] std::vector<PatchPiece> rewritten_pieces(const TrackLayout& track,
+                                                       const std::vector<RewrittenFile>& files);
+
+// The whole plan of a new data file, from the writer's record of it (`layout`: its runs, copied
+// from the source or bytes of its own) and what `known` says about bytes of its own; the other
+// bytes of its own are looked for at their own place in the source.
+[[nodiscard]] std::vector<PatchPiece> patch_plan(const std::vector<ImageRun>& layout,
+                                                 const std::vector<PatchPiece>& known);
