@@ -62,7 +62,8 @@ Result<void> verify_and_report(const DiscWork& disc, const std::vector<std::uint
       report += pack_picture_line(
           w.manifest->folder + "/" + w.manifest->pictures[c.picture].stem,
           static_cast<std::int64_t>(c.colours), static_cast<std::int64_t>(c.size_before),
-          static_cast<std::int64_t>(c.size_after), c.placement.moved, c.placement.grown_sectors);
+          static_cast<std::int64_t>(c.size_after), c.placement.moved, c.placement.grown_sectors,
+          static_cast<std::int64_t>(c.reduced_from), c.mean_error);
     }
     const std::int64_t longer = (spliced_size(w.packed.rebuilt.spliced) - w.source.size) /
                                 static_cast<std::int64_t>(SECTOR_SIZE);

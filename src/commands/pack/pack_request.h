@@ -12,5 +12,8 @@ struct PackRequest {
   std::string patch;     // --patch FILE, or empty; only with an image
   bool dry_run = false;
   bool allow_resize = false;
+  bool reduce_colours = false;
+  bool dither = false;
+  bool flatten = false;
   std::size_t jobs = 1;
 };
