@@ -172,6 +172,8 @@ std::string pack_picture_line(std::string_view picture, std::int64_t colours, st
   std::string where = "in place";
   if (grown_sectors > 0) {
     where = "grown by " + counted(grown_sectors, "sector", "sectors");
+  } else if (grown_sectors < 0) {
+    where = "shrunk by " + counted(-grown_sectors, "sector", "sectors");
   } else if (moved) {
     where = "moved within its bundle";
   }
@@ -181,8 +183,11 @@ std::string pack_picture_line(std::string_view picture, std::int64_t colours, st
 
 std::string pack_archive_line(std::string_view archive, std::int64_t pictures,
                               std::int64_t sectors_longer) {
+  const std::string change = sectors_longer < 0
+                                 ? counted(-sectors_longer, "sector", "sectors") + " shorter"
+                                 : counted(sectors_longer, "sector", "sectors") + " longer";
   return printable(archive) + ": rebuilt, " + counted(pictures, "picture", "pictures") +
-         " re-encoded, " + counted(sectors_longer, "sector", "sectors") + " longer\n";
+         " re-encoded, " + change + "\n";
 }
 
 std::string pack_done(std::int64_t pictures, std::int64_t archives, std::string_view folder,

@@ -85,11 +85,13 @@ extern const std::string_view OUT_OF_MEMORY_LINE;
 // pack: the report on standard output and the errors on standard error.
 
 // "<picture>: <colours> colours, record <before> -> <after> bytes, <where>\n", where <where> is
-// "in place", "moved within its bundle" or "grown by <n> sectors"
+// "in place", "moved within its bundle", "grown by <n> sectors" or "shrunk by <n> sectors"
+// (grown_sectors below 0)
 [[nodiscard]] std::string pack_picture_line(std::string_view picture, std::int64_t colours,
                                             std::int64_t before, std::int64_t after, bool moved,
                                             std::int64_t grown_sectors);
-// "<archive>: rebuilt, <n> pictures re-encoded, <s> sectors longer\n" ("1 picture")
+// "<archive>: rebuilt, <n> pictures re-encoded, <s> sectors longer\n" ("1 picture"), or
+// "..., <s> sectors shorter\n" when sectors_longer is below 0
 [[nodiscard]] std::string pack_archive_line(std::string_view archive, std::int64_t pictures,
                                             std::int64_t sectors_longer);
 // "<n> pictures re-encoded, <m> archives rebuilt, written to <folder>\n" ("1 picture",
