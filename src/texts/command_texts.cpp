@@ -125,12 +125,13 @@ std::string progress_line(std::string_view archive, std::int64_t done, std::int6
   return line;
 }
 
-// "<archive>  <name>  <width> × <height>  offset <offset>  length <length>\n"
+// "<archive>  <name>  <width> × <height>  offset <offset>  length <length>  room <room>\n"
 std::string list_picture_line(std::string_view archive, std::string_view name, std::int32_t width,
-                              std::int32_t height, std::int64_t offset, std::int64_t length) {
+                              std::int32_t height, std::int64_t offset, std::int64_t length,
+                              std::int64_t room) {
   return printable(archive) + "  " + printable(name) + "  " + number_text(width) + " \xC3\x97 " +
          number_text(height) + "  offset " + number_text(offset) + "  length " +
-         number_text(length) + "\n";
+         number_text(length) + "  room " + number_text(room) + "\n";
 }
 
 // "<archive>  <label>: skipped (<reason>)\n"

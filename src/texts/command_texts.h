@@ -64,10 +64,11 @@ extern const std::string_view REASON_NOT_REPLACEABLE;
                                         std::int64_t total, double seconds);
 
 // One line of `list` for a picture:
-// "<archive>  <name>  <width> × <height>  offset <offset>  length <length>\n"
+// "<archive>  <name>  <width> × <height>  offset <offset>  length <length>  room <room>\n"
 [[nodiscard]] std::string list_picture_line(std::string_view archive, std::string_view name,
                                             std::int32_t width, std::int32_t height,
-                                            std::int64_t offset, std::int64_t length);
+                                            std::int64_t offset, std::int64_t length,
+                                            std::int64_t room);
 // ... and for a unit that gave no picture: "<archive>  <label>: skipped (<reason>)\n"
 [[nodiscard]] std::string list_skipped_line(std::string_view archive, std::string_view label,
                                             std::string_view reason);
