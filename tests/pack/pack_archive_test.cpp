@@ -410,6 +410,31 @@ TEST(PackArchive, AnArchivePastSector65535IsRefused) {
   EXPECT_GT(run.failure->detail.sectors, 65535);
 }
 
+TEST(PackArchive, ARangeThatSharesItsSectorsWithAnotherIsRefusedBeforeAnythingIsBuilt) {
+  // The BGCG table goes down once: range 2 ends where range 1 began, so range 3 starts on
+  // range 1's sectors too.
+  Sample sample;
+  const std::int32_t first = catalogue_row(Category::BGCG).table_first;
+  const std::uint32_t start_1 = stored_sector(sample.first_bin, first + 2);
+  write_be16(sample.first_bin.data() + INDEX_BLOCK_OFFSET + first + 6, start_1);
+  sample.index = Sample::load(sample.first_bin);
+  RunBuffers buffers;
+  PackRun run(sample, Category::BGCG);
+  for (const std::size_t picture : {std::size_t{1}, std::size_t{3}}) {
+    const Picture before = run.decoded(picture, buffers);
+    ASSERT_GT(before.width, 0) << picture;
+    const Rgba edited = with_block(before, 0, 0, 4, 4);
+    run.pack(sample, {{picture, &edited}});
+    ASSERT_TRUE(run.failure) << picture;
+    EXPECT_EQ(run.failure->code, ErrorCode::SharedBytes) << picture;
+    EXPECT_EQ(run.failure->subject, run.walked.pictures[picture].stem);
+  }
+  // A range that shares nothing is packed as ever.
+  const Rgba edited = with_block(run.decoded(5, buffers), 0, 0, 4, 4);
+  run.pack(sample, {{5, &edited}});
+  EXPECT_TRUE(run.succeeded());
+}
+
 TEST(PackArchive, TheVerificationFindsAPictureThatNoLongerDecodesAsBefore) {
   const Sample sample;
   RunBuffers a;
