@@ -5,23 +5,14 @@
 
 #include "base/run_state.h"
 #include "codec/span_chain_format.h"
+#include "texts/numbers.h"
 #include "texts/printable.h"
 #include "walkers/sector_table_format.h"
 
 namespace {
 
-std::string number_text(std::int64_t value) { return std::to_string(value); }
-
 // A limit as the texts quote it, the digits in groups of three: 491520 gives "491,520".
-std::string limit_text(std::int64_t value) {
-  const std::string digits = std::to_string(value);
-  std::string text;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-    text += digits[i];
-  }
-  return text;
-}
+std::string limit_text(std::int64_t value) { return grouped_number(value); }
 
 }  // namespace
 
@@ -140,25 +131,10 @@ std::string list_skipped_line(std::string_view archive, std::string_view label,
   return printable(archive) + "  " + skipped_line(label, reason);
 }
 
-// "Pictures extracted by pak2bmp"
-extern const std::string_view GALLERY_TITLE = "Pictures extracted by pak2bmp";
-// "empty: the picture has no rows"
-extern const std::string_view GALLERY_EMPTY_REASON = "empty: the picture has no rows";
-// "skipped"
-extern const std::string_view GALLERY_SKIPPED = "skipped";
-// "unit"
-extern const std::string_view GALLERY_UNIT = "unit";
-// "item"
-extern const std::string_view GALLERY_ITEM = "item";
-
 // "pak2bmp: out of memory\n"
 extern const std::string_view OUT_OF_MEMORY_LINE = "pak2bmp: out of memory\n";
 
 namespace {
-
-std::string counted(std::int64_t n, std::string_view one, std::string_view many) {
-  return number_text(n) + " " + std::string(n == 1 ? one : many);
-}
 
 std::string quoted(std::string_view text) { return "'" + printable(text) + "'"; }
 
@@ -169,7 +145,8 @@ std::string pack_error(std::string_view subject, std::string_view why) {
 }  // namespace
 
 std::string pack_picture_line(std::string_view picture, std::int64_t colours, std::int64_t before,
-                              std::int64_t after, bool moved, std::int64_t grown_sectors) {
+                              std::int64_t after, bool moved, std::int64_t grown_sectors,
+                              std::int64_t reduced_from, double mean_error) {
   std::string where = "in place";
   if (grown_sectors > 0) {
     where = "grown by " + counted(grown_sectors, "sector", "sectors");
@@ -178,7 +155,14 @@ std::string pack_picture_line(std::string_view picture, std::int64_t colours, st
   } else if (moved) {
     where = "moved within its bundle";
   }
-  return printable(picture) + ": " + counted(colours, "colour", "colours") + ", record " +
+  std::string how_many = counted(colours, "colour", "colours");
+  if (reduced_from > 0) {
+    char error[32];
+    std::snprintf(error, sizeof error, "%.1f", mean_error);
+    how_many = grouped_number(reduced_from) + " colours reduced to " + grouped_number(colours) +
+               " (mean error " + error + " of a 5-bit step)";
+  }
+  return printable(picture) + ": " + how_many + ", record " +
          number_text(before) + " -> " + number_text(after) + " bytes, " + where + "\n";
 }
 
@@ -273,8 +257,9 @@ std::string pack_not_opaque(std::string_view file, std::int64_t x, std::int64_t 
 
 std::string pack_too_many_colours(std::string_view file, std::int64_t colours) {
   return pack_error(quoted(file), number_text(colours) +
-                                      " colours, more than a picture can hold; reduce it to at "
-                                      "most 256 colours in an image editor");
+                                      " colours at the game's 5 bits a channel, more than a "
+                                      "picture can hold; reduce it to at most 256 colours, or "
+                                      "pack with --reduce-colours");
 }
 
 std::string pack_size_changed(std::string_view file, std::int64_t width, std::int64_t height,

@@ -1,9 +1,9 @@
 // Every fixed text of the commands extract, list and pack, in English (UTF-8; all ASCII but
-// the "×" of a picture's size); their help texts are made from app/options.h. The texts are in
-// command_texts.cpp, each with a comment that shows it; the functions here put a message's
-// subjects between its fixed parts, each subject and reason with its control characters escaped
-// (texts/printable.h): a name from a disc, an image or a manifest never reaches the terminal as a
-// control code.
+// the "×" of a picture's size); their help texts are made from app/options.h, the words of the
+// HTML pages are in texts/page_texts.h. The texts are in command_texts.cpp, each with a comment
+// that shows it; the functions here put a message's subjects between its fixed parts, each
+// subject and reason with its control characters escaped (texts/printable.h): a name from a
+// disc, an image or a manifest never reaches the terminal as a control code.
 #pragma once
 
 #include <cstdint>
@@ -73,13 +73,6 @@ extern const std::string_view REASON_NOT_REPLACEABLE;
 [[nodiscard]] std::string list_skipped_line(std::string_view archive, std::string_view label,
                                             std::string_view reason);
 
-// The gallery (index.html).
-extern const std::string_view GALLERY_TITLE;         // "Pictures extracted by pak2bmp"
-extern const std::string_view GALLERY_EMPTY_REASON;  // "empty: the picture has no rows"
-extern const std::string_view GALLERY_SKIPPED;       // "skipped"
-extern const std::string_view GALLERY_UNIT;          // "unit"
-extern const std::string_view GALLERY_ITEM;          // "item"
-
 // "pak2bmp: out of memory\n": the run's buffers could not be had
 extern const std::string_view OUT_OF_MEMORY_LINE;
 
@@ -87,10 +80,13 @@ extern const std::string_view OUT_OF_MEMORY_LINE;
 
 // "<picture>: <colours> colours, record <before> -> <after> bytes, <where>\n", where <where> is
 // "in place", "moved within its bundle", "grown by <n> sectors" or "shrunk by <n> sectors"
-// (grown_sectors below 0)
+// (grown_sectors below 0); for a picture whose colours were reduced (`reduced_from` above 0),
+// "<picture>: <reduced_from> colours reduced to <colours> (mean error <e> of a 5-bit step),
+// record …", the counts grouped by thousands ("1,466") and the error to one decimal.
 [[nodiscard]] std::string pack_picture_line(std::string_view picture, std::int64_t colours,
                                             std::int64_t before, std::int64_t after, bool moved,
-                                            std::int64_t grown_sectors);
+                                            std::int64_t grown_sectors,
+                                            std::int64_t reduced_from = 0, double mean_error = 0);
 // "<archive>: rebuilt, <n> pictures re-encoded, <s> sectors longer\n" ("1 picture"), or
 // "..., <s> sectors shorter\n" when sectors_longer is below 0
 [[nodiscard]] std::string pack_archive_line(std::string_view archive, std::int64_t pictures,
@@ -145,8 +141,8 @@ inline constexpr std::string_view STATUS_UNKNOWN = "unknown";
 // ('<file>', quoted) or a picture (BGCG/BGCG000):
 // "'<file>': the pixel at <x>, <y> is not fully opaque (the pictures have no transparency)"
 [[nodiscard]] std::string pack_not_opaque(std::string_view file, std::int64_t x, std::int64_t y);
-// "'<file>': <n> colours, more than a picture can hold; reduce it to at most 256 colours in an
-// image editor"
+// "'<file>': <n> colours at the game's 5 bits a channel, more than a picture can hold; reduce it
+// to at most 256 colours, or pack with --reduce-colours"
 [[nodiscard]] std::string pack_too_many_colours(std::string_view file, std::int64_t colours);
 // "'<file>': <w> × <h> pixels, but the original is <W> × <H> (the game shows it at that size;
 // --allow-resize takes it anyway)"
