@@ -14,6 +14,7 @@ enum class OptionId {
   Version,      // the version line instead of the run
   Output,       // the folder to write
   Image,        // the disc image to write
+  Patch,        // the patch from the disc image to the new one
   Format,       // the pictures' format, one of the names in `value`
   HalfWidth,    // the half-width true-colour mode
   Only,         // a list of archives
@@ -86,7 +87,7 @@ inline constexpr std::array<OptionSpec, 2> LIST_OPTIONS{{
     ONLY_OPTION,
 }};
 
-inline constexpr std::array<OptionSpec, 9> PACK_OPTIONS{{
+inline constexpr std::array<OptionSpec, 10> PACK_OPTIONS{{
     {OptionId::Output, "-o,--output", "NEW_DISC",
      "the new disc folder, made if missing; not DISC itself"},
     {OptionId::Image, "--image", "NEW_IMAGE",
@@ -96,6 +97,9 @@ inline constexpr std::array<OptionSpec, 9> PACK_OPTIONS{{
     {OptionId::Relocate, "--relocate", "",
      "with --image: a grown file with no free room after it moves to free sectors or to the "
      "end of the data track (a game that finds files by sector number won't find it)"},
+    {OptionId::Patch, "--patch", "FILE",
+     "with --image: also a patch (VCDIFF, as xdelta3 applies it) that turns DISC's data file "
+     "into NEW_IMAGE's"},
     {OptionId::DryRun, "--dry-run", "", "check and report everything, write nothing"},
     {OptionId::AllowResize, "--allow-resize", "",
      "take pictures of another width or height than the original's"},
