@@ -48,6 +48,7 @@ Colour15 colour_near(const Rgb& c) {
 struct Centres {
   std::vector<Rgb> at;
   std::vector<std::size_t> id;  // the caller's number of each centre
+  std::vector<Rgb> by_id;       // the centres in the caller's order
 };
 
 Centres sorted_centres(const std::vector<Rgb>& centres) {
@@ -56,6 +57,7 @@ Centres sorted_centres(const std::vector<Rgb>& centres) {
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return centres[a].r < centres[b].r; });
   Centres out;
+  out.by_id = centres;
   for (const std::size_t i : order) {
     out.at.push_back(centres[i]);
     out.id.push_back(i);
@@ -63,14 +65,20 @@ Centres sorted_centres(const std::vector<Rgb>& centres) {
   return out;
 }
 
-// The caller's number of the centre nearest to `c`; the lowest number among equals.
-std::size_t nearest(const Centres& centres, const Rgb& c) {
+// The caller's number of the centre nearest to `c`; the lowest number among equals. A `guess`
+// (a caller's number, such as the nearest centre before they moved) only makes the search
+// shorter.
+std::size_t nearest(const Centres& centres, const Rgb& c, std::size_t guess = SIZE_MAX) {
   const auto start = static_cast<std::size_t>(
       std::lower_bound(centres.at.begin(), centres.at.end(), c.r,
                        [](const Rgb& a, float r) { return a.r < r; }) -
       centres.at.begin());
   float best = INFINITY;
   std::size_t best_id = 0;
+  if (guess < centres.by_id.size()) {
+    best = distance2(centres.by_id[guess], c);
+    best_id = guess;
+  }
   const auto consider = [&](std::size_t i) {
     const float d = distance2(centres.at[i], c);
     if (d < best || (d == best && centres.id[i] < best_id)) {
@@ -189,7 +197,7 @@ void refine(const std::vector<Weighted>& colours, const std::vector<Rgb>& fixed,
     std::size_t changed = 0;
     for (std::size_t i = 0; i < colours.size(); ++i) {
       const Rgb c = rgb_of(colours[i].colour);
-      const std::size_t n = nearest(centres, c);
+      const std::size_t n = nearest(centres, c, owner[i]);
       changed += n != owner[i];
       owner[i] = n;
       if (n < fixed.size()) continue;
