@@ -61,6 +61,7 @@ struct Values {
   bool version = false;
   std::string output;
   std::string image;
+  std::string patch;
   std::string format = "png";
   bool half_width = false;
   std::string only;
@@ -92,6 +93,9 @@ void define(CLI::App& app, const OptionSpec& option, Values& values) {
       return;
     case OptionId::Image:
       app.add_option(names, values.image);
+      return;
+    case OptionId::Patch:
+      app.add_option(names, values.patch);
       return;
     case OptionId::Format:
       // Any letter case; the value becomes the member's own spelling.
@@ -196,11 +200,15 @@ int pack_command(const Values& values) {
   if (values.dither && !values.reduce_colours) {
     return usage("pack", "--dither needs --reduce-colours");
   }
+  if (!values.patch.empty() && values.image.empty()) {
+    return usage("pack", "--patch FILE needs --image NEW_IMAGE");
+  }
   PackRequest request;
   request.disc = values.operands[0];
   request.pictures = values.operands[1];
   request.output = values.output;
   request.image = values.image;
+  request.patch = values.patch;
   request.dry_run = values.dry_run;
   request.allow_resize = values.allow_resize;
   request.reduce_colours = values.reduce_colours;

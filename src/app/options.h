@@ -14,6 +14,7 @@ enum class OptionId {
   Version,      // the version line instead of the run
   Output,       // the folder to write
   Image,        // the disc image to write
+  Patch,        // the patch from the disc image to the new one
   Format,       // the pictures' format, one of the names in `value`
   HalfWidth,    // the half-width true-colour mode
   Only,         // a list of archives
@@ -85,12 +86,15 @@ inline constexpr std::array<OptionSpec, 2> LIST_OPTIONS{{
     ONLY_OPTION,
 }};
 
-inline constexpr std::array<OptionSpec, 8> PACK_OPTIONS{{
+inline constexpr std::array<OptionSpec, 9> PACK_OPTIONS{{
     {OptionId::Output, "-o,--output", "NEW_DISC",
      "the new disc folder, made if missing; not DISC itself"},
     {OptionId::Image, "--image", "NEW_IMAGE",
      "with a disc image as DISC: a copy of it with the rebuilt files in place (and a new .cue "
      "beside it for a cue sheet); each file must still fit in the sectors it had"},
+    {OptionId::Patch, "--patch", "FILE",
+     "with --image: also a patch (VCDIFF, as xdelta3 applies it) that turns DISC's data file "
+     "into NEW_IMAGE's"},
     {OptionId::DryRun, "--dry-run", "", "check and report everything, write nothing"},
     {OptionId::AllowResize, "--allow-resize", "",
      "take pictures of another width or height than the original's"},
@@ -126,9 +130,9 @@ inline constexpr std::array<CommandSpec, 4> COMMANDS{{
     {"list", LIST_USAGES, "what the sources hold, without converting",
      "Prints every picture of the sources in the order of the archives (archive, name, width "
      "\xC3\x97\n"
-     "height, the record's offset and length in the archive) and every unit that holds none, "
-     "from\n"
-     "the records' headers alone: nothing is decoded or written.\n",
+     "height, the record's offset and length in the archive, and its room: the bytes it may grow\n"
+     "and still be packed in place) and every unit that holds none, from the records' headers\n"
+     "alone: nothing is decoded or written.\n",
      LIST_OPTIONS, "SOURCE"},
     {"pack", PACK_USAGES,
      "edited pictures back into the archives, as new files or in a copy of the disc image",
