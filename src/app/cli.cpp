@@ -14,9 +14,11 @@
 #include "commands/list/list.h"
 #include "commands/pack/pack_command.h"
 #include "commands/pack/pack_request.h"
+#include "commands/pack/report_page.h"
 #include "commands/status/status.h"
 #include "platform/text_output.h"
 #include "texts/command_texts.h"
+#include "texts/page_texts.h"
 
 namespace {
 
@@ -71,6 +73,7 @@ struct Values {
   bool dry_run = false;
   bool allow_resize = false;
   bool force = false;
+  std::string report;
   std::vector<std::string> operands;
 };
 
@@ -121,6 +124,9 @@ void define(CLI::App& app, const OptionSpec& option, Values& values) {
       return;
     case OptionId::Force:
       app.add_flag(names, values.force);
+      return;
+    case OptionId::Report:
+      app.add_option(names, values.report);
       return;
   }
 }
@@ -181,11 +187,15 @@ int pack_command(const Values& values) {
   if (values.output.empty() && values.image.empty()) {
     return usage("pack", "pack needs -o NEW_DISC or --image NEW_IMAGE");
   }
+  if (!values.report.empty() && !is_page_name(values.report)) {
+    return usage("pack", report_not_a_page(values.report));
+  }
   PackRequest request;
   request.disc = values.operands[0];
   request.pictures = values.operands[1];
   request.output = values.output;
   request.image = values.image;
+  request.report = values.report;
   request.dry_run = values.dry_run;
   request.allow_resize = values.allow_resize;
   request.jobs = static_cast<std::size_t>(values.jobs);

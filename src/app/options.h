@@ -24,6 +24,7 @@ enum class OptionId {
   DryRun,       // check, write nothing
   AllowResize,  // take pictures of another size
   Force,        // overwrite edited pictures
+  Report,       // the report page to write
 };
 
 struct OptionSpec {
@@ -82,13 +83,16 @@ inline constexpr std::array<OptionSpec, 2> LIST_OPTIONS{{
     ONLY_OPTION,
 }};
 
-inline constexpr std::array<OptionSpec, 5> PACK_OPTIONS{{
+inline constexpr std::array<OptionSpec, 6> PACK_OPTIONS{{
     {OptionId::Output, "-o,--output", "NEW_DISC",
      "the new disc folder, made if missing; not DISC itself"},
     {OptionId::Image, "--image", "NEW_IMAGE",
      "with a disc image as DISC: a copy of it with the rebuilt files in place (and a new .cue "
      "beside it for a cue sheet); each file must still fit in the sectors it had"},
     {OptionId::DryRun, "--dry-run", "", "check and report everything, write nothing"},
+    {OptionId::Report, "--report", "PAGE",
+     "also an HTML page (.html or .htm) of each re-encoded picture, the original beside what the "
+     "game will show, one file to hand on; with --dry-run the only file written"},
     {OptionId::AllowResize, "--allow-resize", "",
      "take pictures of another width or height than the original's"},
     JOBS_OPTION,

@@ -145,14 +145,20 @@ std::string pack_error(std::string_view subject, std::string_view why) {
 
 std::string pack_picture_line(std::string_view picture, std::int64_t colours, std::int64_t before,
                               std::int64_t after, bool moved, std::int64_t grown_sectors) {
+  return printable(picture) + ": " +
+         pack_picture_facts(colours, before, after, moved, grown_sectors) + "\n";
+}
+
+std::string pack_picture_facts(std::int64_t colours, std::int64_t before, std::int64_t after,
+                               bool moved, std::int64_t grown_sectors) {
   std::string where = "in place";
   if (grown_sectors > 0) {
     where = "grown by " + counted(grown_sectors, "sector", "sectors");
   } else if (moved) {
     where = "moved within its bundle";
   }
-  return printable(picture) + ": " + counted(colours, "colour", "colours") + ", record " +
-         number_text(before) + " -> " + number_text(after) + " bytes, " + where + "\n";
+  return counted(colours, "colour", "colours") + ", record " + number_text(before) + " -> " +
+         number_text(after) + " bytes, " + where;
 }
 
 std::string pack_archive_line(std::string_view archive, std::int64_t pictures,

@@ -77,11 +77,16 @@ extern const std::string_view OUT_OF_MEMORY_LINE;
 
 // pack: the report on standard output and the errors on standard error.
 
-// "<picture>: <colours> colours, record <before> -> <after> bytes, <where>\n", where <where> is
-// "in place", "moved within its bundle" or "grown by <n> sectors"
+// "<picture>: <facts>\n", the facts as pack_picture_facts gives them
 [[nodiscard]] std::string pack_picture_line(std::string_view picture, std::int64_t colours,
                                             std::int64_t before, std::int64_t after, bool moved,
                                             std::int64_t grown_sectors);
+// "<colours> colours, record <before> -> <after> bytes, <where>", where <where> is "in place",
+// "moved within its bundle" or "grown by <n> sectors": what the report line and the report page
+// say of a re-encoded picture
+[[nodiscard]] std::string pack_picture_facts(std::int64_t colours, std::int64_t before,
+                                             std::int64_t after, bool moved,
+                                             std::int64_t grown_sectors);
 // "<archive>: rebuilt, <n> pictures re-encoded, <s> sectors longer\n" ("1 picture")
 [[nodiscard]] std::string pack_archive_line(std::string_view archive, std::int64_t pictures,
                                             std::int64_t sectors_longer);

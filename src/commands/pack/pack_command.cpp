@@ -21,6 +21,7 @@
 #include "commands/pack/pack_files.h"
 #include "commands/pack/pack_inputs.h"
 #include "commands/pack/pack_request.h"
+#include "commands/pack/report_page.h"
 #include "disc/disc_image.h"
 #include "disc/image_writer.h"
 #include "manifest/manifest_file.h"
@@ -42,7 +43,8 @@ int fail(const std::string& message) {
 
 // Checks every rebuilt archive against the new 1ST.BIN and says what changed.
 std::string verify_and_report(const DiscWork& disc, const std::vector<std::uint8_t>& new_first_bin,
-                              const PackRequest& request, std::string& report) {
+                              const PackRequest& request, std::string& report,
+                              std::string& done) {
   IndexBlock new_index;
   const std::span<const std::uint8_t> view(new_first_bin);
   (void)load_index_block(memory_source(view), new_index);
@@ -68,10 +70,9 @@ std::string verify_and_report(const DiscWork& disc, const std::vector<std::uint8
           static_cast<std::int64_t>(c.colours), static_cast<std::int64_t>(c.size_before),
           static_cast<std::int64_t>(c.size_after), c.placement.moved, c.placement.grown_sectors);
     }
-    const std::int64_t longer = (spliced_size(w.packed.rebuilt.spliced) - w.source.size) /
-                                static_cast<std::int64_t>(SECTOR_SIZE);
     report += pack_archive_line(file_name_of(w.path),
-                                static_cast<std::int64_t>(w.packed.changed.size()), longer);
+                                static_cast<std::int64_t>(w.packed.changed.size()),
+                                sectors_longer(w));
     pictures += static_cast<std::int64_t>(w.packed.changed.size());
     ++archives;
   }
@@ -79,7 +80,8 @@ std::string verify_and_report(const DiscWork& disc, const std::vector<std::uint8
   if (!request.output.empty() && !request.image.empty()) {
     target = pack_both_targets(request.output, request.image);
   }
-  report += pack_done(pictures, archives, target, request.dry_run);
+  done = pack_done(pictures, archives, target, request.dry_run);
+  report += done;
   return {};
 }
 
@@ -127,7 +129,7 @@ void start_copies(const PackRequest& request, const DiscWork& disc, EarlyCopies&
 // staged new image, if any.
 std::string write_disc(const PackRequest& request, const DiscWork& disc,
                        const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early,
-                       StagedImage& image) {
+                       StagedImage& image, StagedPage& page) {
   std::string reason;
   if (!early.started) {
     if (!make_output_folders(request.output, reason)) {
@@ -170,7 +172,9 @@ std::string write_disc(const PackRequest& request, const DiscWork& disc,
     return error_text(written.error());
   }
   const std::vector<SetFile> image_files = staged_image_set(image);
-  if (const Result<void> committed = commit_all_or_none(early.staged, image_files); !committed) {
+  if (const Result<void> committed =
+          commit_all_or_none(early.staged, with_page(image_files, page));
+      !committed) {
     image.count = 0;  // the failed commit removed them
     const std::string& failed_path = committed.error().subject;
     for (const SetFile& f : image_files) {
@@ -215,7 +219,14 @@ std::string stage_image(const PackRequest& request, const DiscWork& disc,
 // Everything asked for, or nothing: the image first (the writer checks that every file fits
 // before it writes), then the loose files, and all of them take their names as one set.
 std::string write_targets(const PackRequest& request, const DiscWork& disc,
-                          const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early) {
+                          const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early,
+                          const std::string& page_html) {
+  StagedPage page;
+  if (!request.report.empty()) {
+    if (const Result<void> staged = stage_page(request.report, page_html, page); !staged) {
+      return error_text(staged.error());
+    }
+  }
   StagedImage image;
   if (!request.image.empty()) {
     if (std::string error = stage_image(request, disc, new_first_bin, image); !error.empty()) {
@@ -224,12 +235,16 @@ std::string write_targets(const PackRequest& request, const DiscWork& disc,
   }
   std::string error;
   if (!request.output.empty()) {
-    error = write_disc(request, disc, new_first_bin, early, image);
+    error = write_disc(request, disc, new_first_bin, early, image, page);
   } else {
-    const std::vector<SetFile> set = staged_image_set(image);
+    const std::vector<SetFile> set = with_page(staged_image_set(image), page);
     std::size_t failed = 0;
     std::string reason;
-    if (commit_file_set(set, failed, reason) != CommitResult::Committed) {
+    if (const CommitResult result = commit_file_set(set, failed, reason);
+        result != CommitResult::Committed && set[failed].final_path == request.report) {
+      error = error_text(Error{ErrorCode::WriteFailed, request.report,
+                               {.reason = commit_failure_reason(result, reason)}});
+    } else if (result != CommitResult::Committed) {
       error = error_text(
           Error{ErrorCode::ImageNotWritten, request.image, {.name = set[failed].final_path}});
     }
@@ -275,11 +290,23 @@ std::string pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCopi
       write_be16(new_first_bin.data() + INDEX_BLOCK_OFFSET + t.block_offset, t.sector);
     }
   }
-  if (std::string error = verify_and_report(disc, new_first_bin, request, report); !error.empty()) {
+  std::string done;
+  if (std::string error = verify_and_report(disc, new_first_bin, request, report, done);
+      !error.empty()) {
     return error;
   }
-  if (request.dry_run) return {};
-  return write_targets(request, disc, new_first_bin, early);
+  std::string page;
+  if (!request.report.empty()) {
+    Result<std::string> made = make_report_page(disc, new_first_bin, done);
+    if (!made) return error_text(made.error());
+    page = std::move(*made);
+  }
+  if (request.dry_run) {
+    if (request.report.empty()) return {};
+    const Result<void> saved = save_page(request.report, page);
+    return saved ? std::string() : error_text(saved.error());
+  }
+  return write_targets(request, disc, new_first_bin, early, page);
 }
 
 // NEW_DISC, before anything is made: a folder to be made, or one that is there and not DISC
