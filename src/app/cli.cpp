@@ -14,7 +14,7 @@
 #include "commands/list/list.h"
 #include "commands/pack/pack_command.h"
 #include "commands/pack/pack_request.h"
-#include "commands/pack/report_page.h"
+#include "commands/pack/page_name.h"
 #include "commands/status/status.h"
 #include "platform/text_output.h"
 #include "texts/command_texts.h"
@@ -72,6 +72,9 @@ struct Values {
   bool json = false;
   bool dry_run = false;
   bool allow_resize = false;
+  bool reduce_colours = false;
+  bool dither = false;
+  bool flatten = false;
   bool force = false;
   std::string report;
   std::vector<std::string> operands;
@@ -127,6 +130,15 @@ void define(CLI::App& app, const OptionSpec& option, Values& values) {
       return;
     case OptionId::Report:
       app.add_option(names, values.report);
+      return;
+    case OptionId::ReduceColours:
+      app.add_flag(names, values.reduce_colours);
+      return;
+    case OptionId::Dither:
+      app.add_flag(names, values.dither);
+      return;
+    case OptionId::Flatten:
+      app.add_flag(names, values.flatten);
       return;
   }
 }
@@ -187,6 +199,9 @@ int pack_command(const Values& values) {
   if (values.output.empty() && values.image.empty()) {
     return usage("pack", "pack needs -o NEW_DISC or --image NEW_IMAGE");
   }
+  if (values.dither && !values.reduce_colours) {
+    return usage("pack", "--dither needs --reduce-colours");
+  }
   if (!values.report.empty() && !is_page_name(values.report)) {
     return usage("pack", report_not_a_page(values.report));
   }
@@ -198,6 +213,9 @@ int pack_command(const Values& values) {
   request.report = values.report;
   request.dry_run = values.dry_run;
   request.allow_resize = values.allow_resize;
+  request.reduce_colours = values.reduce_colours;
+  request.dither = values.dither;
+  request.flatten = values.flatten;
   request.jobs = static_cast<std::size_t>(values.jobs);
   return run_pack(request);
 }

@@ -24,7 +24,10 @@ enum class OptionId {
   DryRun,       // check, write nothing
   AllowResize,  // take pictures of another size
   Force,        // overwrite edited pictures
-  Report,       // the report page to write
+  ReduceColours,  // bring pictures of more than 256 colours down to 256
+  Dither,         // with ReduceColours: spread the error
+  Flatten,        // lay pixels that are not opaque over the original
+  Report,         // the report page to write
 };
 
 struct OptionSpec {
@@ -83,7 +86,7 @@ inline constexpr std::array<OptionSpec, 2> LIST_OPTIONS{{
     ONLY_OPTION,
 }};
 
-inline constexpr std::array<OptionSpec, 6> PACK_OPTIONS{{
+inline constexpr std::array<OptionSpec, 9> PACK_OPTIONS{{
     {OptionId::Output, "-o,--output", "NEW_DISC",
      "the new disc folder, made if missing; not DISC itself"},
     {OptionId::Image, "--image", "NEW_IMAGE",
@@ -95,6 +98,14 @@ inline constexpr std::array<OptionSpec, 6> PACK_OPTIONS{{
      "game will show, one file to hand on; with --dry-run the only file written"},
     {OptionId::AllowResize, "--allow-resize", "",
      "take pictures of another width or height than the original's"},
+    {OptionId::ReduceColours, "--reduce-colours,--reduce-colors", "",
+     "bring a picture of more than 256 colours down to 256; the pixels the edit left as they "
+     "were keep their colours exactly"},
+    {OptionId::Dither, "--dither", "",
+     "with --reduce-colours: spread each new pixel's colour error over the new pixels beside it"},
+    {OptionId::Flatten, "--flatten", "",
+     "lay pixels that are not fully opaque over the original picture (fully clear ones show the "
+     "original)"},
     JOBS_OPTION,
 }};
 
@@ -138,6 +149,12 @@ inline constexpr std::array<CommandSpec, 4> COMMANDS{{
      "colours that come to the same 5-bit values are one colour. A picture may have at most 256\n"
      "colours counted so (an image editor, counting 8-bit colours, may report more), and no pixel\n"
      "that is not fully opaque.\n"
+     "\n"
+     "With --reduce-colours a picture of more colours is brought down to 256 (median cut, then\n"
+     "k-means, at 5 bits a channel): the pixels the edit left as they were keep their palette\n"
+     "entries exactly, and the others take the nearest of the rest (--dither spreads the error\n"
+     "over them). With --flatten a pixel that is not fully opaque is laid over the original\n"
+     "picture's pixel at its place, so a layer holding only new text can be packed as it is.\n"
      "\n"
      "A picture whose new record no longer fits the sectors its old one had (in CHARCG, PORT and\n"
      "TELOPCG: its bundle's) grows them by whole sectors, and everything behind it in the archive\n"

@@ -144,21 +144,32 @@ std::string pack_error(std::string_view subject, std::string_view why) {
 }  // namespace
 
 std::string pack_picture_line(std::string_view picture, std::int64_t colours, std::int64_t before,
-                              std::int64_t after, bool moved, std::int64_t grown_sectors) {
+                              std::int64_t after, bool moved, std::int64_t grown_sectors,
+                              std::int64_t reduced_from, double mean_error) {
   return printable(picture) + ": " +
-         pack_picture_facts(colours, before, after, moved, grown_sectors) + "\n";
+         pack_picture_facts(colours, before, after, moved, grown_sectors, reduced_from,
+                            mean_error) +
+         "\n";
 }
 
 std::string pack_picture_facts(std::int64_t colours, std::int64_t before, std::int64_t after,
-                               bool moved, std::int64_t grown_sectors) {
+                               bool moved, std::int64_t grown_sectors, std::int64_t reduced_from,
+                               double mean_error) {
   std::string where = "in place";
   if (grown_sectors > 0) {
     where = "grown by " + counted(grown_sectors, "sector", "sectors");
   } else if (moved) {
     where = "moved within its bundle";
   }
-  return counted(colours, "colour", "colours") + ", record " + number_text(before) + " -> " +
-         number_text(after) + " bytes, " + where;
+  std::string how_many = counted(colours, "colour", "colours");
+  if (reduced_from > 0) {
+    char error[32];
+    std::snprintf(error, sizeof error, "%.1f", mean_error);
+    how_many = grouped_number(reduced_from) + " colours reduced to " + grouped_number(colours) +
+               " (mean error " + error + " of a 5-bit step)";
+  }
+  return how_many + ", record " + number_text(before) + " -> " + number_text(after) + " bytes, " +
+         where;
 }
 
 std::string pack_archive_line(std::string_view archive, std::int64_t pictures,
@@ -249,8 +260,9 @@ std::string pack_not_opaque(std::string_view file, std::int64_t x, std::int64_t 
 
 std::string pack_too_many_colours(std::string_view file, std::int64_t colours) {
   return pack_error(quoted(file), number_text(colours) +
-                                      " colours, more than a picture can hold; reduce it to at "
-                                      "most 256 colours in an image editor");
+                                      " colours at the game's 5 bits a channel, more than a "
+                                      "picture can hold; reduce it to at most 256 colours, or "
+                                      "pack with --reduce-colours");
 }
 
 std::string pack_size_changed(std::string_view file, std::int64_t width, std::int64_t height,

@@ -80,13 +80,18 @@ extern const std::string_view OUT_OF_MEMORY_LINE;
 // "<picture>: <facts>\n", the facts as pack_picture_facts gives them
 [[nodiscard]] std::string pack_picture_line(std::string_view picture, std::int64_t colours,
                                             std::int64_t before, std::int64_t after, bool moved,
-                                            std::int64_t grown_sectors);
-// "<colours> colours, record <before> -> <after> bytes, <where>", where <where> is "in place",
-// "moved within its bundle" or "grown by <n> sectors": what the report line and the report page
-// say of a re-encoded picture
+                                            std::int64_t grown_sectors,
+                                            std::int64_t reduced_from = 0, double mean_error = 0);
+// What the report line and the report page say of a re-encoded picture: "<colours> colours,
+// record <before> -> <after> bytes, <where>", where <where> is "in place", "moved within its
+// bundle" or "grown by <n> sectors"; for a picture whose colours were reduced (`reduced_from`
+// above 0), "<reduced_from> colours reduced to <colours> (mean error <e> of a 5-bit step),
+// record …", the counts grouped by thousands ("1,466") and the error to one decimal.
 [[nodiscard]] std::string pack_picture_facts(std::int64_t colours, std::int64_t before,
                                              std::int64_t after, bool moved,
-                                             std::int64_t grown_sectors);
+                                             std::int64_t grown_sectors,
+                                             std::int64_t reduced_from = 0,
+                                             double mean_error = 0);
 // "<archive>: rebuilt, <n> pictures re-encoded, <s> sectors longer\n" ("1 picture")
 [[nodiscard]] std::string pack_archive_line(std::string_view archive, std::int64_t pictures,
                                             std::int64_t sectors_longer);
@@ -140,8 +145,8 @@ inline constexpr std::string_view STATUS_UNKNOWN = "unknown";
 // ('<file>', quoted) or a picture (BGCG/BGCG000):
 // "'<file>': the pixel at <x>, <y> is not fully opaque (the pictures have no transparency)"
 [[nodiscard]] std::string pack_not_opaque(std::string_view file, std::int64_t x, std::int64_t y);
-// "'<file>': <n> colours, more than a picture can hold; reduce it to at most 256 colours in an
-// image editor"
+// "'<file>': <n> colours at the game's 5 bits a channel, more than a picture can hold; reduce it
+// to at most 256 colours, or pack with --reduce-colours"
 [[nodiscard]] std::string pack_too_many_colours(std::string_view file, std::int64_t colours);
 // "'<file>': <w> × <h> pixels, but the original is <W> × <H> (the game shows it at that size;
 // --allow-resize takes it anyway)"

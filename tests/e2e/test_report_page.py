@@ -55,16 +55,16 @@ def redraw(out: Path, stem: str):
     image.save(path)
 
 
-# The edits: in place in every run; the grown one only where the rebuilt archive may grow (an
-# image without room for it is refused before anything is written).
+# The edits: in place in every run; the grown one, of 600 colours and so reduced, only where the
+# rebuilt archive may grow (an image without room for it is refused before anything is written).
 IN_PLACE = ["TELOP000", "CHAR001", "\u8868\u7d19"]  # the last "表紙", an SSCG name
 GROWN = "BGCG002"
 
 # The page's runs: the command's arguments after DISC PICTURES, the page's name (any letter
 # case) and whether files beside the page are written.
 RUNS = {
-    "folder": (["-o", "new"], "page.html", True),
-    "dry run": (["--dry-run", "-o", "new"], "Check.HTM", False),
+    "folder": (["-o", "new", "--reduce-colours"], "page.html", True),
+    "dry run": (["--dry-run", "-o", "new", "--reduce-colours"], "Check.HTM", False),
     "image": (["--image", "new.iso"], "page.Html", True),
 }
 
@@ -124,20 +124,24 @@ def test_the_page_shows_each_picture_before_and_as_the_packed_disc_gives_it(tmp_
     edited = IN_PLACE + ([] if kind == "image" else [GROWN])
     originals = {stem: rgb(file_of(out, stem)) for stem in edited}
     for stem in edited:
-        redraw(out, stem) if stem != GROWN else noise(*Image.open(file_of(out, stem)).size,
-                                                      5).save(file_of(out, stem))
+        if stem == GROWN:
+            noise(*Image.open(file_of(out, stem)).size, 5, colours=600).save(file_of(out, stem))
+        else:
+            redraw(out, stem)
     source = "disc.iso" if kind == "image" else "disc"
     result = run("pack", source, "out", *args, "--report", page_name, cwd=tmp_path)
     assert result.status == 0, text(result.stderr)
     page = tmp_path / page_name
     html = page.read_text(encoding="utf-8")
     assert not re.search(r"https?:|<script|<link|@import|url\(", html)
-    assert (tmp_path / args[-1]).exists() == writes_files
+    assert (tmp_path / args[args.index("-o" if "-o" in args else "--image") + 1]).exists() \
+        == writes_files
     assert not [p.name for p in tmp_path.iterdir() if TEMPORARY.match(p.name)]
 
     # What the pack wrote, extracted again; for the dry run, the same pack run for real.
     if not writes_files:
-        assert run("pack", source, "out", "-o", "real", cwd=tmp_path).status == 0
+        assert run("pack", source, "out", "-o", "real", "--reduce-colours",
+                   cwd=tmp_path).status == 0
     packed = {"folder": "new", "dry run": "real", "image": "new.iso"}[kind]
     assert run("extract", "-q", "--no-gallery", "-o", "again", packed, cwd=tmp_path).status == 0
 
@@ -160,7 +164,8 @@ def test_the_page_shows_each_picture_before_and_as_the_packed_disc_gives_it(tmp_
     pictures = shown["pictures"]
     assert len(pictures) == 2 * len(edited)
     if kind != "image":
-        assert re.search(r"grown by \d+ sectors?$", facts[f"BGCG/{GROWN}"])
+        assert re.fullmatch(r"\d+ colours reduced to 256 \(mean error .*\), .* grown by \d+ sectors?",
+                            facts[f"BGCG/{GROWN}"]), facts[f"BGCG/{GROWN}"]
     for before, after in zip(pictures[::2], pictures[1::2]):
         assert before["name"] == after["name"] and before["facts"] == facts[before["name"]]
         stem = before["name"].split("/", 1)[1]

@@ -12,5 +12,8 @@ struct PackRequest {
   std::string report;    // PAGE (--report), or empty
   bool dry_run = false;
   bool allow_resize = false;
+  bool reduce_colours = false;
+  bool dither = false;
+  bool flatten = false;
   std::size_t jobs = 1;
 };

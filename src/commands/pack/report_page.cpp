@@ -70,20 +70,6 @@ void append_figure(std::string& page, const PageImage& image, std::string_view c
 
 }  // namespace
 
-bool is_page_name(std::string_view path) {
-  const auto ends_in = [&](std::string_view ending) {
-    if (path.size() <= ending.size()) return false;
-    const std::string_view tail = path.substr(path.size() - ending.size());
-    for (std::size_t i = 0; i < ending.size(); ++i) {
-      char c = tail[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != ending[i]) return false;
-    }
-    return true;
-  };
-  return ends_in(".html") || ends_in(".htm");
-}
-
 std::int64_t sectors_longer(const ArchiveWork& w) {
   return (spliced_size(w.packed.rebuilt.spliced) - w.source.size) /
          static_cast<std::int64_t>(SECTOR_SIZE);
@@ -104,7 +90,8 @@ Result<PageArchive> page_archive(const ArchiveWork& w, const IndexBlock& new_ind
     picture.name = w.manifest->folder + "/" + w.manifest->pictures[c.picture].stem;
     picture.facts = pack_picture_facts(
         static_cast<std::int64_t>(c.colours), static_cast<std::int64_t>(c.size_before),
-        static_cast<std::int64_t>(c.size_after), c.placement.moved, c.placement.grown_sectors);
+        static_cast<std::int64_t>(c.size_after), c.placement.moved, c.placement.grown_sectors,
+        static_cast<std::int64_t>(c.reduced_from), c.mean_error);
     if (c.picture >= now.pictures.size() || c.picture >= w.walked.pictures.size()) {
       return Error{ErrorCode::NotVerified, picture.name};
     }

@@ -47,10 +47,6 @@ struct ReportPage {
   std::vector<PageArchive> archives;  // those rebuilt, in the order of the disc
 };
 
-// Whether PAGE may be written: its name ends in .html or .htm, in any letter case, so that it
-// can't stand where an archive, 1ST.BIN, a picture or a disc image would.
-[[nodiscard]] bool is_page_name(std::string_view path);
-
 // How many sectors longer a rebuilt archive is than its original (negative: shorter).
 [[nodiscard]] std::int64_t sectors_longer(const ArchiveWork& w);
 
