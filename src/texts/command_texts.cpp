@@ -116,12 +116,13 @@ std::string progress_line(std::string_view archive, std::int64_t done, std::int6
   return line;
 }
 
-// "<archive>  <name>  <width> × <height>  offset <offset>  length <length>\n"
+// "<archive>  <name>  <width> × <height>  offset <offset>  length <length>  room <room>\n"
 std::string list_picture_line(std::string_view archive, std::string_view name, std::int32_t width,
-                              std::int32_t height, std::int64_t offset, std::int64_t length) {
+                              std::int32_t height, std::int64_t offset, std::int64_t length,
+                              std::int64_t room) {
   return printable(archive) + "  " + printable(name) + "  " + number_text(width) + " \xC3\x97 " +
          number_text(height) + "  offset " + number_text(offset) + "  length " +
-         number_text(length) + "\n";
+         number_text(length) + "  room " + number_text(room) + "\n";
 }
 
 // "<archive>  <label>: skipped (<reason>)\n"
@@ -158,6 +159,8 @@ std::string pack_picture_facts(std::int64_t colours, std::int64_t before, std::i
   std::string where = "in place";
   if (grown_sectors > 0) {
     where = "grown by " + counted(grown_sectors, "sector", "sectors");
+  } else if (grown_sectors < 0) {
+    where = "shrunk by " + counted(-grown_sectors, "sector", "sectors");
   } else if (moved) {
     where = "moved within its bundle";
   }
@@ -174,8 +177,11 @@ std::string pack_picture_facts(std::int64_t colours, std::int64_t before, std::i
 
 std::string pack_archive_line(std::string_view archive, std::int64_t pictures,
                               std::int64_t sectors_longer) {
+  const std::string change = sectors_longer < 0
+                                 ? counted(-sectors_longer, "sector", "sectors") + " shorter"
+                                 : counted(sectors_longer, "sector", "sectors") + " longer";
   return printable(archive) + ": rebuilt, " + counted(pictures, "picture", "pictures") +
-         " re-encoded, " + counted(sectors_longer, "sector", "sectors") + " longer\n";
+         " re-encoded, " + change + "\n";
 }
 
 std::string pack_done(std::int64_t pictures, std::int64_t archives, std::string_view folder,

@@ -64,10 +64,11 @@ extern const std::string_view REASON_NOT_REPLACEABLE;
                                         std::int64_t total, double seconds);
 
 // One line of `list` for a picture:
-// "<archive>  <name>  <width> × <height>  offset <offset>  length <length>\n"
+// "<archive>  <name>  <width> × <height>  offset <offset>  length <length>  room <room>\n"
 [[nodiscard]] std::string list_picture_line(std::string_view archive, std::string_view name,
                                             std::int32_t width, std::int32_t height,
-                                            std::int64_t offset, std::int64_t length);
+                                            std::int64_t offset, std::int64_t length,
+                                            std::int64_t room);
 // ... and for a unit that gave no picture: "<archive>  <label>: skipped (<reason>)\n"
 [[nodiscard]] std::string list_skipped_line(std::string_view archive, std::string_view label,
                                             std::string_view reason);
@@ -84,15 +85,17 @@ extern const std::string_view OUT_OF_MEMORY_LINE;
                                             std::int64_t reduced_from = 0, double mean_error = 0);
 // What the report line and the report page say of a re-encoded picture: "<colours> colours,
 // record <before> -> <after> bytes, <where>", where <where> is "in place", "moved within its
-// bundle" or "grown by <n> sectors"; for a picture whose colours were reduced (`reduced_from`
-// above 0), "<reduced_from> colours reduced to <colours> (mean error <e> of a 5-bit step),
-// record …", the counts grouped by thousands ("1,466") and the error to one decimal.
+// bundle", "grown by <n> sectors" or "shrunk by <n> sectors" (grown_sectors below 0); for a
+// picture whose colours were reduced (`reduced_from` above 0), "<reduced_from> colours reduced
+// to <colours> (mean error <e> of a 5-bit step), record …", the counts grouped by thousands
+// ("1,466") and the error to one decimal.
 [[nodiscard]] std::string pack_picture_facts(std::int64_t colours, std::int64_t before,
                                              std::int64_t after, bool moved,
                                              std::int64_t grown_sectors,
                                              std::int64_t reduced_from = 0,
                                              double mean_error = 0);
-// "<archive>: rebuilt, <n> pictures re-encoded, <s> sectors longer\n" ("1 picture")
+// "<archive>: rebuilt, <n> pictures re-encoded, <s> sectors longer\n" ("1 picture"), or
+// "..., <s> sectors shorter\n" when sectors_longer is below 0
 [[nodiscard]] std::string pack_archive_line(std::string_view archive, std::int64_t pictures,
                                             std::int64_t sectors_longer);
 // "<n> pictures re-encoded, <m> archives rebuilt, written to <folder>\n" ("1 picture",
