@@ -63,6 +63,7 @@ struct Values {
   bool version = false;
   std::string output;
   std::string image;
+  std::string patch;
   std::string format = "png";
   bool half_width = false;
   std::string only;
@@ -95,6 +96,9 @@ void define(CLI::App& app, const OptionSpec& option, Values& values) {
       return;
     case OptionId::Image:
       app.add_option(names, values.image);
+      return;
+    case OptionId::Patch:
+      app.add_option(names, values.patch);
       return;
     case OptionId::Format:
       // Any letter case; the value becomes the member's own spelling.
@@ -202,6 +206,9 @@ int pack_command(const Values& values) {
   if (values.dither && !values.reduce_colours) {
     return usage("pack", "--dither needs --reduce-colours");
   }
+  if (!values.patch.empty() && values.image.empty()) {
+    return usage("pack", "--patch FILE needs --image NEW_IMAGE");
+  }
   if (!values.report.empty() && !is_page_name(values.report)) {
     return usage("pack", report_not_a_page(values.report));
   }
@@ -211,6 +218,7 @@ int pack_command(const Values& values) {
   request.output = values.output;
   request.image = values.image;
   request.report = values.report;
+  request.patch = values.patch;
   request.dry_run = values.dry_run;
   request.allow_resize = values.allow_resize;
   request.reduce_colours = values.reduce_colours;

@@ -14,6 +14,7 @@ enum class OptionId {
   Version,      // the version line instead of the run
   Output,       // the folder to write
   Image,        // the disc image to write
+  Patch,        // the patch from the disc image to the new one
   Format,       // the pictures' format, one of the names in `value`
   HalfWidth,    // the half-width true-colour mode
   Only,         // a list of archives
@@ -86,12 +87,15 @@ inline constexpr std::array<OptionSpec, 2> LIST_OPTIONS{{
     ONLY_OPTION,
 }};
 
-inline constexpr std::array<OptionSpec, 9> PACK_OPTIONS{{
+inline constexpr std::array<OptionSpec, 10> PACK_OPTIONS{{
     {OptionId::Output, "-o,--output", "NEW_DISC",
      "the new disc folder, made if missing; not DISC itself"},
     {OptionId::Image, "--image", "NEW_IMAGE",
      "with a disc image as DISC: a copy of it with the rebuilt files in place (and a new .cue "
      "beside it for a cue sheet); each file must still fit in the sectors it had"},
+    {OptionId::Patch, "--patch", "FILE",
+     "with --image: also a patch (VCDIFF, as xdelta3 applies it) that turns DISC's data file "
+     "into NEW_IMAGE's"},
     {OptionId::DryRun, "--dry-run", "", "check and report everything, write nothing"},
     {OptionId::Report, "--report", "PAGE",
      "also an HTML page (.html or .htm) of each re-encoded picture, the original beside what the "

@@ -376,6 +376,26 @@ std::string pack_cannot_write_image(std::string_view image, std::string_view rea
          "\n";
 }
 
+std::string pack_patch_line(std::string_view patch, std::int64_t patch_bytes,
+                            std::string_view source, std::int64_t source_size,
+                            std::uint32_t source_crc32, std::string_view image) {
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(source_crc32));
+  return "patch '" + printable(patch) + "' (" + limit_text(patch_bytes) + " bytes) turns '" +
+         printable(source) + "' (" + limit_text(source_size) + " bytes, CRC-32 " + crc +
+         ") into '" + printable(image) + "'\n";
+}
+
+std::string pack_patch_is_taken(std::string_view patch, std::string_view other) {
+  return "pak2bmp: the patch '" + printable(patch) + "' would take the place of '" +
+         printable(other) + "'; choose another name with --patch\n";
+}
+
+std::string pack_cannot_write_patch(std::string_view patch, std::string_view why) {
+  return "pak2bmp: the patch '" + printable(patch) + "' can't be written (" + std::string(why) +
+         ")\n";
+}
+
 std::string pack_image_is_disc(std::string_view image) {
   return "pak2bmp: the new image '" + printable(image) +
          "' is the disc image itself; choose another with --image\n";

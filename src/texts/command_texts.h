@@ -213,6 +213,16 @@ extern const std::string_view REASON_FILE_READ_FAILED;
 [[nodiscard]] std::string pack_cannot_write_image(std::string_view image, std::string_view reason);
 // "pak2bmp: the new image '<image>' is the disc image itself; choose another with --image\n"
 [[nodiscard]] std::string pack_image_is_disc(std::string_view image);
+// "patch '<patch>' (<bytes> bytes) turns '<source>' (<size> bytes, CRC-32 <8 hex digits>) into
+// '<image>'\n"
+[[nodiscard]] std::string pack_patch_line(std::string_view patch, std::int64_t patch_bytes,
+                                          std::string_view source, std::int64_t source_size,
+                                          std::uint32_t source_crc32, std::string_view image);
+// "pak2bmp: the patch '<patch>' would take the place of '<other>'; choose another name with
+// --patch\n"
+[[nodiscard]] std::string pack_patch_is_taken(std::string_view patch, std::string_view other);
+// "pak2bmp: the patch '<patch>' can't be written (<why>)\n"
+[[nodiscard]] std::string pack_cannot_write_patch(std::string_view patch, std::string_view why);
 // "pak2bmp: --image NEW_IMAGE needs a disc image as DISC; '<disc>' is not one (write a new disc
 // folder with -o)\nRun 'pak2bmp help pack' to see how to use it.\n", as usage_error puts it
 [[nodiscard]] std::string pack_image_needs_image(std::string_view disc);

@@ -65,7 +65,7 @@ GROWN = "BGCG002"
 RUNS = {
     "folder": (["-o", "new", "--reduce-colours"], "page.html", True),
     "dry run": (["--dry-run", "-o", "new", "--reduce-colours"], "Check.HTM", False),
-    "image": (["--image", "new.iso"], "page.Html", True),
+    "image": (["--image", "new.iso", "--patch", "new.xdelta"], "page.Html", True),
 }
 
 # Each picture element of the page with its name, its caption and the pixels the browser drew
@@ -134,8 +134,9 @@ def test_the_page_shows_each_picture_before_and_as_the_packed_disc_gives_it(tmp_
     page = tmp_path / page_name
     html = page.read_text(encoding="utf-8")
     assert not re.search(r"https?:|<script|<link|@import|url\(", html)
-    assert (tmp_path / args[args.index("-o" if "-o" in args else "--image") + 1]).exists() \
-        == writes_files
+    for option in ("-o", "--image", "--patch"):
+        if option in args:
+            assert (tmp_path / args[args.index(option) + 1]).exists() == writes_files
     assert not [p.name for p in tmp_path.iterdir() if TEMPORARY.match(p.name)]
 
     # What the pack wrote, extracted again; for the dry run, the same pack run for real.
@@ -157,7 +158,10 @@ def test_the_page_shows_each_picture_before_and_as_the_packed_disc_gives_it(tmp_
     # The report's lines, and each picture's facts on the page as they are there.
     lines = text(result.stdout).splitlines()
     facts = dict(line.split(": ", 1) for line in lines if "/" in line.split(": ", 1)[0])
-    assert shown["summary"] == [lines[-1]] + [l for l in lines if ".PAK: rebuilt" in l]
+    done = [l for l in lines if re.match(r"\d+ pictures? re-encoded, ", l)]
+    patch = [l for l in lines if l.startswith("patch ")]
+    assert len(done) == 1 and len(patch) == ("--patch" in args)
+    assert shown["summary"] == done + patch + [l for l in lines if ".PAK: rebuilt" in l]
     names = [p["name"] for p in shown["pictures"]]
     assert sorted(set(names)) == sorted(facts) == sorted(f"{n}/{s}" for n, s in (
         (file_of(out, stem).parent.name, stem) for stem in edited))
@@ -208,7 +212,8 @@ def folder_missing(tmp_path):
 
 
 @pytest.mark.parametrize("spoil", [folder_in_the_way, folder_missing])
-@pytest.mark.parametrize("target", [["-o", "new"], ["--image", "new.iso"]], ids=["-o", "--image"])
+@pytest.mark.parametrize("target", [["-o", "new"], ["--image", "new.iso", "--patch", "new.xdelta"]],
+                         ids=["-o", "--image --patch"])
 def test_a_page_that_cannot_be_written_leaves_the_rest_unwritten(tmp_path, extracted, spoil,
                                                                  target):
     out = copy_extract(tmp_path, extracted)

@@ -20,6 +20,7 @@
 #include "base/memory_source.h"
 #include "commands/pack/pack_files.h"
 #include "commands/pack/pack_inputs.h"
+#include "commands/pack/pack_patch.h"
 #include "commands/pack/pack_request.h"
 #include "commands/pack/report_page.h"
 #include "disc/disc_image.h"
@@ -124,8 +125,8 @@ void start_copies(const PackRequest& request, const DiscWork& disc, EarlyCopies&
 // NEW_DISC: 1ST.BIN and every archive, rebuilt or copied, all or none, and with them the
 // staged new image, if any.
 Result<void> write_disc(const PackRequest& request, const DiscWork& disc,
-                        const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early,
-                        StagedImage& image, StagedPage& page) {
+                         const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early,
+                         StagedImage& image, StagedPatch& patch, StagedPage& page) {
   std::string reason;
   if (!early.started) {
     if (!make_output_folders(request.output, reason)) {
@@ -164,11 +165,17 @@ Result<void> write_disc(const PackRequest& request, const DiscWork& disc,
   }
   start_writing(early.staged, std::move(files), request.jobs);
   if (Result<void> written = wait_for_writing(early.staged); !written) return written;
-  const std::vector<SetFile> image_files = staged_image_set(image);
+  std::vector<SetFile> image_files = staged_image_set(image);
+  add_patch_to_set(patch, request, image_files);
   if (Result<void> committed = commit_all_or_none(early.staged, with_page(image_files, page));
       !committed) {
     image.count = 0;  // the failed commit removed them
+    patch.staged = false;
     const std::string& failed_path = committed.error().subject;
+    if (failed_path == request.patch) {
+      return Error{ErrorCode::PatchNotWritten, request.patch,
+                   {.reason = committed.error().detail.reason}};
+    }
     for (const SetFile& f : image_files) {
       if (f.final_path == failed_path) {
         return Error{ErrorCode::ImageNotWritten, request.image, {.name = failed_path}};
@@ -177,6 +184,7 @@ Result<void> write_disc(const PackRequest& request, const DiscWork& disc,
     return committed;
   }
   image.count = 0;
+  patch.staged = false;
   return {};
 }
 
@@ -208,34 +216,50 @@ Result<void> stage_image(const PackRequest& request, const DiscWork& disc,
 // before it writes), then the loose files, and all of them take their names as one set.
 Result<void> write_targets(const PackRequest& request, const DiscWork& disc,
                            const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early,
-                           const std::string& page_html) {
-  StagedPage page;
-  if (!request.report.empty()) {
-    if (Result<void> staged = stage_page(request.report, page_html, page); !staged) return staged;
-  }
+                           std::string& report, const std::string& done) {
   StagedImage image;
+  StagedPatch patch;
   if (!request.image.empty()) {
     if (Result<void> staged = stage_image(request, disc, new_first_bin, image); !staged) {
       return staged;
     }
   }
   Result<void> written;
-  if (!request.output.empty()) {
-    written = write_disc(request, disc, new_first_bin, early, image, page);
+  if (!request.patch.empty()) written = stage_patch(request, disc, new_first_bin, image, patch);
+  StagedPage page;
+  if (written && !request.report.empty()) {
+    std::vector<std::string> summary{done};
+    if (!request.patch.empty()) summary.push_back(patch_report(request, disc, patch));
+    written = stage_report_page(request.report, disc, new_first_bin, summary, page);
+  }
+  if (!written) {
+    // Nothing is committed: the staged files are removed below.
+  } else if (!request.output.empty()) {
+    written = write_disc(request, disc, new_first_bin, early, image, patch, page);
   } else {
-    const std::vector<SetFile> set = with_page(staged_image_set(image), page);
+    std::vector<SetFile> set = staged_image_set(image);
+    add_patch_to_set(patch, request, set);
+    set = with_page(std::move(set), page);
     std::size_t failed = 0;
     std::string reason;
     if (const CommitResult result = commit_file_set(set, failed, reason);
-        result != CommitResult::Committed && set[failed].final_path == request.report) {
-      written = Error{ErrorCode::WriteFailed, request.report,
-                      {.reason = commit_failure_reason(result, reason)}};
-    } else if (result != CommitResult::Committed) {
-      written = Error{ErrorCode::ImageNotWritten, request.image, {.name = set[failed].final_path}};
+        result != CommitResult::Committed) {
+      const std::string& failed_path = set[failed].final_path;
+      if (failed_path == request.patch) {
+        written = Error{ErrorCode::PatchNotWritten, request.patch, {.reason = reason}};
+      } else if (failed_path == request.report) {
+        written = Error{ErrorCode::WriteFailed, request.report,
+                        {.reason = commit_failure_reason(result, reason)}};
+      } else {
+        written = Error{ErrorCode::ImageNotWritten, request.image, {.name = failed_path}};
+      }
     }
     image.count = 0;
+    patch.staged = false;
   }
+  if (written && !request.patch.empty()) report += patch_report(request, disc, patch);
   discard_staged_image(image);  // what is left after a failure
+  discard_patch(patch);
   return written;
 }
 
@@ -249,6 +273,10 @@ Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCop
   // A cue sheet's data file is the image too.
   if (disc_read && disc.image != nullptr && same_file(disc.image->data_path, request.image)) {
     return Error{ErrorCode::NewImageIsDisc, request.image};
+  }
+  if (disc_read && !request.patch.empty()) {
+    Result<void> free = check_patch_target(request, disc, new_cue_path(request, disc));
+    if (!free) return free;
   }
   if (disc_read) start_copies(request, disc, early);
 
@@ -275,14 +303,11 @@ Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCop
       !verified) {
     return verified;
   }
-  std::string page;
-  if (!request.report.empty()) {
-    Result<std::string> made = make_report_page(disc, new_first_bin, done);
-    if (!made) return std::move(made.error());
-    page = std::move(*made);
+  if (request.dry_run) {
+    return request.report.empty() ? Result<void>{}
+                                  : save_report_page(request.report, disc, new_first_bin, {done});
   }
-  if (request.dry_run) return request.report.empty() ? Result<void>{} : save_page(request.report, page);
-  return write_targets(request, disc, new_first_bin, early, page);
+  return write_targets(request, disc, new_first_bin, early, report, done);
 }
 
 // NEW_DISC, before anything is made: a folder to be made, or one that is there and not DISC

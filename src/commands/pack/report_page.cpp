@@ -135,12 +135,12 @@ std::string report_page_html(const ReportPage& report) {
 
 Result<std::string> make_report_page(const DiscWork& disc,
                                      const std::vector<std::uint8_t>& new_first_bin,
-                                     std::string summary) {
+                                     std::vector<std::string> summary) {
   IndexBlock new_index;
   (void)load_index_block(memory_source(std::span<const std::uint8_t>(new_first_bin)), new_index);
   DecodeSpace space;
   ReportPage page;
-  page.summary.push_back(std::move(summary));
+  page.summary = std::move(summary);
   for (const ArchiveWork& w : disc.archives) {
     if (w.packed.changed.empty()) continue;
     Result<PageArchive> archive = page_archive(w, new_index, space.state);
@@ -154,7 +154,12 @@ StagedPage::~StagedPage() {
   if (staged) discard_output_file(file);
 }
 
-Result<void> stage_page(const std::string& path, const std::string& html, StagedPage& page) {
+Result<void> stage_report_page(const std::string& path, const DiscWork& disc,
+                               const std::vector<std::uint8_t>& new_first_bin,
+                               std::vector<std::string> summary, StagedPage& page) {
+  const Result<std::string> made = make_report_page(disc, new_first_bin, std::move(summary));
+  if (!made) return made.error();
+  const std::string& html = *made;
   page.path = path;
   if (!create_temporary_file(path, page.file)) {
     return Error{ErrorCode::WriteFailed, path, {.reason = last_system_error()}};
@@ -174,7 +179,12 @@ std::vector<SetFile> with_page(std::vector<SetFile> files, StagedPage& page) {
   return files;
 }
 
-Result<void> save_page(const std::string& path, const std::string& html) {
+Result<void> save_report_page(const std::string& path, const DiscWork& disc,
+                              const std::vector<std::uint8_t>& new_first_bin,
+                              std::vector<std::string> summary) {
+  const Result<std::string> made = make_report_page(disc, new_first_bin, std::move(summary));
+  if (!made) return made.error();
+  const std::string& html = *made;
   std::string reason;
   const CommitResult result = save_file(path, html.data(), html.size(), reason);
   if (result == CommitResult::Committed) return {};

@@ -60,11 +60,11 @@ struct ReportPage {
 // The whole page.
 [[nodiscard]] std::string report_page_html(const ReportPage& page);
 
-// The page of a pack whose rebuilt archives are verified against `new_first_bin`, `summary` its
-// closing line (pack_done). Fails as page_archive does.
+// The page of a pack whose rebuilt archives are verified against `new_first_bin`; `summary`
+// the report's closing lines (pack_done, and the patch's line). Fails as page_archive does.
 [[nodiscard]] Result<std::string> make_report_page(const DiscWork& disc,
                                                    const std::vector<std::uint8_t>& new_first_bin,
-                                                   std::string summary);
+                                                   std::vector<std::string> summary);
 
 // The page written under a temporary name beside PAGE, to take its name in one set with the
 // pack's other files; what is left of it is removed when it ends.
@@ -79,12 +79,17 @@ struct StagedPage {
   ~StagedPage();
 };
 
-// Writes `html` for PAGE at `path` under a temporary name. WriteFailed, PAGE its subject.
-[[nodiscard]] Result<void> stage_page(const std::string& path, const std::string& html,
-                                      StagedPage& page);
+// The page made and written for PAGE at `path` under a temporary name. Fails as
+// make_report_page does, or with WriteFailed, PAGE its subject.
+[[nodiscard]] Result<void> stage_report_page(const std::string& path, const DiscWork& disc,
+                                             const std::vector<std::uint8_t>& new_first_bin,
+                                             std::vector<std::string> summary, StagedPage& page);
 
 // The set's files and the page's, if it is staged.
 [[nodiscard]] std::vector<SetFile> with_page(std::vector<SetFile> files, StagedPage& page);
 
-// Writes `html` to PAGE at once (a dry run writes nothing else). WriteFailed, PAGE its subject.
-[[nodiscard]] Result<void> save_page(const std::string& path, const std::string& html);
+// The page made and written to PAGE at once (a dry run writes nothing else). Fails as
+// stage_report_page does.
+[[nodiscard]] Result<void> save_report_page(const std::string& path, const DiscWork& disc,
+                                            const std::vector<std::uint8_t>& new_first_bin,
+                                            std::vector<std::string> summary);
