@@ -134,9 +134,9 @@ inline constexpr std::array<CommandSpec, 4> COMMANDS{{
     {"list", LIST_USAGES, "what the sources hold, without converting",
      "Prints every picture of the sources in the order of the archives (archive, name, width "
      "\xC3\x97\n"
-     "height, the record's offset and length in the archive) and every unit that holds none, "
-     "from\n"
-     "the records' headers alone: nothing is decoded or written.\n",
+     "height, the record's offset and length in the archive, and its room: the bytes it may grow\n"
+     "and still be packed in place) and every unit that holds none, from the records' headers\n"
+     "alone: nothing is decoded or written.\n",
      LIST_OPTIONS, "SOURCE"},
     {"pack", PACK_USAGES,
      "edited pictures back into the archives, as new files or in a copy of the disc image",
