@@ -30,6 +30,10 @@ std::string report_not_a_page(std::string_view page) {
          printable(page) + "'";
 }
 
+std::string report_files_moved(std::int64_t files) {
+  return counted(files, "file", "files") + " moved in the image";
+}
+
 std::string gallery_count(std::int64_t pictures) {
   return counted(pictures, "picture", "pictures");
 }

@@ -55,8 +55,8 @@ def redraw(out: Path, stem: str):
     image.save(path)
 
 
-# The edits: in place in every run; the grown one, of 600 colours and so reduced, only where the
-# rebuilt archive may grow (an image without room for it is refused before anything is written).
+# The edits: three in place, and one of 600 colours (so reduced) that grows its archive, which
+# in the image moves.
 IN_PLACE = ["TELOP000", "CHAR001", "\u8868\u7d19"]  # the last "表紙", an SSCG name
 GROWN = "BGCG002"
 
@@ -65,7 +65,8 @@ GROWN = "BGCG002"
 RUNS = {
     "folder": (["-o", "new", "--reduce-colours"], "page.html", True),
     "dry run": (["--dry-run", "-o", "new", "--reduce-colours"], "Check.HTM", False),
-    "image": (["--image", "new.iso", "--patch", "new.xdelta"], "page.Html", True),
+    "image": (["--image", "new.iso", "--relocate", "--reduce-colours", "--patch", "new.xdelta"],
+              "page.Html", True),
 }
 
 # Each picture element of the page with its name, its caption and the pixels the browser drew
@@ -121,7 +122,7 @@ def test_the_page_shows_each_picture_before_and_as_the_packed_disc_gives_it(tmp_
                                                                             kind):
     args, page_name, writes_files = RUNS[kind]
     out = copy_extract(tmp_path, extracted)
-    edited = IN_PLACE + ([] if kind == "image" else [GROWN])
+    edited = IN_PLACE + [GROWN]
     originals = {stem: rgb(file_of(out, stem)) for stem in edited}
     for stem in edited:
         if stem == GROWN:
@@ -161,15 +162,21 @@ def test_the_page_shows_each_picture_before_and_as_the_packed_disc_gives_it(tmp_
     done = [l for l in lines if re.match(r"\d+ pictures? re-encoded, ", l)]
     patch = [l for l in lines if l.startswith("patch ")]
     assert len(done) == 1 and len(patch) == ("--patch" in args)
-    assert shown["summary"] == done + patch + [l for l in lines if ".PAK: rebuilt" in l]
+    archive_lines = [l for l in lines if ".PAK: rebuilt" in l]
+    # With an image: how many files moved, and the report's lines on them (before its last).
+    image_lines = lines[lines.index(archive_lines[-1]) + 1:lines.index(done[0])]
+    moved = [l for l in image_lines if " moved from sector " in l]
+    assert bool(moved) == (kind == "image")
+    files_moved = [f"{len(moved)} file{'s' if len(moved) != 1 else ''} moved in the image"] \
+        if kind == "image" else []
+    assert shown["summary"] == done + files_moved + image_lines + patch + archive_lines
     names = [p["name"] for p in shown["pictures"]]
     assert sorted(set(names)) == sorted(facts) == sorted(f"{n}/{s}" for n, s in (
         (file_of(out, stem).parent.name, stem) for stem in edited))
     pictures = shown["pictures"]
     assert len(pictures) == 2 * len(edited)
-    if kind != "image":
-        assert re.fullmatch(r"\d+ colours reduced to 256 \(mean error .*\), .* grown by \d+ sectors?",
-                            facts[f"BGCG/{GROWN}"]), facts[f"BGCG/{GROWN}"]
+    assert re.fullmatch(r"\d+ colours reduced to 256 \(mean error .*\), .* grown by \d+ sectors?",
+                        facts[f"BGCG/{GROWN}"]), facts[f"BGCG/{GROWN}"]
     for before, after in zip(pictures[::2], pictures[1::2]):
         assert before["name"] == after["name"] and before["facts"] == facts[before["name"]]
         stem = before["name"].split("/", 1)[1]

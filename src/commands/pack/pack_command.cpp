@@ -194,11 +194,9 @@ std::string new_cue_path(const PackRequest& request, const DiscWork& disc) {
   return disc.image->from_cue_sheet ? with_extension(request.image, ".cue") : std::string();
 }
 
-// NEW_IMAGE (and its cue sheet), under temporary names: the image with the rebuilt files, and
-// 1ST.BIN when its table changed, over their old extents.
-Result<void> stage_image(const PackRequest& request, const DiscWork& disc,
-                         const std::vector<std::uint8_t>& new_first_bin, StagedImage& staged) {
-  std::vector<FileReplacement> files;
+// The files NEW_IMAGE gets anew: every rebuilt archive, and 1ST.BIN when its table changed.
+Result<void> image_replacements(const DiscWork& disc, const std::vector<std::uint8_t>& new_first_bin,
+                                std::vector<FileReplacement>& files) {
   if (disc.index_file != nullptr && new_first_bin != disc.first_bin) {
     files.push_back({disc.index_file, new_first_bin});
   }
@@ -209,19 +207,55 @@ Result<void> stage_image(const PackRequest& request, const DiscWork& disc,
       return Error{ErrorCode::ImageReadFailed, w.path};
     }
   }
+  return {};
+}
+
+// Where NEW_IMAGE's grown files go, said in the report before its last line; without
+// --relocate a file that would have to move fails the run, every such file named.
+Result<void> plan_image(const PackRequest& request, const DiscWork& disc,
+                        const std::vector<FileReplacement>& files, std::string& report,
+                        ImageChanges& changes) {
+  if (Result<void> planned = plan_patched_image(*disc.image, files, request.image,
+                                                {.relocate = request.relocate}, changes);
+      !planned) {
+    return planned;
+  }
+  std::vector<Error> refused;
+  for (const GrownPlace& g : changes.grown) {
+    if (changes.fits || g.placement == FilePlacement::After) continue;
+    refused.push_back(Error{ErrorCode::FileWouldMove,
+                            request.image,
+                            {.sectors = g.more, .sector = g.from, .last_sector = g.to,
+                             .name = g.name}});
+  }
+  if (!refused.empty()) {
+    for (std::size_t i = 0; i + 1 < refused.size(); ++i) {
+      write_text(TextStream::Error, error_text(refused[i]));
+    }
+    return refused.back();
+  }
+  const std::size_t last_line = report.rfind('\n', report.size() >= 2 ? report.size() - 2 : 0);
+  report.insert(last_line == std::string::npos ? 0 : last_line + 1, pack_image_lines(changes));
+  return {};
+}
+
+// NEW_IMAGE (and its cue sheet), under temporary names.
+Result<void> stage_image(const PackRequest& request, const DiscWork& disc,
+                         const std::vector<FileReplacement>& files, StagedImage& staged) {
   return stage_patched_image(*disc.image, files, request.image, new_cue_path(request, disc),
-                             staged);
+                             {.relocate = request.relocate}, staged);
 }
 
 // Everything asked for, or nothing: the image first (the writer checks that every file fits
 // before it writes), then the loose files, and all of them take their names as one set.
 Result<void> write_targets(const PackRequest& request, const DiscWork& disc,
-                           const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early,
-                           std::string& report, const std::string& done) {
+                           const std::vector<std::uint8_t>& new_first_bin,
+                           const std::vector<FileReplacement>& image_files, EarlyCopies& early,
+                           std::string& report, std::vector<std::string> summary) {
   StagedImage image;
   StagedPatch patch;
   if (!request.image.empty()) {
-    if (Result<void> staged = stage_image(request, disc, new_first_bin, image); !staged) {
+    if (Result<void> staged = stage_image(request, disc, image_files, image); !staged) {
       return staged;
     }
   }
@@ -231,9 +265,8 @@ Result<void> write_targets(const PackRequest& request, const DiscWork& disc,
   }
   StagedPage page;
   if (written && !request.report.empty()) {
-    std::vector<std::string> summary{done};
     if (!request.patch.empty()) summary.push_back(patch_report(request, disc, patch));
-    written = stage_report_page(request.report, disc, new_first_bin, summary, page);
+    written = stage_report_page(request.report, disc, new_first_bin, std::move(summary), page);
   }
   if (!written) {
     // Nothing is committed: the staged files are removed below.
@@ -309,11 +342,23 @@ Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCop
       !verified) {
     return verified;
   }
-  if (request.dry_run) {
-    return request.report.empty() ? Result<void>{}
-                                  : save_report_page(request.report, disc, new_first_bin, {done});
+  std::vector<FileReplacement> image_files;
+  ImageChanges changes;
+  if (!request.image.empty()) {
+    if (Result<void> read = image_replacements(disc, new_first_bin, image_files); !read) return read;
+    if (Result<void> planned = plan_image(request, disc, image_files, report, changes); !planned) {
+      return planned;
+    }
   }
-  return write_targets(request, disc, new_first_bin, early, report, done);
+  std::vector<std::string> summary =
+      report_summary(done, request.image.empty() ? nullptr : &changes);
+  if (request.dry_run) {
+    return request.report.empty()
+               ? Result<void>{}
+               : save_report_page(request.report, disc, new_first_bin, std::move(summary));
+  }
+  return write_targets(request, disc, new_first_bin, image_files, early, report,
+                       std::move(summary));
 }
 
 // NEW_DISC, before anything is made: a folder to be made, or one that is there and not DISC

@@ -12,6 +12,7 @@ struct PackRequest {
   std::string report;    // PAGE (--report), or empty
   std::string patch;     // --patch FILE, or empty; only with an image
   bool dry_run = false;
+  bool relocate = false;  // a grown file may move in NEW_IMAGE
   bool allow_resize = false;
   bool reduce_colours = false;
   bool dither = false;

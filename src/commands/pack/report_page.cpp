@@ -1,5 +1,6 @@
 #include "commands/pack/report_page.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/memory_source.h"
@@ -131,6 +132,23 @@ std::string report_page_html(const ReportPage& report) {
   }
   page += html_page_end();
   return page;
+}
+
+std::vector<std::string> report_summary(const std::string& done, const ImageChanges* changes) {
+  std::vector<std::string> summary{without_newline(done)};
+  if (changes == nullptr) return summary;
+  const auto moved = std::count_if(changes->grown.begin(), changes->grown.end(),
+                                   [](const GrownPlace& g) {
+                                     return g.placement != FilePlacement::After;
+                                   });
+  summary.push_back(report_files_moved(moved));
+  const std::string lines = pack_image_lines(*changes);
+  for (std::size_t start = 0; start < lines.size();) {
+    const std::size_t end = lines.find('\n', start);
+    summary.push_back(lines.substr(start, end - start));
+    start = end == std::string::npos ? lines.size() : end + 1;
+  }
+  return summary;
 }
 
 Result<std::string> make_report_page(const DiscWork& disc,

@@ -17,6 +17,7 @@
 #include "base/result.h"
 #include "base/run_state.h"
 #include "commands/pack/pack_inputs.h"
+#include "disc/image_writer.h"
 #include "platform/file_set.h"
 #include "platform/output_file.h"
 
@@ -59,6 +60,11 @@ struct ReportPage {
 
 // The whole page.
 [[nodiscard]] std::string report_page_html(const ReportPage& page);
+
+// The page's summary: the report's closing line (pack_done); with a new image, how many files
+// moved in it and the report's lines on each grown file and the track.
+[[nodiscard]] std::vector<std::string> report_summary(const std::string& done,
+                                                      const ImageChanges* changes);
 
 // The page of a pack whose rebuilt archives are verified against `new_first_bin`; `summary`
 // the report's closing lines (pack_done, and the patch's line). Fails as page_archive does.
