@@ -164,11 +164,14 @@ std::vector<Rgb> median_cut(std::vector<Weighted>& colours, std::size_t count) {
     }
     const auto first = colours.begin() + static_cast<std::ptrdiff_t>(box.begin);
     const auto last = colours.begin() + static_cast<std::ptrdiff_t>(box.end);
-    std::sort(first, last, [axis](const Weighted& a, const Weighted& b) {
-      const float ca = channel(rgb_of(a.colour), axis);
-      const float cb = channel(rgb_of(b.colour), axis);
-      return ca < cb || (ca == cb && a.colour < b.colour);
-    });
+    // In order along the axis, by counting: a channel has 32 values.
+    const int shift = 5 * axis;
+    std::array<std::size_t, 33> place{};
+    for (auto w = first; w != last; ++w) ++place[(w->colour >> shift & 31) + 1];
+    for (std::size_t v = 1; v < place.size(); ++v) place[v] += place[v - 1];
+    std::vector<Weighted> in_order(box.end - box.begin);
+    for (auto w = first; w != last; ++w) in_order[place[w->colour >> shift & 31]++] = *w;
+    std::copy(in_order.begin(), in_order.end(), first);
     double below = 0;
     std::size_t cut = box.begin + 1;
     for (std::size_t i = box.begin; i + 1 < box.end; ++i) {
