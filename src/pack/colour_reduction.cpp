@@ -69,10 +69,10 @@ Centres sorted_centres(const std::vector<Rgb>& centres) {
 // (a caller's number, such as the nearest centre before they moved) only makes the search
 // shorter.
 std::size_t nearest(const Centres& centres, const Rgb& c, std::size_t guess = SIZE_MAX) {
-  const auto start = static_cast<std::size_t>(
-      std::lower_bound(centres.at.begin(), centres.at.end(), c.r,
-                       [](const Rgb& a, float r) { return a.r < r; }) -
-      centres.at.begin());
+  const auto start =
+      static_cast<std::size_t>(std::lower_bound(centres.at.begin(), centres.at.end(), c.r,
+                                                [](const Rgb& a, float r) { return a.r < r; }) -
+                               centres.at.begin());
   float best = INFINITY;
   std::size_t best_id = 0;
   if (guess < centres.by_id.size()) {
@@ -233,8 +233,8 @@ void drop_unused(const std::vector<Weighted>& colours, const std::vector<Rgb>& f
   chosen = std::move(kept);
 }
 
-// Centres that came to the same 5-bit colour, to a kept one, or to none, leave entries over: each goes
-// to the colour that costs most where it is (its pixels times its squared distance to the
+// Centres that came to the same 5-bit colour, to a kept one, or to none, leave entries over: each
+// goes to the colour that costs most where it is (its pixels times its squared distance to the
 // nearest colour taken), until every entry is taken or every colour is shown exactly.
 void fill_left_over(const std::vector<Weighted>& colours, const std::vector<Rgb>& fixed,
                     std::size_t entries, std::vector<Colour15>& chosen) {
@@ -332,7 +332,8 @@ ReducedPicture reduce_colours(const Picture& original, const EditedColours& edit
   out.colours_before = count_colours(edited);
 
   std::array<Colour15, ENTRIES> shown{};
-  for (std::size_t k = 0; k < ENTRIES; ++k) shown[k] = colour_of_word(palette_word(original.palette, k));
+  for (std::size_t k = 0; k < ENTRIES; ++k)
+    shown[k] = colour_of_word(palette_word(original.palette, k));
 
   // The untouched pixels keep their index; the entries they use are kept.
   const auto width = static_cast<std::size_t>(edited.width);
