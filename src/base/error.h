@@ -38,6 +38,24 @@ enum class ErrorCode : std::uint8_t {
   NotAnArchive,       // a file's name names none of the archives
   NoIndexBeside,      // an archive of an image without 1ST.BIN beside it
   RecordNotRead,      // pack: a record's or bundle's bytes did not all arrive
+  // What pack refuses to read, the file or folder its subject.
+  FileReadFailed,         // a file ended or failed while it was read
+  ImageReadFailed,        // the disc image ended or failed while a file of it was read
+  PictureIsFolder,        // a picture's file is a folder
+  PictureLinkToNothing,   // a picture's file is a link to nothing
+  PictureNotRegular,      // a picture's file is a FIFO or a device
+  PictureFileOverLimit,   // more bytes than a picture file can be; detail: bytes, limit
+  IndexFileOverLimit,     // a 1ST.BIN of more bytes than one can be; detail: bytes, limit
+  LinkLeadsOutside,       // a file or folder read; detail: name (where it leads), other
+                          // (PICTURES)
+  ManifestFileOutside,    // the manifest (the subject) names a file outside PICTURES;
+  ManifestFolderOutside,  // or a folder; detail: value (its path), path_fault, other (PICTURES)
+  HalfWidthExtract,       // PICTURES (the subject) was extracted in the half-width mode
+  OtherArchive,           // the archive is not the one of the manifest; detail: other (it)
+  OtherDisc,              // DISC is not the disc the manifest recorded; detail: name (that
+                          // one), other (PICTURES)
+  ArchiveMissing,         // DISC holds no archive the manifest lists; detail: name, other
+                          // (the manifest)
   // A picture file pack can't read (output/read_picture.h), its path the subject.
   PictureNotPngOrBmp,      // the bytes start neither like a PNG nor like a BMP
   PictureFileTooLarge,     // more bytes than the decoder takes
@@ -123,6 +141,12 @@ enum class ErrorCode : std::uint8_t {
   ImageNotCreated,       // detail: name
   ImageNotWritten,       // detail: name
   CueNamesNoDataFile,    // detail: name
+  // pack: where it can't write.
+  OutputNotAFolder,  // NEW_DISC (the subject) is a file
+  OutputIsDisc,      // NEW_DISC is DISC
+  NewImageIsDisc,    // NEW_IMAGE (the subject) is the disc image itself
+  PatchTaken,        // --patch FILE (the subject) is another file of the run; detail: other
+  PatchNotWritten,   // --patch FILE (the subject) can't be written; detail: reason
   // pack: why a picture can't be put back.
   NotOpaque,       // detail: x, y of the first pixel that is not fully opaque
   TooManyColours,  // detail: colours
@@ -156,6 +180,17 @@ enum class JsonKind : std::uint8_t {
   ObjectOrNull,
 };
 
+// Why a path a manifest names would lead elsewhere than into the folder it describes.
+enum class PathFault : std::uint8_t {
+  None,
+  Empty,
+  Absolute,  // also \\server
+  Drive,     // C:/x, and C:x, which is relative to that drive's folder
+  Windows,   // holds '\\' or ':'
+  GoesUp,    // a part ".."
+  Device,    // a part that names a device on Windows
+};
+
 // The values of a message, each named; a code uses those its comment above lists.
 struct ErrorDetail {
   std::int64_t x = 0;  // a pixel
@@ -182,6 +217,7 @@ struct ErrorDetail {
   std::string value = {};               // a value as the input writes it
   JsonKind wanted = JsonKind::Value;    // what a key takes
   JsonKind held = JsonKind::Value;      // what it holds
+  PathFault path_fault = PathFault::None;
 };
 
 struct Error {

@@ -1,5 +1,6 @@
 #include "texts/error_texts.h"
 
+#include "base/catalogue.h"
 #include "texts/command_texts.h"
 #include "texts/disc_reasons.h"
 #include "texts/printable.h"
@@ -114,6 +115,28 @@ std::string key_of(const ErrorDetail& d) {
   return (d.other.empty() ? "" : d.other + ": ") + "\"" + d.name + "\"";
 }
 
+// Why a path of a manifest leads out of its folder.
+std::string_view path_fault_words(PathFault fault) {
+  switch (fault) {
+    case PathFault::Absolute:
+      return REASON_PATH_ABSOLUTE;
+    case PathFault::Drive:
+      return REASON_PATH_DRIVE;
+    case PathFault::Windows:
+      return REASON_PATH_WINDOWS;
+    case PathFault::GoesUp:
+      return REASON_PATH_GOES_UP;
+    case PathFault::Device:
+      return REASON_PATH_DEVICE;
+    case PathFault::Empty:
+    case PathFault::None:
+      break;
+  }
+  return REASON_PATH_EMPTY;
+}
+
+constexpr std::string_view PICTURE_FILE_WHAT = "a picture file";
+
 }  // namespace
 
 std::string manifest_reason(const Error& error) {
@@ -162,6 +185,44 @@ std::string error_text(const Error& error) {
       return cannot_read(s, REASON_NO_INDEX_BESIDE);
     case ErrorCode::IndexTooShort:
       return cannot_read(s, REASON_INDEX_TOO_SHORT);
+    case ErrorCode::FileReadFailed:
+      return cannot_read(s, REASON_FILE_READ_FAILED);
+    case ErrorCode::ImageReadFailed:
+      return cannot_read(s, REASON_IMAGE_READ_FAILED);
+    case ErrorCode::PictureIsFolder:
+      return cannot_read(s, REASON_IS_FOLDER);
+    case ErrorCode::PictureLinkToNothing:
+      return cannot_read(s, REASON_LINK_TO_NOTHING);
+    case ErrorCode::PictureNotRegular:
+      return cannot_read(s, REASON_NOT_REGULAR);
+    case ErrorCode::PictureFileOverLimit:
+      return pack_file_too_large(s, d.bytes, PICTURE_FILE_WHAT, d.limit);
+    case ErrorCode::IndexFileOverLimit:
+      return pack_file_too_large(s, d.bytes, "a " + std::string(INDEX_FILE_NAME), d.limit);
+    case ErrorCode::LinkLeadsOutside:
+      return pack_link_outside(s, d.name, d.other);
+    case ErrorCode::ManifestFileOutside:
+      return pack_path_not_inside(s, "file", d.value, path_fault_words(d.path_fault), d.other);
+    case ErrorCode::ManifestFolderOutside:
+      return pack_path_not_inside(s, "folder", d.value, path_fault_words(d.path_fault), d.other);
+    case ErrorCode::HalfWidthExtract:
+      return pack_half_width(s);
+    case ErrorCode::OtherArchive:
+      return pack_other_archive(s, d.other);
+    case ErrorCode::OtherDisc:
+      return pack_other_disc(s, d.name, d.other);
+    case ErrorCode::ArchiveMissing:
+      return pack_missing_archive(s, d.name, d.other);
+    case ErrorCode::OutputNotAFolder:
+      return pack_output_not_a_folder(s);
+    case ErrorCode::OutputIsDisc:
+      return pack_output_is_disc(s);
+    case ErrorCode::NewImageIsDisc:
+      return pack_image_is_disc(s);
+    case ErrorCode::PatchTaken:
+      return pack_patch_is_taken(s, d.other);
+    case ErrorCode::PatchNotWritten:
+      return pack_cannot_write_patch(s, d.reason);
     case ErrorCode::PictureHeaderTooLarge:
       return pack_too_many_pixels(s, d.width, d.height);
     case ErrorCode::PictureNotPngOrBmp:
