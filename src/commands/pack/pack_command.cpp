@@ -243,7 +243,7 @@ Result<void> plan_image(const PackRequest& request, const DiscWork& disc,
 Result<void> stage_image(const PackRequest& request, const DiscWork& disc,
                          const std::vector<FileReplacement>& files, StagedImage& staged) {
   return stage_patched_image(*disc.image, files, request.image, new_cue_path(request, disc),
-                             {.relocate = request.relocate}, staged);
+                             {.relocate = request.relocate, .jobs = request.jobs}, staged);
 }
 
 // Everything asked for, or nothing: the image first (the writer checks that every file fits
