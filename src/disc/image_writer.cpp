@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <thread>
@@ -592,20 +593,18 @@ void seal_sector(TrackMode mode, std::uint8_t* sector) {
   }
 }
 
-// Seals `count` sectors of `size` bytes from `sectors` on, on up to `jobs` threads: the parity
-// of a moved file's thousands of new sectors is most of the cost of writing them.
-void seal_sectors(TrackMode mode, std::uint8_t* sectors, std::size_t size, std::size_t count,
-                  std::size_t jobs) {
-  if (mode == TrackMode::Mode1Cooked) return;
-  const std::size_t threads = std::clamp<std::size_t>(count / SEAL_SHARE, 1, std::max<std::size_t>(jobs, 1));
-  const auto seal_part = [&](std::size_t part) {
-    for (std::size_t i = part * count / threads; i < (part + 1) * count / threads; ++i) {
-      seal_sector(mode, sectors + i * size);
-    }
+// Calls `work(i)` for each i below `count`, on up to `jobs` threads: the parity of a moved
+// file's thousands of new sectors is most of the cost of writing them.
+template <typename Work>
+void on_threads(std::size_t count, std::size_t jobs, const Work& work) {
+  const std::size_t threads =
+      std::clamp<std::size_t>(count / SEAL_SHARE, 1, std::max<std::size_t>(jobs, 1));
+  const auto part = [&](std::size_t p) {
+    for (std::size_t i = p * count / threads; i < (p + 1) * count / threads; ++i) work(i);
   };
   std::vector<std::thread> others;
-  for (std::size_t part = 1; part < threads; ++part) others.emplace_back(seal_part, part);
-  seal_part(0);
+  for (std::size_t p = 1; p < threads; ++p) others.emplace_back(part, p);
+  part(0);
   for (std::thread& t : others) t.join();
 }
 
@@ -697,14 +696,16 @@ bool write_data(Writer& w) {
           return false;
         }
       }
-      for (std::int64_t k = 0; k < count; ++k) {
-        if (!build_sector(w, first + k,
-                          std::span<std::uint8_t>(batch.data() + static_cast<std::size_t>(k) * size,
-                                                  size))) {
-          return false;
+      std::atomic<bool> built{true};
+      on_threads(static_cast<std::size_t>(count), w.jobs, [&](std::size_t k) {
+        std::uint8_t* sector = batch.data() + k * size;
+        if (!build_sector(w, first + static_cast<std::int64_t>(k),
+                          std::span<std::uint8_t>(sector, size))) {
+          built = false;
         }
-      }
-      seal_sectors(track.mode, batch.data(), size, static_cast<std::size_t>(count), w.jobs);
+        seal_sector(track.mode, sector);
+      });
+      if (!built) return false;
       if (plan.cooked) {
         for (std::int64_t k = 0; k < count; ++k) {
           put(std::span<const std::uint8_t>(batch.data() + static_cast<std::size_t>(k) * size,
