@@ -29,9 +29,11 @@ std::int64_t byte_of(const TrackLayout& track, std::int64_t sector, std::int64_t
   return track.first_byte + sector * track.sector_size + track.user_data_offset + offset;
 }
 
-// The user data of sector `sector` of file `f`, which its stretches describe.
-void put_user_data(const TrackLayout& track, const RewrittenFile& f, std::int64_t sector,
-                   std::vector<PatchPiece>& pieces) {
+// The user data of sector `sector` of file `f`, which its stretches describe. Returns the sector
+// of the source that its first old bytes come from, or `sector` when it has none.
+std::int64_t put_user_data(const TrackLayout& track, const RewrittenFile& f, std::int64_t sector,
+                           std::vector<PatchPiece>& pieces) {
+  std::int64_t came_from = sector;
   const std::int64_t begin = (sector - f.file->extent_sector) * USER_BYTES;
   const std::int64_t end = begin + USER_BYTES;
   const std::int64_t base = byte_of(track, sector, 0) - begin;  // of file byte 0
@@ -46,6 +48,9 @@ void put_user_data(const TrackLayout& track, const RewrittenFile& f, std::int64_
       // Old bytes: those the old file held, each piece within one of its sectors.
       std::int64_t o = s->from + (a - s->at);
       const std::int64_t held_end = std::min(s->from + (b - s->at), f.file->size);
+      if (o < held_end && came_from == sector && s == first) {
+        came_from = f.file->extent_sector + o / USER_BYTES;
+      }
       for (std::int64_t t = a; o < held_end;) {
         const std::int64_t n = std::min(held_end - o, USER_BYTES - o % USER_BYTES);
         put(pieces, {base + t, n,
@@ -61,6 +66,7 @@ void put_user_data(const TrackLayout& track, const RewrittenFile& f, std::int64_
     }
   }
   put(pieces, {base + done, end - done, base + done, false});  // past the new end: zeros
+  return came_from;
 }
 
 }  // namespace
@@ -80,14 +86,19 @@ std::vector<PatchPiece> rewritten_pieces(const TrackLayout& track,
   std::vector<PatchPiece> pieces;
   for (const auto& [sector, f] : rebuilt) {
     const std::int64_t start = track.first_byte + sector * track.sector_size;
-    const std::int64_t end = start + track.sector_size;
     if (f == nullptr || f->stretches == nullptr) {
       put(pieces, {start, track.sector_size, start, false});
     } else {
+      // A raw sector's header and codes are looked for first in the sector its user data
+      // came from: its parity bytes that the header doesn't reach are the same.
+      std::vector<PatchPiece> user_data;
+      const std::int64_t came_from = put_user_data(track, *f, sector, user_data);
+      const std::int64_t old_start = track.first_byte + came_from * track.sector_size;
       const std::int64_t user = start + track.user_data_offset;
-      put(pieces, {start, user - start, start, false});
-      put_user_data(track, *f, sector, pieces);
-      put(pieces, {user + USER_BYTES, end - user - USER_BYTES, user + USER_BYTES, false});
+      const std::int64_t tail = track.user_data_offset + USER_BYTES;
+      put(pieces, {start, user - start, old_start, false});
+      for (const PatchPiece& piece : user_data) put(pieces, piece);
+      put(pieces, {start + tail, track.sector_size - tail, old_start + tail, false});
     }
   }
   return pieces;
