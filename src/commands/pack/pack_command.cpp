@@ -210,8 +210,8 @@ Result<void> image_replacements(const DiscWork& disc, const std::vector<std::uin
 // Where NEW_IMAGE's grown files go, said in the report before its last line; without
 // --relocate a file that would have to move fails the run, every such file named.
 Result<void> plan_image(const PackRequest& request, const DiscWork& disc,
-                        const std::vector<FileReplacement>& files, std::string& report) {
-  ImageChanges changes;
+                        const std::vector<FileReplacement>& files, std::string& report,
+                        ImageChanges& changes) {
   if (Result<void> planned = plan_patched_image(*disc.image, files, request.image,
                                                 {.relocate = request.relocate}, changes);
       !planned) {
@@ -247,8 +247,8 @@ Result<void> stage_image(const PackRequest& request, const DiscWork& disc,
 // before it writes), then the loose files, and all of them take their names as one set.
 Result<void> write_targets(const PackRequest& request, const DiscWork& disc,
                            const std::vector<std::uint8_t>& new_first_bin,
-                           const std::vector<FileReplacement>& image_files, EarlyCopies& early,
-                           std::string& report) {
+                           const std::vector<FileReplacement>& image_files,
+                           const ImageChanges& changes, EarlyCopies& early, std::string& report) {
   StagedImage image;
   StagedPatch patch;
   if (!request.image.empty()) {
@@ -258,7 +258,7 @@ Result<void> write_targets(const PackRequest& request, const DiscWork& disc,
   }
   Result<void> written;
   if (!request.patch.empty()) {
-    written = stage_patch(request, disc, new_first_bin, image, early.sums, patch);
+    written = stage_patch(request, disc, new_first_bin, changes, image, early.sums, patch);
   }
   if (!written) {
     // Nothing is committed: the staged files are removed below.
@@ -327,14 +327,15 @@ Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCop
     return verified;
   }
   std::vector<FileReplacement> image_files;
+  ImageChanges changes;
   if (!request.image.empty()) {
     if (Result<void> read = image_replacements(disc, new_first_bin, image_files); !read) return read;
-    if (Result<void> planned = plan_image(request, disc, image_files, report); !planned) {
+    if (Result<void> planned = plan_image(request, disc, image_files, report, changes); !planned) {
       return planned;
     }
   }
   if (request.dry_run) return {};
-  return write_targets(request, disc, new_first_bin, image_files, early, report);
+  return write_targets(request, disc, new_first_bin, image_files, changes, early, report);
 }
 
 // NEW_DISC, before anything is made: a folder to be made, or one that is there and not DISC
