@@ -185,7 +185,7 @@ std::string present_pictures(const PackRequest& request, const std::string& insi
   for (const std::string& name : listed) {
     const std::string path = picture_file_path(request.pictures, prefix + name);
     if (!known.contains(prefix + name) && !is_directory(path)) {
-      write_text(TextStream::Error, pack_unknown_file(path));
+      write_text(TextStream::Error, pack_unknown_file(path, "", true));
     }
   }
   return {};
