@@ -194,9 +194,9 @@ int pack_command(const Values& values) {
 
 int status_command(const Values& values) {
   if (values.help) return print_help("status");
-  if (values.operands.size() != 1) return usage("status", "status needs PICTURES");
+  if (values.operands.empty()) return usage("status", "status needs PICTURES");
   StatusOptions options;
-  options.pictures = values.operands[0];
+  options.pictures = values.operands;
   options.json = values.json;
   return run_status(options);
 }

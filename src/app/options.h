@@ -105,7 +105,7 @@ inline constexpr std::array<std::string_view, 2> PACK_USAGES{
     "pack [OPTIONS] DISC PICTURES -o NEW_DISC",
     "pack [OPTIONS] DISC_IMAGE PICTURES --image NEW_IMAGE [-o NEW_DISC]"};
 
-inline constexpr std::array<std::string_view, 1> STATUS_USAGES{"status [--json] PICTURES"};
+inline constexpr std::array<std::string_view, 1> STATUS_USAGES{"status [--json] PICTURES..."};
 
 inline constexpr std::array<CommandSpec, 4> COMMANDS{{
     {"extract", EXTRACT_USAGES, "every picture of the sources into a folder",
@@ -147,7 +147,11 @@ inline constexpr std::array<CommandSpec, 4> COMMANDS{{
      "Lists the picture files of PICTURES, a folder that extract wrote, that were edited or\n"
      "deleted since, and the picture files there that no picture has, from PICTURES alone (its\n"
      "manifest.json records each file as written). Only a file whose size or time changed is "
-     "read.\n",
+     "read.\n"
+     "\n"
+     "A picture's file is found as pack finds it: by its name in any letter case, as .png or\n"
+     "as .bmp. Later folders of edits (one for each member of a team) are looked at too, and two\n"
+     "edited files of one picture that show different pictures are listed as a conflict.\n",
      STATUS_OPTIONS, "PICTURES"},
 }};
 

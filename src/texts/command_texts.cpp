@@ -264,9 +264,10 @@ std::string status_conflict_line(std::string_view picture, std::string_view file
 }
 
 std::string status_summary(std::int64_t edited, std::int64_t deleted, std::int64_t unknown,
-                           std::int64_t files) {
+                           std::int64_t conflicts, std::int64_t files) {
   return number_text(edited) + " edited, " + number_text(deleted) + " deleted, " +
-         number_text(unknown) + " unknown; " +
+         number_text(unknown) + " unknown" +
+         (conflicts > 0 ? ", " + number_text(conflicts) + " in conflict" : std::string()) + "; " +
          counted(files, "picture file extracted", "picture files extracted") + "\n";
 }
 

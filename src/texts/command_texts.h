@@ -138,9 +138,10 @@ extern const std::string_view OUT_OF_MEMORY_LINE;
 // (the word padded to 8 columns), ...
 [[nodiscard]] std::string status_line(std::string_view word, std::string_view file);
 // ... and the count: "<e> edited, <d> deleted, <u> unknown; <n> picture files extracted\n"
-// ("1 picture file extracted")
+// ("1 picture file extracted"), with ", <c> in conflict" after the unknown when there are any
 [[nodiscard]] std::string status_summary(std::int64_t edited, std::int64_t deleted,
-                                         std::int64_t unknown, std::int64_t files);
+                                         std::int64_t unknown, std::int64_t conflicts,
+                                         std::int64_t files);
 // "pak2bmp: '<manifest>' records no size and CRC-32 of <n> of its files (an earlier version of
 // pak2bmp wrote it), so whether they were edited can't be told; extract again into a new folder
 // to record them\n"
