@@ -38,14 +38,41 @@ enum class ErrorCode : std::uint8_t {
   NotAnArchive,       // a file's name names none of the archives
   NoIndexBeside,      // an archive of an image without 1ST.BIN beside it
   RecordNotRead,      // pack: a record's or bundle's bytes did not all arrive
+  // What pack refuses to read, the file or folder its subject.
+  FileReadFailed,         // a file ended or failed while it was read
+  ImageReadFailed,        // the disc image ended or failed while a file of it was read
+  PictureIsFolder,        // a picture's file is a folder
+  PictureLinkToNothing,   // a picture's file is a link to nothing
+  PictureNotRegular,      // a picture's file is a FIFO or a device
+  PictureFileOverLimit,   // more bytes than a picture file can be; detail: bytes, limit
+  IndexFileOverLimit,     // a 1ST.BIN of more bytes than one can be; detail: bytes, limit
+  LinkLeadsOutside,       // a file or folder read; detail: name (where it leads), other
+                          // (PICTURES)
+  ManifestFileOutside,    // the manifest (the subject) names a file outside PICTURES;
+  ManifestFolderOutside,  // or a folder; detail: value (its path), path_fault, other (PICTURES)
+  HalfWidthExtract,       // PICTURES (the subject) was extracted in the half-width mode
+  OtherArchive,           // the archive is not the one of the manifest; detail: other (it)
+  OtherDisc,              // DISC is not the disc the manifest recorded; detail: name (that
+                          // one), other (PICTURES)
+  ArchiveMissing,         // DISC holds no archive the manifest lists; detail: name, other
+                          // (the manifest)
   // A picture file pack can't read (output/read_picture.h), its path the subject.
   PictureNotPngOrBmp,      // the bytes start neither like a PNG nor like a BMP
   PictureFileTooLarge,     // more bytes than the decoder takes
   PictureHeaderTooLarge,   // the header's size is past MAX_READ_PIXELS; detail: width, height
-  PictureCutShort,         // the file ends before its header's size is filled, or inside a chunk
+  PictureCutShort,         // the file ends before its pixels do, inside a chunk or before IEND
   PicturePixelsTooLong,    // a PNG's pixels inflate past the size its header gives
+  PicturePixelsTooShort,   // a PNG's pixels inflate to less than the size its header gives
+  PicturePixelsDamaged,    // a PNG's pixels don't inflate, or a row's filter is none PNG has
+  PictureHeaderDamaged,    // a header of values no picture of its format has
+  PictureChunkDamaged,     // a PNG chunk whose CRC does not match its bytes
+  PictureChunksMisplaced,  // PNG chunks missing, repeated, out of order or of a wrong length
+  PictureUnknownChunk,     // a critical PNG chunk no reader knows; detail: value (its type)
+  PicturePastPalette,      // detail: x, y, colours (the pixel's index), limit (palette entries)
+  PictureRleBmp,           // a BMP compressed with run lengths
+  PictureCompressedBmp,    // a BMP compressed in another way (JPEG or PNG inside)
   PictureUndecodable,      // the decoder's refusal; detail: reason (its own words, may be empty)
-  PictureNoPixels,         // a BMP of 0 rows
+  PictureNoPixels,         // a header of 0 rows or columns; detail: width, height
   PictureDecodedTooLarge,  // decoded past MAX_READ_PIXELS; detail: width, height
   // A manifest that can't be read (manifest/manifest.h), its path the subject. A key's record is
   // `other` ("" for the top, else as "archives[2].pictures[0]"), the key `name`.
@@ -117,6 +144,10 @@ enum class ErrorCode : std::uint8_t {
   ImageNotCreated,       // detail: name
   ImageNotWritten,       // detail: name
   CueNamesNoDataFile,    // detail: name
+  // pack: where it can't write.
+  OutputNotAFolder,  // NEW_DISC (the subject) is a file
+  OutputIsDisc,      // NEW_DISC is DISC
+  NewImageIsDisc,    // NEW_IMAGE (the subject) is the disc image itself
   // pack: why a picture can't be put back.
   NotOpaque,       // detail: x, y of the first pixel that is not fully opaque
   TooManyColours,  // detail: colours
@@ -155,6 +186,17 @@ enum class JsonKind : std::uint8_t {
   ObjectOrNull,
 };
 
+// Why a path a manifest names would lead elsewhere than into the folder it describes.
+enum class PathFault : std::uint8_t {
+  None,
+  Empty,
+  Absolute,  // also \\server
+  Drive,     // C:/x, and C:x, which is relative to that drive's folder
+  Windows,   // holds '\\' or ':'
+  GoesUp,    // a part ".."
+  Device,    // a part that names a device on Windows
+};
+
 // The values of a message, each named; a code uses those its comment above lists.
 struct ErrorDetail {
   std::int64_t x = 0;  // a pixel
@@ -181,6 +223,7 @@ struct ErrorDetail {
   std::string value = {};               // a value as the input writes it
   JsonKind wanted = JsonKind::Value;    // what a key takes
   JsonKind held = JsonKind::Value;      // what it holds
+  PathFault path_fault = PathFault::None;
 };
 
 struct Error {

@@ -151,7 +151,26 @@ struct BufferedOutput {
   std::vector<std::uint8_t> buffer;
   std::size_t used = 0;
   bool ok = true;
+  std::int64_t written = 0;      // bytes appended so far, flushed or not
+  std::vector<ImageRun> layout;  // where they came from
 };
+
+// Notes that the next `size` bytes come from `source_byte` of the source (or NEW_BYTES).
+void note_run(BufferedOutput& out, std::int64_t size, std::int64_t source_byte) {
+  if (size <= 0) return;
+  if (!out.layout.empty()) {
+    ImageRun& last = out.layout.back();
+    const bool both_new = last.source_byte == NEW_BYTES && source_byte == NEW_BYTES;
+    const bool follows = last.source_byte != NEW_BYTES && source_byte == last.source_byte + last.size;
+    if (both_new || follows) {
+      last.size += size;
+      out.written += size;
+      return;
+    }
+  }
+  out.layout.push_back({out.written, size, source_byte});
+  out.written += size;
+}
 
 void flush(BufferedOutput& out) {
   if (out.ok && out.used > 0) out.ok = write_output_file(out.file, out.buffer.data(), out.used);
@@ -171,6 +190,7 @@ void append(BufferedOutput& out, const std::uint8_t* bytes, std::size_t size) {
 
 // Copies bytes `from` to `to` of the source, reading straight into the output's buffer.
 bool copy_range(const InputFile& source, std::int64_t from, std::int64_t to, BufferedOutput& out) {
+  note_run(out, to - from, from);
   while (from < to && out.ok) {
     if (out.used == out.buffer.size()) flush(out);
     const std::size_t piece = static_cast<std::size_t>(
@@ -245,6 +265,7 @@ bool write_data(const TrackLayout& track, const Plan& plan, const InputFile& sou
     const auto edits = plan.size_edits.find(number);
     rebuild_sector(track, number, in_patch ? &*patch : nullptr,
                    edits != plan.size_edits.end() ? &edits->second : nullptr, sector);
+    note_run(out, static_cast<std::int64_t>(sector.size()), NEW_BYTES);
     append(out, sector.data(), sector.size());
     done = at + track.sector_size;
   }
@@ -389,6 +410,7 @@ Result<void> stage_image(const DiscImage& image, const std::vector<FileReplaceme
   staged.files[0] = out.file;
   staged.paths[0] = new_image_path;
   staged.count = 1;
+  staged.layout = std::move(out.layout);
   if (image.from_cue_sheet) {
     if (Result<void> written = write_cue(cue_text, new_cue_path, staged.files[1]); !written) {
       discard_staged_image(staged);
@@ -419,6 +441,7 @@ std::vector<SetFile> staged_image_set(StagedImage& staged) {
 void discard_staged_image(StagedImage& staged) {
   for (std::size_t i = 0; i < staged.count; ++i) discard_output_file(staged.files[i]);
   staged.count = 0;
+  staged.layout.clear();
 }
 
 Result<void> write_patched_image(const DiscImage& image, const std::vector<FileReplacement>& files,

@@ -36,12 +36,25 @@ struct FileReplacement {
                                                const std::string& new_image_path,
                                                const std::string& new_cue_path);
 
+// Where a stretch of the new data file came from: its `size` bytes from `new_byte` on are the
+// source data file's bytes from `source_byte` on, or bytes of its own (source_byte NEW_BYTES:
+// rebuilt sectors, moved files' new sectors, the grown track's, the cooked form's).
+inline constexpr std::int64_t NEW_BYTES = -1;
+struct ImageRun {
+  std::int64_t new_byte = 0;
+  std::int64_t size = 0;
+  std::int64_t source_byte = NEW_BYTES;
+};
+
 // The new image and its cue sheet, each written whole under a temporary name beside its final
 // one and not yet committed, for a caller that commits them in one set with files of its own.
 struct StagedImage {
   OutputFile files[2];    // the image, then its cue sheet
   std::string paths[2];   // their final names
   std::size_t count = 0;  // 1, or 2 with a cue sheet
+  // The new data file (files[0]) from its first byte to its last, run after run in order, no
+  // two neighbours of one kind that could be one run; the sheet is always bytes of its own.
+  std::vector<ImageRun> layout;
 };
 
 // write_patched_image up to the commit: on success `staged` holds the files to commit (or to

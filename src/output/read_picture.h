@@ -8,20 +8,13 @@
 #include <vector>
 
 #include "base/result.h"
-#include "base/run_state.h"
+#include "output/picture_structure.h"
 
 struct ReadPicture {
   std::int32_t width = 0;
   std::int32_t height = 0;
   std::vector<std::uint8_t> rgba;  // 4 bytes a pixel (red, green, blue, alpha), top row first
 };
-
-// A picture of more pixels than an archive's picture can have (as the codec's MAX_PIXEL_COUNT:
-// the mask buffer holds one marker a pixel and the end sentinel) is refused before it is
-// decoded, from its header alone (PictureHeaderTooLarge, with the size it claims, each side at
-// most INT32_MAX). It bounds what a
-// file can make the reader allocate to 1.2 MB (8 bytes a pixel, 16-bit RGBA).
-inline constexpr std::int64_t MAX_READ_PIXELS = static_cast<std::int64_t>(MASK_SIZE) - 1;
 
 // The largest picture file worth reading. The largest picture (MAX_READ_PIXELS) needs 1.4 MB as
 // a PNG of 16-bit RGBA stored without compression (8 bytes a pixel and a filter byte a row, one
@@ -30,4 +23,5 @@ inline constexpr std::int64_t MAX_READ_PIXELS = static_cast<std::int64_t>(MASK_S
 inline constexpr std::int64_t MAX_PICTURE_FILE_SIZE = std::int64_t{4} << 20;
 
 // The picture, or an Error of the Picture... codes (no subject: the caller knows the path).
+// A file is decoded only once check_picture_structure has found it sound.
 [[nodiscard]] Result<ReadPicture> read_picture(const std::uint8_t* data, std::size_t size);

@@ -5,23 +5,14 @@
 
 #include "base/run_state.h"
 #include "codec/span_chain_format.h"
+#include "texts/numbers.h"
 #include "texts/printable.h"
 #include "walkers/sector_table_format.h"
 
 namespace {
 
-std::string number_text(std::int64_t value) { return std::to_string(value); }
-
 // A limit as the texts quote it, the digits in groups of three: 491520 gives "491,520".
-std::string limit_text(std::int64_t value) {
-  const std::string digits = std::to_string(value);
-  std::string text;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) text += ',';
-    text += digits[i];
-  }
-  return text;
-}
+std::string limit_text(std::int64_t value) { return grouped_number(value); }
 
 }  // namespace
 
@@ -139,25 +130,10 @@ std::string list_skipped_line(std::string_view archive, std::string_view label,
   return printable(archive) + "  " + skipped_line(label, reason);
 }
 
-// "Pictures extracted by pak2bmp"
-extern const std::string_view GALLERY_TITLE = "Pictures extracted by pak2bmp";
-// "empty: the picture has no rows"
-extern const std::string_view GALLERY_EMPTY_REASON = "empty: the picture has no rows";
-// "skipped"
-extern const std::string_view GALLERY_SKIPPED = "skipped";
-// "unit"
-extern const std::string_view GALLERY_UNIT = "unit";
-// "item"
-extern const std::string_view GALLERY_ITEM = "item";
-
 // "pak2bmp: out of memory\n"
 extern const std::string_view OUT_OF_MEMORY_LINE = "pak2bmp: out of memory\n";
 
 namespace {
-
-std::string counted(std::int64_t n, std::string_view one, std::string_view many) {
-  return number_text(n) + " " + std::string(n == 1 ? one : many);
-}
 
 std::string quoted(std::string_view text) { return "'" + printable(text) + "'"; }
 

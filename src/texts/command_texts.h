@@ -1,9 +1,9 @@
 // Every fixed text of the commands extract, list and pack, in English (UTF-8; all ASCII but
-// the "×" of a picture's size); their help texts are made from app/options.h. The texts are in
-// command_texts.cpp, each with a comment that shows it; the functions here put a message's
-// subjects between its fixed parts, each subject and reason with its control characters escaped
-// (texts/printable.h): a name from a disc, an image or a manifest never reaches the terminal as a
-// control code.
+// the "×" of a picture's size); their help texts are made from app/options.h, the words of the
+// HTML pages are in texts/page_texts.h. The texts are in command_texts.cpp, each with a comment
+// that shows it; the functions here put a message's subjects between its fixed parts, each
+// subject and reason with its control characters escaped (texts/printable.h): a name from a
+// disc, an image or a manifest never reaches the terminal as a control code.
 #pragma once
 
 #include <cstdint>
@@ -71,13 +71,6 @@ extern const std::string_view REASON_NOT_REPLACEABLE;
 // ... and for a unit that gave no picture: "<archive>  <label>: skipped (<reason>)\n"
 [[nodiscard]] std::string list_skipped_line(std::string_view archive, std::string_view label,
                                             std::string_view reason);
-
-// The gallery (index.html).
-extern const std::string_view GALLERY_TITLE;         // "Pictures extracted by pak2bmp"
-extern const std::string_view GALLERY_EMPTY_REASON;  // "empty: the picture has no rows"
-extern const std::string_view GALLERY_SKIPPED;       // "skipped"
-extern const std::string_view GALLERY_UNIT;          // "unit"
-extern const std::string_view GALLERY_ITEM;          // "item"
 
 // "pak2bmp: out of memory\n": the run's buffers could not be had
 extern const std::string_view OUT_OF_MEMORY_LINE;

@@ -1,7 +1,9 @@
 #include "texts/error_texts.h"
 
+#include "base/catalogue.h"
 #include "texts/command_texts.h"
 #include "texts/disc_reasons.h"
+#include "texts/printable.h"
 
 const char* skip_reason(ErrorCode code) {
   switch (code) {
@@ -39,13 +41,36 @@ std::string picture_reason(const Error& error) {
     case ErrorCode::PictureDecodedTooLarge:
       return "too large: " + std::to_string(d.width) + " x " + std::to_string(d.height);
     case ErrorCode::PictureCutShort:
-      return "the file ends before its pixels do";
+      return "the file ends early (is it cut short?)";
     case ErrorCode::PicturePixelsTooLong:
       return "its compressed pixels go on past the size its header gives";
+    case ErrorCode::PicturePixelsTooShort:
+      return "its compressed pixels end before the picture does (is it cut short?)";
+    case ErrorCode::PicturePixelsDamaged:
+      return "its compressed pixels are damaged";
+    case ErrorCode::PictureHeaderDamaged:
+      return "its header is damaged, or of a kind no picture has";
+    case ErrorCode::PictureChunkDamaged:
+      return "the file is damaged (a part of it fails its check)";
+    case ErrorCode::PictureChunksMisplaced:
+      return "the file is damaged (its parts are missing, repeated or out of order)";
+    case ErrorCode::PictureUnknownChunk:
+      return "it holds a part ('" + printable(d.value) +
+             "') that a picture must be understood by, and that no reader knows";
+    case ErrorCode::PicturePastPalette:
+      return "the pixel at " + std::to_string(d.x) + ", " + std::to_string(d.y) +
+             " is colour " + std::to_string(d.colours) + " of a palette of only " +
+             std::to_string(d.limit) + (d.limit == 1 ? " colour" : " colours") +
+             " (is it damaged?)";
+    case ErrorCode::PictureRleBmp:
+      return "a compressed (RLE) BMP; save it uncompressed";
+    case ErrorCode::PictureCompressedBmp:
+      return "a compressed BMP (JPEG or PNG inside); save it uncompressed";
     case ErrorCode::PictureUndecodable:
       return d.reason.empty() ? "unreadable picture" : d.reason;
     case ErrorCode::PictureNoPixels:
-      return "the picture has no pixels";
+      return "its header gives " + std::to_string(d.width) + " × " + std::to_string(d.height) +
+             " pixels: the picture has none";
     default:
       return "";
   }
@@ -89,6 +114,28 @@ std::string must_be(const ErrorDetail& d) {
 std::string key_of(const ErrorDetail& d) {
   return (d.other.empty() ? "" : d.other + ": ") + "\"" + d.name + "\"";
 }
+
+// Why a path of a manifest leads out of its folder.
+std::string_view path_fault_words(PathFault fault) {
+  switch (fault) {
+    case PathFault::Absolute:
+      return REASON_PATH_ABSOLUTE;
+    case PathFault::Drive:
+      return REASON_PATH_DRIVE;
+    case PathFault::Windows:
+      return REASON_PATH_WINDOWS;
+    case PathFault::GoesUp:
+      return REASON_PATH_GOES_UP;
+    case PathFault::Device:
+      return REASON_PATH_DEVICE;
+    case PathFault::Empty:
+    case PathFault::None:
+      break;
+  }
+  return REASON_PATH_EMPTY;
+}
+
+constexpr std::string_view PICTURE_FILE_WHAT = "a picture file";
 
 }  // namespace
 
@@ -138,12 +185,55 @@ std::string error_text(const Error& error) {
       return cannot_read(s, REASON_NO_INDEX_BESIDE);
     case ErrorCode::IndexTooShort:
       return cannot_read(s, REASON_INDEX_TOO_SHORT);
+    case ErrorCode::FileReadFailed:
+      return cannot_read(s, REASON_FILE_READ_FAILED);
+    case ErrorCode::ImageReadFailed:
+      return cannot_read(s, REASON_IMAGE_READ_FAILED);
+    case ErrorCode::PictureIsFolder:
+      return cannot_read(s, REASON_IS_FOLDER);
+    case ErrorCode::PictureLinkToNothing:
+      return cannot_read(s, REASON_LINK_TO_NOTHING);
+    case ErrorCode::PictureNotRegular:
+      return cannot_read(s, REASON_NOT_REGULAR);
+    case ErrorCode::PictureFileOverLimit:
+      return pack_file_too_large(s, d.bytes, PICTURE_FILE_WHAT, d.limit);
+    case ErrorCode::IndexFileOverLimit:
+      return pack_file_too_large(s, d.bytes, "a " + std::string(INDEX_FILE_NAME), d.limit);
+    case ErrorCode::LinkLeadsOutside:
+      return pack_link_outside(s, d.name, d.other);
+    case ErrorCode::ManifestFileOutside:
+      return pack_path_not_inside(s, "file", d.value, path_fault_words(d.path_fault), d.other);
+    case ErrorCode::ManifestFolderOutside:
+      return pack_path_not_inside(s, "folder", d.value, path_fault_words(d.path_fault), d.other);
+    case ErrorCode::HalfWidthExtract:
+      return pack_half_width(s);
+    case ErrorCode::OtherArchive:
+      return pack_other_archive(s, d.other);
+    case ErrorCode::OtherDisc:
+      return pack_other_disc(s, d.name, d.other);
+    case ErrorCode::ArchiveMissing:
+      return pack_missing_archive(s, d.name, d.other);
+    case ErrorCode::OutputNotAFolder:
+      return pack_output_not_a_folder(s);
+    case ErrorCode::OutputIsDisc:
+      return pack_output_is_disc(s);
+    case ErrorCode::NewImageIsDisc:
+      return pack_image_is_disc(s);
     case ErrorCode::PictureHeaderTooLarge:
       return pack_too_many_pixels(s, d.width, d.height);
     case ErrorCode::PictureNotPngOrBmp:
     case ErrorCode::PictureFileTooLarge:
     case ErrorCode::PictureCutShort:
     case ErrorCode::PicturePixelsTooLong:
+    case ErrorCode::PicturePixelsTooShort:
+    case ErrorCode::PicturePixelsDamaged:
+    case ErrorCode::PictureHeaderDamaged:
+    case ErrorCode::PictureChunkDamaged:
+    case ErrorCode::PictureChunksMisplaced:
+    case ErrorCode::PictureUnknownChunk:
+    case ErrorCode::PicturePastPalette:
+    case ErrorCode::PictureRleBmp:
+    case ErrorCode::PictureCompressedBmp:
     case ErrorCode::PictureUndecodable:
     case ErrorCode::PictureNoPixels:
     case ErrorCode::PictureDecodedTooLarge:

@@ -25,11 +25,21 @@
 // PictureFileTooLarge     "too large"
 // PictureHeaderTooLarge,
 // PictureDecodedTooLarge  "too large: <width> x <height>"
-// PictureCutShort         "the file ends before its pixels do"
+// PictureCutShort         "the file ends early (is it cut short?)"
 // PicturePixelsTooLong    "its compressed pixels go on past the size its header gives"
+// PicturePixelsTooShort   "its compressed pixels end before the picture does (...)"
+// PicturePixelsDamaged    "its compressed pixels are damaged"
+// PictureHeaderDamaged    "its header is damaged, or of a kind no picture has"
+// PictureChunkDamaged,
+// PictureChunksMisplaced  "the file is damaged (<how>)"
+// PictureUnknownChunk     "it holds a part ('<type>') that a picture must be understood by, ..."
+// PicturePastPalette      "the pixel at <x>, <y> is colour <n> of a palette of only <m> colours
+//                         (is it damaged?)"
+// PictureRleBmp           "a compressed (RLE) BMP; save it uncompressed"
+// PictureCompressedBmp    "a compressed BMP (JPEG or PNG inside); save it uncompressed"
 // PictureUndecodable      the decoder's own reason (such as "bad zlib header"), or
 //                         "unreadable picture" when it gives none
-// PictureNoPixels         "the picture has no pixels"
+// PictureNoPixels         "its header gives <width> × <height> pixels: the picture has none"
 [[nodiscard]] std::string picture_reason(const Error& error);
 
 // Why a manifest (manifest/manifest.h) can't be read, "" for the other codes: such as

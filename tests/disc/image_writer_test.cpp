@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fixture_images.h"
+#include "platform/file_set.h"
 #include "sector_check.h"
 #include "support/disc_reasons.h"
 #include "support/file_bytes.h"
@@ -184,6 +185,41 @@ TEST_P(ImageWriter, AReplacedFileReadsBackAndNothingElseChanges) {
     EXPECT_TRUE(std::equal(data.begin() + static_cast<std::ptrdiff_t>(track_end), data.end(),
                            old_data.begin() + static_cast<std::ptrdiff_t>(track_end)));
   }
+}
+
+// The staged image's layout covers the new data file run after run, and every run it says was
+// copied holds the source's bytes from where it says; only the rewritten sectors are its own.
+TEST_P(ImageWriter, TheLayoutSaysWhereEveryByteCameFrom) {
+  const Bytes old_data = read_file(image_.data_path);
+  const Bytes telopcg = random_bytes(static_cast<std::size_t>(telopcg_->size) / 2, 4);
+  StagedImage staged;
+  ASSERT_TRUE(stage_patched_image(image_, {{telopcg_, telopcg}}, new_image_, new_cue_, staged));
+  const std::vector<ImageRun> layout = staged.layout;
+  const std::vector<SetFile> set = staged_image_set(staged);
+  std::size_t failed = 0;
+  std::string reason;
+  ASSERT_EQ(commit_file_set(set, failed, reason), CommitResult::Committed) << reason;
+  const Bytes data = read_file(new_image_);
+
+  std::int64_t at = 0;
+  std::int64_t own = 0;
+  for (const ImageRun& run : layout) {
+    ASSERT_EQ(run.new_byte, at);
+    ASSERT_GT(run.size, 0);
+    at += run.size;
+    if (run.source_byte == NEW_BYTES) {
+      own += run.size;
+      continue;
+    }
+    ASSERT_LE(run.source_byte + run.size, static_cast<std::int64_t>(old_data.size()));
+    EXPECT_TRUE(std::equal(data.begin() + run.new_byte, data.begin() + run.new_byte + run.size,
+                           old_data.begin() + run.source_byte))
+        << run.new_byte;
+  }
+  EXPECT_EQ(at, static_cast<std::int64_t>(data.size()));
+  // TELOPCG's new sectors and its directory record's sector.
+  const std::int64_t rebuilt = (static_cast<std::int64_t>(telopcg.size()) + 2047) / 2048 + 1;
+  EXPECT_EQ(own, rebuilt * image_.track.sector_size);
 }
 
 TEST_P(ImageWriter, AFileThatOutgrewItsPlaceWritesNothing) {

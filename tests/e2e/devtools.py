@@ -4,6 +4,7 @@ JSON ending in a NUL byte). Enough of it to open a page, run a script, take a sc
 hear the console."""
 
 import base64
+import fcntl
 import json
 import os
 import shutil
@@ -19,10 +20,14 @@ class Browser:
         to_browser_r, self._to_browser = os.pipe()
         self._from_browser, from_browser_w = os.pipe()
         # The browser's descriptors 3 and 4 are these ends of the pipes. dup2 makes them
-        # inheritable; everything else Python opened is not, so nothing more leaks to it.
+        # inheritable; everything else Python opened is not, so nothing more leaks to it. The
+        # ends are first copied above 4: one of them may be 3 or 4 itself (when the caller had
+        # those free), and dup2 onto itself would leave it closed on exec.
         def arrange():
-            os.dup2(to_browser_r, 3)
-            os.dup2(from_browser_w, 4)
+            ends = [fcntl.fcntl(fd, fcntl.F_DUPFD, 10) for fd in (to_browser_r, from_browser_w)]
+            for target, fd in zip((3, 4), ends):
+                os.dup2(fd, target)
+                os.close(fd)
         self._process = subprocess.Popen(
             [CHROMIUM, "--headless", "--disable-gpu", "--no-sandbox", "--no-first-run",
              "--remote-debugging-pipe", f"--user-data-dir={profile_dir}", "about:blank"],
@@ -74,6 +79,17 @@ class Browser:
             answer = self._receive(deadline)
             if "method" in answer:
                 self.events.append((answer["method"], answer.get("params", {})))
+
+    def open(self, path, width=1280, height=900):
+        """Opens a file in the page at a window of the given size, the console heard from the
+        start, and waits for its load event."""
+        for domain in ("Page", "Runtime", "Log"):
+            self.command(f"{domain}.enable", page=True)
+        self.command("Emulation.setDeviceMetricsOverride",
+                     {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False},
+                     page=True)
+        self.command("Page.navigate", {"url": path.as_uri()}, page=True)
+        self.wait_for("Page.loadEventFired")
 
     def evaluate(self, expression):
         """The value of a script run in the page, promises awaited."""

@@ -5,6 +5,7 @@ the page is kept in the build folder (test-artifacts/gallery.png)."""
 
 import os
 import shutil
+import urllib.parse
 from pathlib import Path
 
 import pytest
@@ -60,18 +61,12 @@ def test_every_picture_of_the_gallery_loads_at_its_size(tmp_path, sample, half_w
     assert result.status == 0
     page = tmp_path / "out" / "index.html"
     html = page.read_text(encoding="utf-8")
-    assert "<script" not in html and "http://" not in html and "https://" not in html
+    assert "<script src" not in html and "http://" not in html and "https://" not in html
     manifest = manifest_of(tmp_path / "out")
 
     browser = Browser(tmp_path / "profile")
     try:
-        for domain in ("Page", "Runtime", "Log"):
-            browser.command(f"{domain}.enable", page=True)
-        browser.command("Emulation.setDeviceMetricsOverride",
-                        {"width": 1280, "height": 900, "deviceScaleFactor": 1, "mobile": False},
-                        page=True)
-        browser.command("Page.navigate", {"url": page.as_uri()}, page=True)
-        browser.wait_for("Page.loadEventFired")
+        browser.open(page)
         loaded_at_first = browser.evaluate(LOADED_BEFORE_SCROLLING)
         report = browser.evaluate(CHECK_EVERY_PICTURE)
         if not half_width:
@@ -91,4 +86,93 @@ def test_every_picture_of_the_gallery_loads_at_its_size(tmp_path, sample, half_w
         assert shown["lazy"] == "lazy"
         assert shown["natural"] == [width, picture["height"]], shown["src"]
         assert (shown["width"], shown["height"]) == (width, picture["height"]), shown["src"]
+    assert errors == []
+
+
+# The contents as the page shows them: each line's link, its text, and where the browser is once
+# the link is clicked (the section the fragment names, its top, and whether the page is scrolled
+# to its end, where a short last section can't reach the top).
+FOLLOW_THE_CONTENTS = """
+(() => {
+  const lines = [...document.querySelectorAll("nav li")];
+  return lines.map(line => {
+    const link = line.querySelector("a");
+    window.scrollTo(0, 0);
+    link.click();
+    const target = document.querySelector(":target");
+    return {text: line.textContent, href: link.getAttribute("href"),
+            target: target && target.tagName, heading: target && target.querySelector("h2").textContent,
+            top: target && target.getBoundingClientRect().top,
+            at_end: window.scrollY + window.innerHeight >= document.documentElement.scrollHeight - 1};
+  });
+})()
+"""
+
+# What the page shows after typing: the names of the figures in view, the archives whose
+# sections and contents' lines are shown.
+SHOWN = """
+(() => {
+  const shown = e => e.getClientRects().length > 0;
+  return {figures: [...document.querySelectorAll("section figure")].filter(shown)
+                     .map(f => f.querySelector("figcaption").textContent.split(" \\u2014 ")[0]),
+          sections: [...document.querySelectorAll("section")].filter(shown)
+                     .map(s => s.querySelector("h2").textContent),
+          contents: [...document.querySelectorAll("nav li")].filter(shown)
+                     .map(l => l.querySelector("a").textContent)};
+})()
+"""
+
+# Each picture's link and its picture's source.
+LINKS = """
+[...document.querySelectorAll("section figure img")].map(img =>
+  [img.closest("a") && img.closest("a").getAttribute("href"), img.getAttribute("src")])
+"""
+
+
+@pytest.mark.skipif(not os.path.exists(CHROMIUM), reason="chromium is not installed")
+def test_contents_reach_each_archive_and_the_filter_hides_other_names(tmp_path, sample):
+    shutil.copytree(sample.disc, tmp_path / "disc")
+    assert run("extract", "-q", "-o", "out", "disc", cwd=tmp_path).status == 0
+    manifest = manifest_of(tmp_path / "out")
+    archives = [a["folder"] for a in manifest["archives"]]
+    stems = {a["folder"]: [p["stem"] for p in a["pictures"]] for a in manifest["archives"]}
+    assert sum(len(s) for s in stems.values()) > 1300  # some 1,300 figures on one page
+
+    # Each typed in as a user would, after the last one was cleared; the letter case never
+    # matters. "" shows everything again; "zzz" nothing.
+    filters = ["telop00", "表", "TITLE", "01", "zzz", ""]
+    browser = Browser(tmp_path / "profile")
+    try:
+        browser.open(tmp_path / "out" / "index.html")
+        contents = browser.evaluate(FOLLOW_THE_CONTENTS)
+        links = browser.evaluate(LINKS)
+        seen = {}
+        for typed in filters:
+            browser.evaluate("""(() => { const box = document.querySelector("input[type=search]");
+                                box.value = ""; box.dispatchEvent(new Event("input"));
+                                box.focus(); })()""")
+            if typed:
+                browser.command("Input.insertText", {"text": typed}, page=True)
+            seen[typed] = browser.evaluate(SHOWN)
+        errors = browser.errors()
+    finally:
+        browser.close()
+
+    assert [c["text"] for c in contents] == [
+        f"{a} {len(stems[a])} picture{'s' if len(stems[a]) != 1 else ''}" for a in archives]
+    for archive, line in zip(archives, contents):
+        assert (line["target"], line["heading"]) == ("SECTION", archive), line
+        assert abs(line["top"]) < 1 or (line["at_end"] and 0 < line["top"] < 900), line
+
+    written = [p["file"] for a in manifest["archives"] for p in a["pictures"]]
+    assert [href for href, _ in links] == [src for _, src in links]
+    assert [urllib.parse.unquote(href) for href, _ in links] == written
+    assert all((tmp_path / "out" / file).is_file() for file in written)
+
+    for typed, shown in seen.items():
+        matching = {a: [s for s in stems[a] if typed.lower() in s.lower()] for a in archives}
+        assert shown["figures"] == [s for a in archives for s in matching[a]], typed
+        assert shown["sections"] == [a for a in archives if matching[a]], typed
+        assert shown["contents"] == shown["sections"], typed
+    assert len(seen["01"]["sections"]) > 2 and seen["zzz"]["figures"] == []
     assert errors == []

@@ -207,7 +207,7 @@ CASES = {
         "most 65,535 a side", False),
     "a BMP cut to a third": (
         bmp_cut_to_a_third,
-        f"pak2bmp: cannot read {BGCG000}: the file ends before its pixels do", False),
+        f"pak2bmp: cannot read {BGCG000}: the file ends early \\(is it cut short\\?\\)", False),
 }
 
 

@@ -269,3 +269,245 @@ TEST(ReadPictureFuzzCheck, HoldsOnTheKeptCasesAndOnGoodPictures) {
 }
 
 }  // namespace
+
+// ---- Damaged files ----------------------------------------------------------------------------
+
+namespace damaged {
+
+using Chunk = std::pair<std::string, Bytes>;
+
+Bytes png_file(const std::vector<Chunk>& chunks) {
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  for (const auto& [type, data] : chunks) {
+    Bytes c(4 + 4 + data.size() + 4);
+    put_be32(c.data(), static_cast<std::uint32_t>(data.size()));
+    std::copy(type.begin(), type.end(), c.begin() + 4);
+    std::copy(data.begin(), data.end(), c.begin() + 8);
+    put_be32(c.data() + 8 + data.size(),
+             static_cast<std::uint32_t>(crc32(0, c.data() + 4, static_cast<uInt>(4 + data.size()))));
+    png.insert(png.end(), c.begin(), c.end());
+  }
+  return png;
+}
+
+Chunk ihdr(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t type,
+           bool interlaced = false) {
+  Bytes h(13);
+  put_be32(h.data(), width);
+  put_be32(h.data() + 4, height);
+  h[8] = depth;
+  h[9] = type;
+  h[12] = interlaced ? 1 : 0;
+  return {"IHDR", h};
+}
+
+Chunk idat(const Bytes& raw) {
+  uLongf size = compressBound(static_cast<uLong>(raw.size()));
+  Bytes packed(size);
+  EXPECT_EQ(compress2(packed.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9), Z_OK);
+  packed.resize(size);
+  return {"IDAT", packed};
+}
+
+Chunk plte(std::size_t entries) { return {"PLTE", Bytes(3 * entries, 0x40)}; }
+const Chunk IEND = {"IEND", {}};
+
+std::uint8_t paeth(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : pb <= pc ? b : c);
+}
+
+// Rows of 8-bit indices, each filtered with filter (row number % 5): None, Sub, Up, Average and
+// Paeth, as the PNG standard defines them.
+Bytes filtered_rows(const std::vector<Bytes>& rows) {
+  Bytes raw;
+  Bytes above(rows[0].size(), 0);
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    const Bytes& row = rows[r];
+    const int filter = static_cast<int>(r % 5);
+    raw.push_back(static_cast<std::uint8_t>(filter));
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      const int left = i > 0 ? row[i - 1] : 0, up = above[i], corner = i > 0 ? above[i - 1] : 0;
+      const int predicted = filter == 0   ? 0
+                            : filter == 1 ? left
+                            : filter == 2 ? up
+                            : filter == 3 ? (left + up) / 2
+                                          : paeth(left, up, corner);
+      raw.push_back(static_cast<std::uint8_t>(row[i] - predicted));
+    }
+    above = row;
+  }
+  return raw;
+}
+
+// A 12 x 10 palette picture of 8-bit indices below `entries`, one of them `bad` at (x, y).
+Bytes palette_png(std::size_t entries, int x, int y, std::uint8_t bad) {
+  std::vector<Bytes> rows(10, Bytes(12));
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    for (std::size_t i = 0; i < 12; ++i) rows[r][i] = static_cast<std::uint8_t>((r * 7 + i * 3) % entries);
+  }
+  if (x >= 0) rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = bad;
+  return png_file({ihdr(12, 10, 8, 3), plte(entries), idat(filtered_rows(rows)), IEND});
+}
+
+// A BMP of `width` x `height` (negative: rows top down) of `bits` a pixel, with `entries`
+// palette entries, compression `compression`, and every pixel byte `fill`.
+Bytes bmp_file(std::int32_t width, std::int32_t height, std::uint16_t bits, std::uint32_t entries,
+               std::uint32_t compression = 0, std::uint8_t fill = 0) {
+  const std::uint32_t row = (static_cast<std::uint32_t>(width) * bits + 31) / 32 * 4;
+  const std::uint32_t rows = static_cast<std::uint32_t>(height < 0 ? -height : height);
+  const std::uint32_t pixels_at = 14 + 40 + 4 * entries;
+  Bytes bmp(pixels_at + row * rows, fill);
+  const auto put16 = [&](std::size_t at, std::uint32_t v) {
+    bmp[at] = static_cast<std::uint8_t>(v);
+    bmp[at + 1] = static_cast<std::uint8_t>(v >> 8);
+  };
+  const auto put32 = [&](std::size_t at, std::uint32_t v) {
+    put16(at, v & 0xFFFF);
+    put16(at + 2, v >> 16);
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(bmp.size()));
+  put32(6, 0);
+  put32(10, pixels_at);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(width));
+  put32(22, static_cast<std::uint32_t>(height));
+  put16(26, 1);
+  put16(28, bits);
+  put32(30, compression);
+  for (std::size_t at = 34; at < pixels_at; ++at) bmp[at] = 0;
+  for (std::uint32_t i = 0; i < entries; ++i) put32(54 + 4 * i, 0x00102030 + i);
+  return bmp;
+}
+
+Bytes with_byte(Bytes bytes, std::size_t at, std::uint8_t value) {
+  bytes[at] = value;
+  return bytes;
+}
+
+struct Damage {
+  const char* name;
+  Bytes bytes;
+  ErrorCode code;
+  ErrorDetail detail = {};  // x, y, colours and limit, for PicturePastPalette
+};
+
+TEST(ReadPictureDamage, ADamagedFileIsNeverAPictureAndSaysWhatIsWrong) {
+  const Bytes png = our_png();
+  const Bytes grey = crafted_png(64, 8, 8, 0, false);
+  Bytes grey_stream_short = grey;  // the header says 9 rows, the stream holds 8
+  put_be32(grey_stream_short.data() + 20, 9);
+  put_be32(grey_stream_short.data() + 29,
+           static_cast<std::uint32_t>(crc32(0, grey_stream_short.data() + 12, 17)));
+  Bytes idat_bad_crc = grey;
+  idat_bad_crc[idat_bad_crc.size() - 13] ^= 1;  // IDAT's CRC, before IEND
+  Bytes idat_damaged = png_file({ihdr(64, 8, 8, 0), IEND});
+  {
+    Chunk stream = idat(Bytes(8 * 65, 0));
+    stream.second[stream.second.size() / 2] ^= 0x55;
+    idat_damaged = png_file({ihdr(64, 8, 8, 0), stream, IEND});
+  }
+  Bytes bad_filter_rows(3 * 5, 0);
+  bad_filter_rows[5] = 5;  // the second row's filter
+  Bytes interlaced_rows;  // 8 x 8 of 2-bit indices, Adam7: passes of 1, 1, 2, 4, 8, 16, 32 pixels
+  for (const std::uint32_t pixels : {1u, 1u, 2u, 4u, 8u, 16u, 32u}) {
+    const std::uint32_t w = pixels <= 2 ? pixels : pixels == 4 ? 2 : pixels == 8 ? 4 : pixels == 16 ? 4 : 8;
+    for (std::uint32_t r = 0; r < pixels / w; ++r) {
+      interlaced_rows.push_back(0);
+      for (std::uint32_t b = 0; b < (w * 2 + 7) / 8; ++b) interlaced_rows.push_back(0x55);
+    }
+  }
+  Bytes interlaced_bad = interlaced_rows;
+  interlaced_bad[11] = 0x5D;  // pass 5's first row (y 2, x 0, 2, 4, 6): its third pixel is 3
+
+  const Bytes bmp8 = bmp_file(8, 4, 8, 256);
+  const std::vector<Damage> cases = {
+      {"PNG cut to its header", Bytes(png.begin(), png.begin() + 33), ErrorCode::PictureCutShort},
+      {"PNG without IEND", Bytes(png.begin(), png.end() - 12), ErrorCode::PictureCutShort},
+      {"PNG of no pixels", png_file({ihdr(0, 8, 8, 0), idat({}), IEND}),
+       ErrorCode::PictureNoPixels, {.width = 0, .height = 8}},
+      {"PNG whose pixels end early", grey_stream_short, ErrorCode::PicturePixelsTooShort},
+      {"PNG without IDAT", png_file({ihdr(64, 8, 8, 0), IEND}), ErrorCode::PicturePixelsTooShort},
+      {"PNG whose pixels are damaged", idat_damaged, ErrorCode::PicturePixelsDamaged},
+      {"PNG row of filter 5", png_file({ihdr(4, 3, 8, 0), idat(bad_filter_rows), IEND}),
+       ErrorCode::PicturePixelsDamaged},
+      {"PNG IDAT of a wrong CRC", idat_bad_crc, ErrorCode::PictureChunkDamaged},
+      {"PNG IHDR of a wrong CRC", with_byte(png, 32, png[32] ^ 0x80), ErrorCode::PictureChunkDamaged},
+      {"PNG of 16-bit palette", png_file({ihdr(4, 3, 16, 3), plte(4), idat(Bytes(3 * 9)), IEND}),
+       ErrorCode::PictureHeaderDamaged},
+      {"PNG of colour type 5", png_file({ihdr(4, 3, 8, 5), idat(Bytes(3 * 9)), IEND}),
+       ErrorCode::PictureHeaderDamaged},
+      {"PNG palette picture without PLTE", png_file({ihdr(4, 3, 8, 3), idat(Bytes(3 * 5)), IEND}),
+       ErrorCode::PictureChunksMisplaced},
+      {"PNG tRNS longer than PLTE",
+       png_file({ihdr(4, 3, 8, 3), plte(2), {"tRNS", Bytes(3, 0)}, idat(Bytes(3 * 5)), IEND}),
+       ErrorCode::PictureChunksMisplaced},
+      {"PNG not starting with IHDR", png_file({plte(2), ihdr(4, 3, 8, 3), IEND}),
+       ErrorCode::PictureChunksMisplaced},
+      {"PNG of an unknown critical chunk",
+       png_file({ihdr(4, 3, 8, 0), {"QUUX", {1, 2}}, idat(Bytes(3 * 5)), IEND}),
+       ErrorCode::PictureUnknownChunk, {.value = "QUUX"}},
+      {"PNG palette index past PLTE, rows of every filter", palette_png(16, 9, 7, 16),
+       ErrorCode::PicturePastPalette, {.x = 9, .y = 7, .colours = 16, .limit = 16}},
+      {"PNG palette index past PLTE in the first pixel", palette_png(200, 0, 0, 255),
+       ErrorCode::PicturePastPalette, {.x = 0, .y = 0, .colours = 255, .limit = 200}},
+      {"PNG 2-bit interlaced palette index past PLTE",
+       png_file({ihdr(8, 8, 2, 3, true), plte(3), idat(interlaced_bad), IEND}),
+       ErrorCode::PicturePastPalette, {.x = 4, .y = 2, .colours = 3, .limit = 3}},
+      {"BMP compressed RLE8", bmp_file(8, 4, 8, 256, 1), ErrorCode::PictureRleBmp},
+      {"BMP compressed RLE4", bmp_file(8, 4, 4, 16, 2), ErrorCode::PictureRleBmp},
+      {"BMP holding a JPEG", bmp_file(8, 4, 24, 0, 4), ErrorCode::PictureCompressedBmp},
+      {"BMP of no rows", bmp_file(8, 0, 24, 0), ErrorCode::PictureNoPixels,
+       {.width = 8, .height = 0}},
+      {"BMP of a header size no BMP has", with_byte(bmp8, 14, 20), ErrorCode::PictureHeaderDamaged},
+      {"BMP of 2 planes", with_byte(bmp8, 26, 2), ErrorCode::PictureHeaderDamaged},
+      {"BMP palette index past the palette, bottom up", bmp_file(8, 4, 8, 20, 0, 20),
+       ErrorCode::PicturePastPalette, {.x = 0, .y = 3, .colours = 20, .limit = 20}},
+      {"BMP palette index past the palette, top down", bmp_file(8, -4, 4, 2, 0, 0x12),
+       ErrorCode::PicturePastPalette, {.x = 1, .y = 0, .colours = 2, .limit = 2}},
+  };
+  for (const Damage& c : cases) {
+    const Result<ReadPicture> read = read_picture(c.bytes.data(), c.bytes.size());
+    ASSERT_FALSE(read.ok()) << c.name;
+    EXPECT_EQ(read.error().code, c.code) << c.name << ": " << static_cast<int>(read.error().code);
+    const ErrorDetail& d = read.error().detail;
+    EXPECT_EQ(std::tie(d.x, d.y, d.colours, d.limit, d.width, d.height, d.value),
+              std::tie(c.detail.x, c.detail.y, c.detail.colours, c.detail.limit, c.detail.width,
+                       c.detail.height, c.detail.value))
+        << c.name;
+  }
+
+  // The same files whole and sound are pictures: what the cases broke is all that is wrong.
+  const std::vector<std::pair<const char*, Bytes>> sound = {
+      {"PNG", png},
+      {"palette PNG, rows of every filter", palette_png(16, -1, 0, 0)},
+      {"2-bit interlaced palette PNG",
+       png_file({ihdr(8, 8, 2, 3, true), plte(3), idat(interlaced_rows), IEND})},
+      {"PNG with an unknown ancillary chunk",
+       png_file({ihdr(4, 3, 8, 0), {"quUX", {1, 2}}, idat(Bytes(3 * 5)), IEND})},
+      {"8-bit BMP", bmp8},
+      {"8-bit BMP of 21 colours", bmp_file(8, 4, 8, 21, 0, 20)},
+      {"4-bit top-down BMP of 2 colours", bmp_file(8, -4, 4, 2, 0, 0x11)},
+      {"24-bit BMP", bmp_file(8, 4, 24, 0)},
+  };
+  for (const auto& [name, bytes] : sound) {
+    EXPECT_EQ(refusal(bytes), std::nullopt) << name;
+  }
+  // An ancillary chunk's CRC is not checked (decoders pass over such chunks).
+  Bytes ancillary = sound[3].second;
+  ancillary[8 + 25 + 8 + 2] ^= 1;
+  EXPECT_EQ(refusal(ancillary), std::nullopt);
+
+  // Cut anywhere past their first bytes, both formats are refused as cut short.
+  const Bytes bmp = bmp_file(9, 5, 4, 16, 0, 0x21);
+  for (const Bytes* whole : {&png, &bmp, &sound[1].second}) {
+    for (std::size_t size = whole == &bmp ? 2 : 8; size < whole->size(); ++size) {
+      ASSERT_EQ(refusal(whole->data(), size), ErrorCode::PictureCutShort) << size;
+    }
+  }
+}
+
+}  // namespace damaged

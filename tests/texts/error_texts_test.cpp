@@ -72,7 +72,18 @@ TEST(ErrorTexts, APictureFileThatCantBeReadSaysWhyInTheReadersWords) {
        "pak2bmp: cannot read 'a.gif': not a PNG or BMP picture\n"},
       {{ErrorCode::PictureFileTooLarge, "a.png"}, "pak2bmp: cannot read 'a.png': too large\n"},
       {{ErrorCode::PictureCutShort, "a.bmp"},
-       "pak2bmp: cannot read 'a.bmp': the file ends before its pixels do\n"},
+       "pak2bmp: cannot read 'a.bmp': the file ends early (is it cut short?)\n"},
+      {{ErrorCode::PictureRleBmp, "a.bmp"},
+       "pak2bmp: cannot read 'a.bmp': a compressed (RLE) BMP; save it uncompressed\n"},
+      {{ErrorCode::PicturePastPalette, "a.png", {.x = 3, .y = 7, .colours = 200, .limit = 16}},
+       "pak2bmp: cannot read 'a.png': the pixel at 3, 7 is colour 200 of a palette of only 16 "
+       "colours (is it damaged?)\n"},
+      {{ErrorCode::PicturePastPalette, "a.png", {.colours = 1, .limit = 1}},
+       "pak2bmp: cannot read 'a.png': the pixel at 0, 0 is colour 1 of a palette of only 1 "
+       "colour (is it damaged?)\n"},
+      {{ErrorCode::PictureUnknownChunk, "a.png", {.value = std::string("ab\x1b" "C", 4)}},
+       "pak2bmp: cannot read 'a.png': it holds a part ('ab\\x1bC') that a picture must be "
+       "understood by, and that no reader knows\n"},
       {{ErrorCode::PicturePixelsTooLong, "a.png"},
        "pak2bmp: cannot read 'a.png': its compressed pixels go on past the size its header "
        "gives\n"},
@@ -80,8 +91,8 @@ TEST(ErrorTexts, APictureFileThatCantBeReadSaysWhyInTheReadersWords) {
        "pak2bmp: cannot read 'a.png': bad zlib header\n"},
       {{ErrorCode::PictureUndecodable, "a.png"},
        "pak2bmp: cannot read 'a.png': unreadable picture\n"},
-      {{ErrorCode::PictureNoPixels, "a.bmp"},
-       "pak2bmp: cannot read 'a.bmp': the picture has no pixels\n"},
+      {{ErrorCode::PictureNoPixels, "a.bmp", {.width = 640, .height = 0}},
+       "pak2bmp: cannot read 'a.bmp': its header gives 640 × 0 pixels: the picture has none\n"},
       {{ErrorCode::PictureDecodedTooLarge, "a.bmp", {.width = 400, .height = 400}},
        "pak2bmp: cannot read 'a.bmp': too large: 400 x 400\n"},
   };
@@ -102,6 +113,67 @@ TEST(ErrorTexts, AFileOrFolderThatCantBeWrittenStopsTheRunWithTheSystemsReason) 
   EXPECT_EQ(error_text(folder), "pak2bmp: cannot make the folder 'out/BGCG': Permission denied\n");
   EXPECT_EQ(severity_of(write.code), Severity::Fatal);
   EXPECT_EQ(severity_of(folder.code), Severity::Fatal);
+}
+
+// What pack refuses to read or write: each code with its own words and the values it carries (a
+// code that falls through to another's words shows here).
+TEST(ErrorTexts, PackRefusalsNameWhatTheyRefuse) {
+  struct Case {
+    Error error;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {{ErrorCode::FileReadFailed, "d/1ST.BIN"},
+       "pak2bmp: cannot read 'd/1ST.BIN': the file could not be read there\n"},
+      {{ErrorCode::ImageReadFailed, "BGCG.PAK"},
+       "pak2bmp: cannot read 'BGCG.PAK': the disc image could not be read there\n"},
+      {{ErrorCode::PictureIsFolder, "o/a.png"}, "pak2bmp: cannot read 'o/a.png': it is a folder\n"},
+      {{ErrorCode::PictureLinkToNothing, "o/a.png"},
+       "pak2bmp: cannot read 'o/a.png': it is a link to nothing\n"},
+      {{ErrorCode::PictureNotRegular, "o/a.png"},
+       "pak2bmp: cannot read 'o/a.png': it is not a regular file (a FIFO or a device)\n"},
+      {{ErrorCode::PictureFileOverLimit, "o/a.png", {.bytes = 70000000, .limit = 67108864}},
+       "pak2bmp: 'o/a.png' is 70000000 bytes, more than a picture file can be (67108864 "
+       "bytes); nothing of it was read\n"},
+      {{ErrorCode::IndexFileOverLimit, "d/1ST.BIN", {.bytes = 20000000, .limit = 16777216}},
+       "pak2bmp: 'd/1ST.BIN' is 20000000 bytes, more than a 1ST.BIN can be (16777216 bytes); "
+       "nothing of it was read\n"},
+      {{ErrorCode::LinkLeadsOutside, "o/BGCG", {.name = "/etc", .other = "o"}},
+       "pak2bmp: 'o/BGCG' leads through a link to '/etc', outside 'o'; only what lies inside it "
+       "is read\n"},
+      {{ErrorCode::ManifestFileOutside,
+        "o/manifest.json",
+        {.other = "o", .value = "../x.png", .path_fault = PathFault::GoesUp}},
+       "pak2bmp: 'o/manifest.json' names the file '../x.png', which goes up out of its folder "
+       "with '..'; only what lies inside 'o' is read\n"},
+      {{ErrorCode::ManifestFolderOutside,
+        "o/manifest.json",
+        {.other = "o", .value = "C:BGCG", .path_fault = PathFault::Drive}},
+       "pak2bmp: 'o/manifest.json' names the folder 'C:BGCG', which names a drive; only what lies "
+       "inside 'o' is read\n"},
+      {{ErrorCode::ManifestFolderOutside,
+        "o/manifest.json",
+        {.other = "o", .path_fault = PathFault::Empty}},
+       "pak2bmp: 'o/manifest.json' names the folder '', which is empty; only what lies inside 'o' "
+       "is read\n"},
+      {{ErrorCode::HalfWidthExtract, "o"},
+       "pak2bmp: 'o' was extracted in the half-width mode, whose pictures lost half their "
+       "columns; extract it again without -x to pack it\n"},
+      {{ErrorCode::OtherArchive, "d/BGCG.PAK", {.other = "o/manifest.json"}},
+       "pak2bmp: 'd/BGCG.PAK' is not the archive that 'o/manifest.json' was made from\n"},
+      {{ErrorCode::OtherDisc, "new.cue", {.name = "game.cue", .other = "o"}},
+       "pak2bmp: 'new.cue' is not the disc these pictures were extracted from ('game.cue', "
+       "recorded in the manifest): pack from that one; your edits are all in 'o'\n"},
+      {{ErrorCode::ArchiveMissing, "d", {.name = "SSCG", .other = "o/manifest.json"}},
+       "pak2bmp: 'd' holds no SSCG archive, which 'o/manifest.json' lists\n"},
+      {{ErrorCode::OutputNotAFolder, "new"}, "pak2bmp: 'new' is a file, not a folder\n"},
+      {{ErrorCode::OutputIsDisc, "d/."},
+       "pak2bmp: the output folder 'd/.' is the disc folder itself; choose another with -o\n"},
+      {{ErrorCode::NewImageIsDisc, "game.bin"},
+       "pak2bmp: the new image 'game.bin' is the disc image itself; choose another with "
+       "--image\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(error_text(c.error), c.text);
 }
 
 TEST(ErrorTexts, AFolderThatHoldsNoManifestOfExtractSaysWhy) {

@@ -202,14 +202,13 @@ Result<void> extract_archive(RunContext& ctx, const SourceArchive& archive) {
   return {};
 }
 
-bool save_text(RunContext& ctx, std::string_view name, const std::string& text) {
-  const std::string path = join_path(ctx.options.output, name);
+// A file of the output folder, written whole under its name or not at all.
+Result<void> save_text(const std::string& folder, std::string_view name, const std::string& text) {
+  const std::string path = join_path(folder, name);
   std::string reason;
   const CommitResult saved = save_file(path, text.data(), text.size(), reason);
-  if (saved == CommitResult::Committed) return true;
-  progress_message(ctx.progress, cannot_write(path, commit_failure_reason(saved, reason)));
-  ctx.failed = true;
-  return false;
+  if (saved == CommitResult::Committed) return {};
+  return Error{ErrorCode::WriteFailed, path, {.reason = commit_failure_reason(saved, reason)}};
 }
 
 // The files of an earlier extract into the output folder (by its manifest) that were edited since
@@ -256,9 +255,9 @@ int run_extract(const ExtractOptions& options) {
     return EXIT_FAILED;
   }
   if (!options.force && !no_edits_overwritten(options, resolved)) return EXIT_FAILED;
-  std::string reason;
-  if (!make_folders(options.output, reason)) {
-    write_text(TextStream::Error, cannot_make_folder(options.output, reason));
+  if (std::string reason; !make_folders(options.output, reason)) {
+    write_text(TextStream::Error,
+               error_text(Error{ErrorCode::FolderNotMade, options.output, {.reason = reason}}));
     return EXIT_FAILED;
   }
 
@@ -286,8 +285,14 @@ int run_extract(const ExtractOptions& options) {
     return EXIT_FAILED;
   }
 
-  save_text(ctx, MANIFEST_FILE_NAME, manifest_to_json(manifest));
-  if (options.gallery) save_text(ctx, GALLERY_FILE, gallery_html(manifest));
+  // A file that can't be saved is told, and the next one is still written.
+  const auto tell = [&](const Result<void>& saved) {
+    if (saved) return;
+    progress_message(ctx.progress, error_text(saved.error()));
+    ctx.failed = true;
+  };
+  tell(save_text(options.output, MANIFEST_FILE_NAME, manifest_to_json(manifest)));
+  if (options.gallery) tell(save_text(options.output, GALLERY_FILE, gallery_html(manifest)));
   write_text(TextStream::Output, extract_done(ctx.totals.written, options.output,
                                               ctx.totals.skipped, ctx.totals.empty));
   return ctx.failed ? EXIT_FAILED : EXIT_COMPLETE;

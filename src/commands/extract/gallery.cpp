@@ -1,30 +1,48 @@
 #include "commands/extract/gallery.h"
 
+#include <algorithm>
+#include <cstdint>
+
+#include "output/html.h"
 #include "output/truecolour.h"
-#include "texts/command_texts.h"
+#include "texts/page_texts.h"
 
 namespace {
 
-// The page's frame. The style keeps each picture at its own pixel size (no smoothing when the
-// browser zooms) and wraps the figures like text.
-constexpr std::string_view PAGE_START =
-    "<!DOCTYPE html>\n"
-    "<html lang=\"en\">\n"
-    "<head>\n"
-    "<meta charset=\"utf-8\">\n"
-    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
 constexpr std::string_view STYLE =
-    "<style>\n"
-    "body { font-family: sans-serif; background: #202124; color: #e8eaed; margin: 1em; }\n"
-    "h2 { border-bottom: 1px solid #5f6368; padding-bottom: 0.2em; }\n"
-    "figure { display: inline-block; vertical-align: top; margin: 0.4em; }\n"
-    "img { display: block; image-rendering: pixelated; background: #000; }\n"
-    "figcaption { font-size: 0.8em; margin-top: 0.2em; }\n"
     "figure.missing figcaption { color: #f28b82; }\n"
-    "</style>\n"
-    "</head>\n"
-    "<body>\n";
-constexpr std::string_view PAGE_END = "</body>\n</html>\n";
+    "figure a { display: block; }\n"
+    "#_filter { font-size: 1em; margin-left: 0.5em; }\n";
+
+// The filter: each figure whose name holds what was typed (any letter case) stays, the others
+// are hidden, and so is a section left with none, with its line in the contents. The name of
+// each figure is read once: on a full disc there are some 1,600.
+constexpr std::string_view SCRIPT =
+    "<script>\n"
+    "(function () {\n"
+    "  var box = document.getElementById(\"_filter\");\n"
+    "  var figures = Array.from(document.querySelectorAll(\"section figure\"));\n"
+    "  var names = figures.map(function (f) { return f.dataset.name.toLowerCase(); });\n"
+    "  var sections = Array.from(document.querySelectorAll(\"section\"));\n"
+    "  var shown = document.getElementById(\"_shown\");\n"
+    "  function apply() {\n"
+    "    var text = box.value.trim().toLowerCase();\n"
+    "    var count = 0;\n"
+    "    figures.forEach(function (f, i) {\n"
+    "      f.hidden = names[i].indexOf(text) < 0;\n"
+    "      if (!f.hidden) ++count;\n"
+    "    });\n"
+    "    sections.forEach(function (s) {\n"
+    "      s.hidden = !s.querySelector(\"figure:not([hidden])\");\n"
+    "      document.querySelector('nav li[data-for=\"' + s.id + '\"]').hidden = s.hidden;\n"
+    "    });\n"
+    "    shown.textContent = text ? count + \" / \" + figures.length : \"\";\n"
+    "  }\n"
+    "  box.addEventListener(\"input\", apply);\n"
+    "  box.closest(\"p\").hidden = false;\n"
+    "  if (box.value) apply();\n"
+    "})();\n"
+    "</script>\n";
 
 constexpr std::string_view TIMES = " \xC3\x97 ";     // " × "
 constexpr std::string_view DASH = " \xE2\x80\x94 ";  // " — "
@@ -35,72 +53,52 @@ std::string position_text(const ManifestPicture& picture) {
   return text;
 }
 
+std::string figure_start(std::string_view name, bool missing) {
+  return std::string(missing ? "<figure class=\"missing\"" : "<figure") + " data-name=\"" +
+         escape_html(name) + "\">";
+}
+
 void append_picture(std::string& page, const ManifestPicture& picture, bool half_width) {
   if (picture.file) {
     const int width = file_width(picture, half_width);
-    page += "<figure><img src=\"" + escape_html(escape_url_path(*picture.file)) + "\" width=\"" +
-            std::to_string(width) + "\" height=\"" + std::to_string(picture.height) +
-            "\" loading=\"lazy\" alt=\"" + escape_html(picture.stem) + "\"><figcaption>" +
-            escape_html(picture.stem) + std::string(DASH) + std::to_string(width) +
-            std::string(TIMES) + std::to_string(picture.height) + std::string(DASH) +
-            position_text(picture) + "</figcaption></figure>\n";
+    const std::string url = escape_html(escape_url_path(*picture.file));
+    page += figure_start(picture.stem, false) + "<a href=\"" + url + "\"><img src=\"" + url +
+            "\" width=\"" + std::to_string(width) + "\" height=\"" +
+            std::to_string(picture.height) + "\" loading=\"lazy\" alt=\"" +
+            escape_html(picture.stem) + "\"></a><figcaption>" + escape_html(picture.stem) +
+            std::string(DASH) + std::to_string(width) + std::string(TIMES) +
+            std::to_string(picture.height) + std::string(DASH) + position_text(picture) +
+            "</figcaption></figure>\n";
     return;
   }
   const std::string why = picture.status == "empty"
                               ? std::string(GALLERY_EMPTY_REASON)
                               : std::string(GALLERY_SKIPPED) + ": " + picture.reason.value_or("");
-  page += "<figure class=\"missing\"><figcaption>" + escape_html(picture.stem) + std::string(DASH) +
-          escape_html(why) + std::string(DASH) + position_text(picture) +
+  page += figure_start(picture.stem, true) + "<figcaption>" + escape_html(picture.stem) +
+          std::string(DASH) + escape_html(why) + std::string(DASH) + position_text(picture) +
           "</figcaption></figure>\n";
 }
 
+std::int64_t written_pictures(const ManifestArchive& archive) {
+  return std::count_if(archive.pictures.begin(), archive.pictures.end(),
+                       [](const ManifestPicture& p) { return p.file.has_value(); });
+}
+
+// The archives, each a link to its section and its count; then the filter, shown only where
+// the script runs. Its ids start with "_" and a small letter, which no html_id does.
+void append_contents(std::string& page, const Manifest& manifest) {
+  page += "<nav>\n<h2>" + escape_html(GALLERY_CONTENTS) + "</h2>\n<ul>\n";
+  for (const ManifestArchive& archive : manifest.archives) {
+    const std::string id = html_id(archive.folder);
+    page += "<li data-for=\"" + id + "\"><a href=\"#" + id + "\">" + escape_html(archive.folder) +
+            "</a> " + escape_html(gallery_count(written_pictures(archive))) + "</li>\n";
+  }
+  page += "</ul>\n<p hidden><label>" + escape_html(GALLERY_FILTER) +
+          "<input type=\"search\" id=\"_filter\" autocomplete=\"off\"></label> "
+          "<span id=\"_shown\"></span></p>\n</nav>\n";
+}
+
 }  // namespace
-
-std::string escape_html(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
-
-std::string escape_url_path(std::string_view path) {
-  static constexpr char HEX[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char c : path) {
-    const auto byte = static_cast<unsigned char>(c);
-    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                       (byte >= '0' && byte <= '9') || c == '-' || c == '.' || c == '_' ||
-                       c == '~' || c == '/';
-    if (plain) {
-      out += c;
-    } else {
-      out += '%';
-      out += HEX[byte >> 4];
-      out += HEX[byte & 15];
-    }
-  }
-  return out;
-}
 
 int file_width(const ManifestPicture& picture, bool half_width) {
   const bool halved = half_width && is_halved_width(picture.width);
@@ -108,22 +106,23 @@ int file_width(const ManifestPicture& picture, bool half_width) {
 }
 
 std::string gallery_html(const Manifest& manifest) {
-  std::string page(PAGE_START);
-  page += "<title>" + escape_html(GALLERY_TITLE) + "</title>\n";
-  page += STYLE;
+  std::string page = html_page_start(GALLERY_TITLE, STYLE, PageSources::FilesBeside);
   page += "<h1>" + escape_html(GALLERY_TITLE) + "</h1>\n";
+  append_contents(page, manifest);
   for (const ManifestArchive& archive : manifest.archives) {
-    page += "<section>\n<h2>" + escape_html(archive.folder) + "</h2>\n";
+    page += "<section id=\"" + html_id(archive.folder) + "\">\n<h2>" +
+            escape_html(archive.folder) + "</h2>\n";
     for (const ManifestPicture& picture : archive.pictures) {
       append_picture(page, picture, manifest.options.half_width);
     }
     for (const ManifestSkippedUnit& unit : archive.skipped_units) {
-      page += "<figure class=\"missing\"><figcaption>" + escape_html(unit.label) +
+      page += figure_start(unit.label, true) + "<figcaption>" + escape_html(unit.label) +
               std::string(DASH) + escape_html(std::string(GALLERY_SKIPPED) + ": " + unit.reason) +
               "</figcaption></figure>\n";
     }
     page += "</section>\n";
   }
-  page += PAGE_END;
+  page += SCRIPT;
+  page += html_page_end();
   return page;
 }

@@ -1,22 +1,16 @@
-// index.html: a page to look at what an extract wrote. One section per archive, its pictures
-// at their own size (loaded lazily), each captioned with its name, width × height and unit;
-// skipped and empty pictures as a caption with the reason. One static file: its style inline,
-// no script, nothing fetched from elsewhere.
+// index.html: a page to look at what an extract wrote. At the top, the archives, each a link to
+// its section with its count of pictures, and a filter by name; then one section per archive
+// (its id made by html_id from its folder), its pictures at their own size, loaded lazily, each
+// a link to its file and captioned with its name, width × height and unit; skipped and empty
+// pictures as a caption with the reason. One static file: its style and its small script (the
+// filter) inline, nothing fetched from elsewhere.
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "manifest/manifest.h"
 
 [[nodiscard]] std::string gallery_html(const Manifest& manifest);
-
-// Text made safe between tags and in quoted attributes: & < > " ' as character references.
-[[nodiscard]] std::string escape_html(std::string_view text);
-
-// A relative path as a URL path: every byte but letters, digits, "-._~" and "/" as %XX, so that
-// a name with "#", "?", "%" or Japanese letters still finds its file.
-[[nodiscard]] std::string escape_url_path(std::string_view path);
 
 // The width of a picture's file: the half-width mode halves pictures 512 or 640 wide.
 [[nodiscard]] int file_width(const ManifestPicture& picture, bool half_width);

@@ -35,14 +35,9 @@
 
 namespace {
 
-int fail(const std::string& message) {
-  write_text(TextStream::Error, message);
-  return EXIT_FAILED;
-}
-
 // Checks every rebuilt archive against the new 1ST.BIN and says what changed.
-std::string verify_and_report(const DiscWork& disc, const std::vector<std::uint8_t>& new_first_bin,
-                              const PackRequest& request, std::string& report) {
+Result<void> verify_and_report(const DiscWork& disc, const std::vector<std::uint8_t>& new_first_bin,
+                               const PackRequest& request, std::string& report) {
   IndexBlock new_index;
   const std::span<const std::uint8_t> view(new_first_bin);
   (void)load_index_block(memory_source(view), new_index);
@@ -60,7 +55,7 @@ std::string verify_and_report(const DiscWork& disc, const std::vector<std::uint8
         !verified) {
       Error error = std::move(verified.error());
       error.subject = w.manifest->folder + "/" + error.subject;
-      return error_text(error);
+      return error;
     }
     for (const ChangedPicture& c : w.packed.changed) {
       report += pack_picture_line(
@@ -125,19 +120,17 @@ void start_copies(const PackRequest& request, const DiscWork& disc, EarlyCopies&
 
 // NEW_DISC: 1ST.BIN and every archive, rebuilt or copied, all or none, and with them the
 // staged new image, if any.
-std::string write_disc(const PackRequest& request, const DiscWork& disc,
-                       const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early,
-                       StagedImage& image) {
+Result<void> write_disc(const PackRequest& request, const DiscWork& disc,
+                        const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early,
+                        StagedImage& image) {
   std::string reason;
   if (!early.started) {
     if (!make_output_folders(request.output, reason)) {
-      return cannot_make_folder(request.output, reason);
+      return Error{ErrorCode::FolderNotMade, request.output, {.reason = reason}};
     }
     start_copies(request, disc, early);
   }
-  if (const Result<void> written = wait_for_writing(early.staged); !written) {
-    return error_text(written.error());
-  }
+  if (Result<void> written = wait_for_writing(early.staged); !written) return written;
   std::vector<StagedFile> files;
   if (!disc.index_path.empty()) {
     StagedFile& file = files.emplace_back();
@@ -154,7 +147,8 @@ std::string write_disc(const PackRequest& request, const DiscWork& disc,
       for (const Splice& s : spliced.splices) {
         if (!write_output_file_at(early.staged.temporaries[i], s.start, s.bytes.data(),
                                   s.bytes.size())) {
-          return cannot_write(early.staged.files[i].path, last_system_error());
+          return Error{
+              ErrorCode::WriteFailed, early.staged.files[i].path, {.reason = last_system_error()}};
         }
       }
       continue;
@@ -166,19 +160,17 @@ std::string write_disc(const PackRequest& request, const DiscWork& disc,
     if (w.file) file.open_file = w.file.get();
   }
   start_writing(early.staged, std::move(files), request.jobs);
-  if (const Result<void> written = wait_for_writing(early.staged); !written) {
-    return error_text(written.error());
-  }
+  if (Result<void> written = wait_for_writing(early.staged); !written) return written;
   const std::vector<SetFile> image_files = staged_image_set(image);
-  if (const Result<void> committed = commit_all_or_none(early.staged, image_files); !committed) {
+  if (Result<void> committed = commit_all_or_none(early.staged, image_files); !committed) {
     image.count = 0;  // the failed commit removed them
     const std::string& failed_path = committed.error().subject;
     for (const SetFile& f : image_files) {
       if (f.final_path == failed_path) {
-        return error_text(Error{ErrorCode::ImageNotWritten, request.image, {.name = failed_path}});
+        return Error{ErrorCode::ImageNotWritten, request.image, {.name = failed_path}};
       }
     }
-    return error_text(committed.error());
+    return committed;
   }
   image.count = 0;
   return {};
@@ -191,8 +183,8 @@ std::string new_cue_path(const PackRequest& request, const DiscWork& disc) {
 
 // NEW_IMAGE (and its cue sheet), under temporary names: the image with the rebuilt files, and
 // 1ST.BIN when its table changed, over their old extents.
-std::string stage_image(const PackRequest& request, const DiscWork& disc,
-                        const std::vector<std::uint8_t>& new_first_bin, StagedImage& staged) {
+Result<void> stage_image(const PackRequest& request, const DiscWork& disc,
+                         const std::vector<std::uint8_t>& new_first_bin, StagedImage& staged) {
   std::vector<FileReplacement> files;
   if (disc.index_file != nullptr && new_first_bin != disc.first_bin) {
     files.push_back({disc.index_file, new_first_bin});
@@ -201,73 +193,63 @@ std::string stage_image(const PackRequest& request, const DiscWork& disc,
     if (w.packed.changed.empty()) continue;
     FileReplacement& file = files.emplace_back(FileReplacement{w.image_file, {}});
     if (!read_spliced(w.source, w.packed.rebuilt.spliced, file.bytes)) {
-      return cannot_read(w.path, REASON_IMAGE_READ_FAILED);
+      return Error{ErrorCode::ImageReadFailed, w.path};
     }
   }
-  if (const Result<void> staged_image = stage_patched_image(*disc.image, files, request.image,
-                                                            new_cue_path(request, disc), staged);
-      !staged_image) {
-    return error_text(staged_image.error());
-  }
-  return {};
+  return stage_patched_image(*disc.image, files, request.image, new_cue_path(request, disc),
+                             staged);
 }
 
 // Everything asked for, or nothing: the image first (the writer checks that every file fits
 // before it writes), then the loose files, and all of them take their names as one set.
-std::string write_targets(const PackRequest& request, const DiscWork& disc,
-                          const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early) {
+Result<void> write_targets(const PackRequest& request, const DiscWork& disc,
+                           const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early) {
   StagedImage image;
   if (!request.image.empty()) {
-    if (std::string error = stage_image(request, disc, new_first_bin, image); !error.empty()) {
-      return error;
+    if (Result<void> staged = stage_image(request, disc, new_first_bin, image); !staged) {
+      return staged;
     }
   }
-  std::string error;
+  Result<void> written;
   if (!request.output.empty()) {
-    error = write_disc(request, disc, new_first_bin, early, image);
+    written = write_disc(request, disc, new_first_bin, early, image);
   } else {
     const std::vector<SetFile> set = staged_image_set(image);
     std::size_t failed = 0;
     std::string reason;
     if (commit_file_set(set, failed, reason) != CommitResult::Committed) {
-      error = error_text(
-          Error{ErrorCode::ImageNotWritten, request.image, {.name = set[failed].final_path}});
+      written = Error{ErrorCode::ImageNotWritten, request.image, {.name = set[failed].final_path}};
     }
     image.count = 0;
   }
   discard_staged_image(image);  // what is left after a failure
-  return error;
+  return written;
 }
 
 // Everything after the command line is read: the disc (its archives copied into NEW_DISC from
 // the start), the manifest, the pictures, the rebuilt archives, their verification and the
-// writing. The report, or why nothing was written.
+// writing. The report in `report`, or why nothing was written.
 // `disc` must outlive `early`: the copies read from its image.
-std::string pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCopies& early,
-                           std::string& report) {
-  const std::string disc_error = read_disc(request, disc);
+Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCopies& early,
+                            std::string& report) {
+  Result<void> disc_read = read_disc(request, disc);
   // A cue sheet's data file is the image too.
-  if (disc_error.empty() && disc.image != nullptr &&
-      same_file(disc.image->data_path, request.image)) {
-    return pack_image_is_disc(request.image);
+  if (disc_read && disc.image != nullptr && same_file(disc.image->data_path, request.image)) {
+    return Error{ErrorCode::NewImageIsDisc, request.image};
   }
-  if (disc_error.empty()) start_copies(request, disc, early);
+  if (disc_read) start_copies(request, disc, early);
 
   // The manifest's faults are told before the disc's.
   const std::string manifest_path = join_path(request.pictures, MANIFEST_FILE_NAME);
   Manifest manifest;
-  if (std::string error = read_manifest(request, manifest_path, manifest); !error.empty()) {
-    return error;
-  }
-  if (!disc_error.empty()) return disc_error;
-  if (std::string error = match_manifest(request, manifest, manifest_path, disc); !error.empty()) {
-    return error;
+  if (Result<void> read = read_manifest(request, manifest_path, manifest); !read) return read;
+  if (!disc_read) return disc_read;
+  if (Result<void> matched = match_manifest(request, manifest, manifest_path, disc); !matched) {
+    return matched;
   }
   for (ArchiveWork& w : disc.archives) {
     if (w.manifest == nullptr) continue;  // not extracted: copied
-    if (std::string error = pack_one(request, manifest_path, disc, w); !error.empty()) {
-      return error;
-    }
+    if (Result<void> packed = pack_one(request, manifest_path, disc, w); !packed) return packed;
   }
   std::vector<std::uint8_t> new_first_bin = disc.first_bin;
   for (const ArchiveWork& w : disc.archives) {
@@ -275,8 +257,8 @@ std::string pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCopi
       write_be16(new_first_bin.data() + INDEX_BLOCK_OFFSET + t.block_offset, t.sector);
     }
   }
-  if (std::string error = verify_and_report(disc, new_first_bin, request, report); !error.empty()) {
-    return error;
+  if (Result<void> verified = verify_and_report(disc, new_first_bin, request, report); !verified) {
+    return verified;
   }
   if (request.dry_run) return {};
   return write_targets(request, disc, new_first_bin, early);
@@ -284,16 +266,32 @@ std::string pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCopi
 
 // NEW_DISC, before anything is made: a folder to be made, or one that is there and not DISC
 // however it is spelled ("disc/new/.." too). Whatever else stands under its name is the user's.
-std::string check_output(const PackRequest& request) {
+Result<void> check_output(const PackRequest& request) {
   if (request.output.empty()) return {};
   if (entry_exists(request.output) && !is_directory(request.output)) {
-    return pack_output_not_a_folder(request.output);
+    return Error{ErrorCode::OutputNotAFolder, request.output};
   }
   const std::string target = existing_target_of(request.output);
   if (!target.empty() && same_file(target, request.disc)) {
-    return pack_output_is_disc(request.output);
+    return Error{ErrorCode::OutputIsDisc, request.output};
   }
   return {};
+}
+
+// Everything but the command line's own check: the Error that kept the run from writing.
+// `report` takes what is said once everything is written.
+Result<void> checked_pack(const PackRequest& request, std::string& report) {
+  if (Result<void> output = check_output(request); !output) return output;
+  if (same_file(request.disc, request.image))
+    return Error{ErrorCode::NewImageIsDisc, request.image};
+  Result<void> done;
+  {
+    DiscWork disc;  // before the copies, whose thread reads from its image until they end
+    EarlyCopies early;
+    done = pack_and_write(request, disc, early, report);
+  }                                  // every file not renamed is removed here
+  if (!done) remove_made_folders();  // the NEW_DISC made for this run, and the folders above it
+  return done;
 }
 
 }  // namespace
@@ -306,19 +304,10 @@ int run_pack(const PackRequest& request) {
     write_text(TextStream::Error, pack_image_needs_image(request.disc));
     return EXIT_USAGE;
   }
-  if (std::string error = check_output(request); !error.empty()) return fail(error);
-  if (same_file(request.disc, request.image)) return fail(pack_image_is_disc(request.image));
-
   std::string report;
-  std::string error;
-  {
-    DiscWork disc;  // before the copies, whose thread reads from its image until they end
-    EarlyCopies early;
-    error = pack_and_write(request, disc, early, report);
-  }  // every file not renamed is removed here
-  if (!error.empty()) {
-    remove_made_folders();  // the NEW_DISC made for this run, and the folders above it
-    return fail(error);
+  if (const Result<void> done = checked_pack(request, report); !done) {
+    write_text(TextStream::Error, error_text(done.error()));
+    return EXIT_FAILED;
   }
   keep_made_folders();
   // The report only once everything is written, so that a failed run prints nothing but why.

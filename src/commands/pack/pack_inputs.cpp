@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <utility>
@@ -19,7 +20,6 @@
 #include "platform/text_output.h"
 #include "sources/sources.h"
 #include "texts/command_texts.h"
-#include "texts/error_texts.h"
 #include "walkers/sscg_name.h"
 
 namespace {
@@ -28,41 +28,43 @@ namespace {
 // tables end at byte 212,992; a file many times that size is no 1ST.BIN, and is refused before
 // anything of it is read or allocated.
 constexpr std::int64_t MAX_FIRST_BIN_SIZE = std::int64_t{16} << 20;
-constexpr std::string_view FIRST_BIN_WHAT = "a 1ST.BIN";
-constexpr std::string_view PICTURE_FILE_WHAT = "a picture file";
 
 // Why a path of the manifest ("BGCG/BGCG000.png") would lead elsewhere than into PICTURES, or
-// an empty view. The same on every system, so that a manifest is taken or refused alike
-// everywhere: extract never writes any of these.
-std::string_view path_not_inside(std::string_view path) {
-  if (path.empty()) return REASON_PATH_EMPTY;
-  if (path.front() == '/' || path.front() == '\\') return REASON_PATH_ABSOLUTE;  // also \\server
+// None. The same on every system, so that a manifest is taken or refused alike everywhere:
+// extract never writes any of these.
+PathFault path_not_inside(std::string_view path) {
+  if (path.empty()) return PathFault::Empty;
+  if (path.front() == '/' || path.front() == '\\') return PathFault::Absolute;  // also \\server
   if (path.size() >= 2 && path[1] == ':' &&
       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'))) {
-    return REASON_PATH_DRIVE;  // C:/x, and C:x, which is relative to that drive's folder
+    return PathFault::Drive;  // C:/x, and C:x, which is relative to that drive's folder
   }
-  if (path.find_first_of("\\:") != std::string_view::npos) return REASON_PATH_WINDOWS;
+  if (path.find_first_of("\\:") != std::string_view::npos) return PathFault::Windows;
   for (std::size_t at = 0; at <= path.size();) {
     const std::size_t end = std::min(path.find('/', at), path.size());
     const std::string_view part = path.substr(at, end - at);
-    if (part == "..") return REASON_PATH_GOES_UP;
-    if (is_device_name(part.substr(0, part.find('.')))) return REASON_PATH_DEVICE;
+    if (part == "..") return PathFault::GoesUp;
+    if (is_device_name(part.substr(0, part.find('.')))) return PathFault::Device;
     at = end + 1;
   }
-  return {};
+  return PathFault::None;
 }
 
 // Every folder and file the manifest names must be a path inside PICTURES.
-std::string check_manifest_paths(const PackRequest& request, const Manifest& manifest,
-                                 const std::string& manifest_path) {
+Result<void> check_manifest_paths(const PackRequest& request, const Manifest& manifest,
+                                  const std::string& manifest_path) {
+  const auto outside = [&](ErrorCode code, const std::string& path, PathFault fault) {
+    return Error{
+        code, manifest_path, {.other = request.pictures, .value = path, .path_fault = fault}};
+  };
   for (const ManifestArchive& a : manifest.archives) {
-    if (const std::string_view why = path_not_inside(a.folder); !why.empty()) {
-      return pack_path_not_inside(manifest_path, "folder", a.folder, why, request.pictures);
+    if (const PathFault why = path_not_inside(a.folder); why != PathFault::None) {
+      return outside(ErrorCode::ManifestFolderOutside, a.folder, why);
     }
     for (const ManifestPicture& m : a.pictures) {
       if (!m.file) continue;
-      if (const std::string_view why = path_not_inside(*m.file); !why.empty()) {
-        return pack_path_not_inside(manifest_path, "file", *m.file, why, request.pictures);
+      if (const PathFault why = path_not_inside(*m.file); why != PathFault::None) {
+        return outside(ErrorCode::ManifestFileOutside, *m.file, why);
       }
     }
   }
@@ -70,31 +72,33 @@ std::string check_manifest_paths(const PackRequest& request, const Manifest& man
 }
 
 // An existing `path` must stay inside PICTURES (`inside`, resolved) once its links are followed.
-std::string check_stays_inside(const std::string& path, const std::string& inside,
-                               const std::string& pictures) {
+Result<void> check_stays_inside(const std::string& path, const std::string& inside,
+                                const std::string& pictures) {
   const std::string resolved = resolved_path(path);
   if (resolved.empty() || path_is_within(inside, resolved)) return {};
-  return pack_link_outside(path, resolved, pictures);
+  return Error{ErrorCode::LinkLeadsOutside, path, {.name = resolved, .other = pictures}};
 }
 
 // Reads a regular file of at most `limit` bytes; the size is asked first, so that a larger
-// file is refused without a byte read or allocated. The message, or empty.
-std::string read_file_up_to(const std::string& path, std::int64_t limit, std::string_view what,
-                            std::vector<std::uint8_t>& bytes) {
+// file is refused (with `too_large`) without a byte read or allocated.
+Result<void> read_file_up_to(const std::string& path, std::int64_t limit, ErrorCode too_large,
+                             std::vector<std::uint8_t>& bytes) {
   InputFile file;
   InputFileError error;
-  if (!open_input_file(path, file, &error)) return cannot_read(path, error.reason);
+  if (!open_input_file(path, file, &error)) {
+    return Error{ErrorCode::CannotRead, path, {.reason = error.reason}};
+  }
   struct Closer {
     InputFile& file;
     ~Closer() { close_input_file(file); }
   } closer{file};
-  if (file.size > limit) return pack_file_too_large(path, file.size, what, limit);
+  if (file.size > limit) return Error{too_large, path, {.bytes = file.size, .limit = limit}};
   bytes.resize(static_cast<std::size_t>(file.size));
   std::size_t got = 0;
   while (got < bytes.size()) {
     const std::size_t n = read_input_file_at(file, static_cast<std::int64_t>(got),
                                              bytes.data() + got, bytes.size() - got);
-    if (n == 0) return cannot_read(path, REASON_FILE_READ_FAILED);
+    if (n == 0) return Error{ErrorCode::FileReadFailed, path};
     got += n;
   }
   return {};
@@ -102,23 +106,24 @@ std::string read_file_up_to(const std::string& path, std::int64_t limit, std::st
 
 // The file of a picture, which must be a regular file inside PICTURES and no larger than a
 // picture can be.
-std::string read_picture_file(const PackRequest& request, const std::string& inside,
-                              const std::string& path, std::vector<std::uint8_t>& bytes) {
+Result<void> read_picture_file(const PackRequest& request, const std::string& inside,
+                               const std::string& path, std::vector<std::uint8_t>& bytes) {
   switch (path_kind(path)) {
     case PathKind::Missing:  // gone since it was found: opening it says so
-      if (is_link(path)) return cannot_read(path, REASON_LINK_TO_NOTHING);
+      if (is_link(path)) return Error{ErrorCode::PictureLinkToNothing, path};
       break;
     case PathKind::Folder:
-      return cannot_read(path, REASON_IS_FOLDER);
+      return Error{ErrorCode::PictureIsFolder, path};
     case PathKind::Other:
-      return cannot_read(path, REASON_NOT_REGULAR);
+      return Error{ErrorCode::PictureNotRegular, path};
     case PathKind::File:
       break;
   }
-  if (std::string error = check_stays_inside(path, inside, request.pictures); !error.empty()) {
-    return error;
+  if (Result<void> inside_pictures = check_stays_inside(path, inside, request.pictures);
+      !inside_pictures) {
+    return inside_pictures;
   }
-  return read_file_up_to(path, MAX_PICTURE_FILE_SIZE, PICTURE_FILE_WHAT, bytes);
+  return read_file_up_to(path, MAX_PICTURE_FILE_SIZE, ErrorCode::PictureFileOverLimit, bytes);
 }
 
 // The walk of the archive must find the pictures the manifest lists, where it lists them.
@@ -138,14 +143,15 @@ bool walk_matches(const WalkedArchive& walked, const ManifestArchive& manifest) 
 // The archive of DISC is not the one the pictures were extracted from. When the manifest took it
 // from another disc folder or image (most often: DISC is the image an earlier pack wrote), that
 // is the one to name.
-std::string other_archive(const PackRequest& request, const std::string& manifest_path,
-                          const ArchiveWork& w) {
+Error other_archive(const PackRequest& request, const std::string& manifest_path,
+                    const ArchiveWork& w) {
   const ManifestSource* source = w.origin;
   if (source != nullptr && (source->kind == "folder" || source->kind == "image") &&
       source->path != request.disc && !same_file(source->path, request.disc)) {
-    return pack_other_disc(request.disc, source->path, request.pictures);
+    return Error{
+        ErrorCode::OtherDisc, request.disc, {.name = source->path, .other = request.pictures}};
   }
-  return pack_other_archive(w.path, manifest_path);
+  return Error{ErrorCode::OtherArchive, w.path, {.other = manifest_path}};
 }
 
 // Reports the files in the archive's picture folder that the manifest doesn't know, and finds
@@ -154,13 +160,13 @@ std::string other_archive(const PackRequest& request, const std::string& manifes
 // nothing is told, not taken for a missing file. A picture of no rows (written only as a
 // bitmap) has nothing to edit. The folder is listed once: only the files found in it are
 // looked at. The folder must lie inside PICTURES (`inside`, resolved), links followed.
-std::string present_pictures(const PackRequest& request, const std::string& inside,
-                             const ManifestArchive& manifest, std::vector<std::size_t>& present) {
+Result<void> present_pictures(const PackRequest& request, const std::string& inside,
+                              const ManifestArchive& manifest, std::vector<std::size_t>& present) {
   const std::string prefix = manifest.folder + "/";
   const std::string folder = picture_file_path(request.pictures, manifest.folder);
   if (path_kind(folder) != PathKind::Missing) {
-    if (std::string error = check_stays_inside(folder, inside, request.pictures); !error.empty()) {
-      return error;
+    if (Result<void> stays = check_stays_inside(folder, inside, request.pictures); !stays) {
+      return stays;
     }
   }
   // In byte order already.
@@ -195,21 +201,23 @@ std::string present_pictures(const PackRequest& request, const std::string& insi
 // the jobs, so that only what changed is kept (never the pixels of a whole archive). Each record
 // must still be the one the file was extracted from; that is told before what the pictures
 // broke.
-std::string examine_pictures(const PackRequest& request, const std::string& manifest_path,
-                             const std::string& inside, const std::vector<std::size_t>& present,
-                             const ArchiveWork& work, std::vector<Result<ExaminedEdit>>& examined) {
+Result<void> examine_pictures(const PackRequest& request, const std::string& manifest_path,
+                              const std::string& inside, const std::vector<std::size_t>& present,
+                              const ArchiveWork& work,
+                              std::vector<Result<ExaminedEdit>>& examined) {
   const ManifestArchive& manifest = *work.manifest;
   const PackOptions options{.allow_resize = request.allow_resize, .jobs = request.jobs};
   const std::size_t jobs = std::max<std::size_t>(1, std::min(request.jobs, present.size()));
   std::vector<std::unique_ptr<DecodeSpace>> spaces(jobs);
-  std::vector<std::string> errors(present.size());
+  std::vector<std::optional<Error>> errors(present.size());
   examined.assign(present.size(), {});
   for_each_index(present.size(), jobs, [&](std::size_t k, std::size_t worker) {
     const ManifestPicture& m = manifest.pictures[present[k]];
     std::vector<std::uint8_t> record;
     if (!read_record(work.source, work.walked.pictures[present[k]], record)) {
-      errors[k] = cannot_read(work.path, work.image_file != nullptr ? REASON_IMAGE_READ_FAILED
-                                                                    : REASON_FILE_READ_FAILED);
+      errors[k] =
+          Error{work.image_file != nullptr ? ErrorCode::ImageReadFailed : ErrorCode::FileReadFailed,
+                work.path};
       return;
     }
     if (crc32_of(record.data(), record.size()) != m.crc32) {
@@ -218,14 +226,14 @@ std::string examine_pictures(const PackRequest& request, const std::string& mani
     }
     const std::string path = picture_file_path(request.pictures, *m.file);
     std::vector<std::uint8_t> bytes;
-    if (std::string error = read_picture_file(request, inside, path, bytes); !error.empty()) {
-      errors[k] = std::move(error);
+    if (Result<void> file = read_picture_file(request, inside, path, bytes); !file) {
+      errors[k] = std::move(file.error());
       return;
     }
     Result<ReadPicture> read = read_picture(bytes.data(), bytes.size());
     if (!read) {
       read.error().subject = path;
-      errors[k] = error_text(read.error());
+      errors[k] = std::move(read.error());
       return;
     }
     const ReadPicture& picture = *read;
@@ -236,41 +244,40 @@ std::string examine_pictures(const PackRequest& request, const std::string& mani
                            {picture.width, picture.height, picture.rgba}};
     examined[k] = examine_edit(edit, work.source, work.walked, options, spaces[worker]->state);
   });
-  for (const std::string& error : errors) {
-    if (!error.empty()) return error;
+  for (std::optional<Error>& error : errors) {
+    if (error) return std::move(*error);
   }
   return {};
 }
 
 }  // namespace
 
-// The manifest of PICTURES. Empty, or the message of why it can't be packed.
-std::string read_manifest(const PackRequest& request, const std::string& path, Manifest& manifest) {
-  if (const Result<void> loaded = load_manifest(path, manifest); !loaded) {
-    return error_text(loaded.error());
-  }
-  if (manifest.options.half_width) return pack_half_width(request.pictures);
+Result<void> read_manifest(const PackRequest& request, const std::string& path,
+                           Manifest& manifest) {
+  if (Result<void> loaded = load_manifest(path, manifest); !loaded) return loaded;
+  if (manifest.options.half_width) return Error{ErrorCode::HalfWidthExtract, request.pictures};
   return {};
 }
 
 // DISC's 1ST.BIN: in the folder, or in the image beside the archives.
-std::string read_first_bin(const PackRequest& request, DiscWork& disc) {
+Result<void> read_first_bin(const PackRequest& request, DiscWork& disc) {
   if (disc.image != nullptr) {
     disc.index_file = find_disc_file(*disc.image, INDEX_FILE_NAME);
     if (disc.index_file == nullptr) return {};
     if (disc.index_file->size > MAX_FIRST_BIN_SIZE) {
-      return pack_file_too_large(disc.index_path, disc.index_file->size, FIRST_BIN_WHAT,
-                                 MAX_FIRST_BIN_SIZE);
+      return Error{ErrorCode::IndexFileOverLimit,
+                   disc.index_path,
+                   {.bytes = disc.index_file->size, .limit = MAX_FIRST_BIN_SIZE}};
     }
     if (!read_whole_source(disc_file_source(*disc.image, *disc.index_file), disc.first_bin)) {
-      return cannot_read(disc.index_path, REASON_IMAGE_READ_FAILED);
+      return Error{ErrorCode::ImageReadFailed, disc.index_path};
     }
     return {};
   }
   const std::string folder = join_path(request.disc, "");
   if (const std::string path = find_in_directory(folder, INDEX_FILE_NAME); is_file(path)) {
     disc.index_path = path;
-    return read_file_up_to(path, MAX_FIRST_BIN_SIZE, FIRST_BIN_WHAT, disc.first_bin);
+    return read_file_up_to(path, MAX_FIRST_BIN_SIZE, ErrorCode::IndexFileOverLimit, disc.first_bin);
   }
   return {};
 }
@@ -280,30 +287,31 @@ void InputFileCloser::operator()(InputFile* file) const {
   delete file;
 }
 
-std::string open_archive(const DiscWork& disc, ArchiveWork& w) {
+Result<void> open_archive(const DiscWork& disc, ArchiveWork& w) {
   if (w.image_file != nullptr) {
     w.source = disc_file_source(*disc.image, *w.image_file);
     return {};
   }
   w.file.reset(new InputFile);
   InputFileError error;
-  if (!open_input_file(w.path, *w.file, &error)) return cannot_read(w.path, error.reason);
+  if (!open_input_file(w.path, *w.file, &error)) {
+    return Error{ErrorCode::CannotRead, w.path, {.reason = error.reason}};
+  }
   w.source = file_source(*w.file);
   return {};
 }
 
-std::string read_disc(const PackRequest& request, DiscWork& disc) {
+Result<void> read_disc(const PackRequest& request, DiscWork& disc) {
   ResolvedSources resolved;
-  if (const Result<void> found = resolve_sources({request.disc}, ALL_CATEGORIES, resolved);
-      !found) {
-    return error_text(found.error());
+  if (Result<void> found = resolve_sources({request.disc}, ALL_CATEGORIES, resolved); !found) {
+    return found;
   }
   // The image stays open in `disc` for as long as its files are read.
   if (!resolved.images.empty()) disc.image = std::move(resolved.images.front());
   for (const SourceArchive& a : resolved.archives) {
     if (disc.image != nullptr && disc.index_path.empty()) disc.index_path = a.index_path;
   }
-  if (std::string error = read_first_bin(request, disc); !error.empty()) return error;
+  if (Result<void> read = read_first_bin(request, disc); !read) return read;
   const std::span<const std::uint8_t> view(disc.first_bin);
   (void)load_index_block(memory_source(view), disc.index);
 
@@ -316,16 +324,16 @@ std::string read_disc(const PackRequest& request, DiscWork& disc) {
   return {};
 }
 
-std::string match_manifest(const PackRequest& request, const Manifest& manifest,
-                           const std::string& manifest_path, DiscWork& disc) {
-  if (std::string error = check_manifest_paths(request, manifest, manifest_path); !error.empty()) {
-    return error;
+Result<void> match_manifest(const PackRequest& request, const Manifest& manifest,
+                            const std::string& manifest_path, DiscWork& disc) {
+  if (Result<void> inside = check_manifest_paths(request, manifest, manifest_path); !inside) {
+    return inside;
   }
   for (ArchiveWork& w : disc.archives) {
     std::string reason;
     const std::int64_t size =
         w.image_file != nullptr ? w.image_file->size : file_size_of(w.path, reason);
-    if (size < 0) return cannot_read(w.path, reason);
+    if (size < 0) return Error{ErrorCode::CannotRead, w.path, {.reason = reason}};
     // An extract of several sources may list an archive more than once: the one of this size.
     for (const ManifestArchive& m : manifest.archives) {
       if (m.name != w.row->base_name) continue;
@@ -339,41 +347,42 @@ std::string match_manifest(const PackRequest& request, const Manifest& manifest,
   for (const ManifestArchive& m : manifest.archives) {
     bool found = false;
     for (const ArchiveWork& w : disc.archives) found = found || w.row->base_name == m.name;
-    if (!found) return pack_missing_archive(request.disc, m.name, manifest_path);
+    if (!found) {
+      return Error{
+          ErrorCode::ArchiveMissing, request.disc, {.name = m.name, .other = manifest_path}};
+    }
   }
   return {};
 }
 
 // One archive of the manifest: is it the one extracted, which of its pictures changed, and the
 // archive rebuilt with them.
-std::string pack_one(const PackRequest& request, const std::string& manifest_path,
-                     const DiscWork& disc, ArchiveWork& w) {
+Result<void> pack_one(const PackRequest& request, const std::string& manifest_path,
+                      const DiscWork& disc, ArchiveWork& w) {
   const ManifestArchive& m = *w.manifest;
   // PICTURES itself, links resolved: every file read must lie inside it.
   const std::string inside = resolved_path(request.pictures);
   std::vector<std::size_t> present;
-  if (std::string error = present_pictures(request, inside, m, present); !error.empty()) {
-    return error;
-  }
+  if (Result<void> found = present_pictures(request, inside, m, present); !found) return found;
   if (present.empty()) return {};  // nothing can have changed: the archive is copied
-  if (std::string error = open_archive(disc, w); !error.empty()) return error;
+  if (Result<void> opened = open_archive(disc, w); !opened) return opened;
   if (w.source.size != m.size) return other_archive(request, manifest_path, w);
   w.walked = walk_source(*w.row, disc.index, w.source);
   if (!walk_matches(w.walked, m)) return other_archive(request, manifest_path, w);
   std::vector<Result<ExaminedEdit>> examined;
-  if (std::string error = examine_pictures(request, manifest_path, inside, present, w, examined);
-      !error.empty()) {
-    return error;
+  if (Result<void> done = examine_pictures(request, manifest_path, inside, present, w, examined);
+      !done) {
+    return done;
   }
   Result<PackedArchive> packed =
       rebuild_with(*w.row, disc.index, w.source, w.walked, std::move(examined));
-  if (!packed) return error_text(packed.error());
+  if (!packed) return std::move(packed.error());
   w.packed = std::move(*packed);
   // Without a whole index block only SSCG can be rebuilt: the tables of the others are cut.
   if (!w.packed.changed.empty() && w.row->walker != WalkerKind::Directory &&
       disc.first_bin.size() < INDEX_BLOCK_OFFSET + INDEX_BLOCK_SIZE) {
-    return cannot_read(disc.index_path.empty() ? std::string(INDEX_FILE_NAME) : disc.index_path,
-                       REASON_INDEX_TOO_SHORT);
+    return Error{ErrorCode::IndexTooShort,
+                 disc.index_path.empty() ? std::string(INDEX_FILE_NAME) : disc.index_path};
   }
   return {};
 }

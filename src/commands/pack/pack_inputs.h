@@ -9,6 +9,7 @@
 
 #include "base/catalogue.h"
 #include "base/index_block.h"
+#include "base/result.h"
 #include "commands/pack/pack_request.h"
 #include "disc/disc_image.h"
 #include "manifest/manifest.h"
@@ -47,23 +48,23 @@ struct DiscWork {
   std::vector<ArchiveWork> archives;
 };
 
-// Each returns the message of what failed, or an empty string.
+// Each fails with the Error that stops the run.
 
 // The manifest of PICTURES, at `path`.
-[[nodiscard]] std::string read_manifest(const PackRequest& request, const std::string& path,
-                                        Manifest& manifest);
+[[nodiscard]] Result<void> read_manifest(const PackRequest& request, const std::string& path,
+                                         Manifest& manifest);
 
 // DISC's 1ST.BIN and its archives.
-[[nodiscard]] std::string read_disc(const PackRequest& request, DiscWork& disc);
+[[nodiscard]] Result<void> read_disc(const PackRequest& request, DiscWork& disc);
 
 // The archives' entries in the manifest; every archive of the manifest must be on the disc.
-[[nodiscard]] std::string match_manifest(const PackRequest& request, const Manifest& manifest,
-                                         const std::string& manifest_path, DiscWork& disc);
+[[nodiscard]] Result<void> match_manifest(const PackRequest& request, const Manifest& manifest,
+                                          const std::string& manifest_path, DiscWork& disc);
 
 // Opens an archive of the disc for reading (`w.file`, `w.source`).
-[[nodiscard]] std::string open_archive(const DiscWork& disc, ArchiveWork& w);
+[[nodiscard]] Result<void> open_archive(const DiscWork& disc, ArchiveWork& w);
 
 // One archive that was extracted: is it the one the manifest describes, which of its pictures
 // changed, and the archive rebuilt with them (in `w.packed`).
-[[nodiscard]] std::string pack_one(const PackRequest& request, const std::string& manifest_path,
-                                   const DiscWork& disc, ArchiveWork& w);
+[[nodiscard]] Result<void> pack_one(const PackRequest& request, const std::string& manifest_path,
+                                    const DiscWork& disc, ArchiveWork& w);
