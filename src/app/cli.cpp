@@ -70,6 +70,7 @@ struct Values {
   bool json = false;
   bool dry_run = false;
   bool allow_resize = false;
+  bool ignore_unknown = false;
   bool force = false;
   std::vector<std::string> operands;
 };
@@ -118,6 +119,9 @@ void define(CLI::App& app, const OptionSpec& option, Values& values) {
       return;
     case OptionId::AllowResize:
       app.add_flag(names, values.allow_resize);
+      return;
+    case OptionId::IgnoreUnknown:
+      app.add_flag(names, values.ignore_unknown);
       return;
     case OptionId::Force:
       app.add_flag(names, values.force);
@@ -177,17 +181,19 @@ int list_command(const Values& values) {
 
 int pack_command(const Values& values) {
   if (values.help) return print_help("pack");
-  if (values.operands.size() != 2) return usage("pack", "pack needs DISC and PICTURES");
+  if (values.operands.size() < 2) return usage("pack", "pack needs DISC and PICTURES");
   if (values.output.empty() && values.image.empty()) {
     return usage("pack", "pack needs -o NEW_DISC or --image NEW_IMAGE");
   }
   PackRequest request;
   request.disc = values.operands[0];
   request.pictures = values.operands[1];
+  request.later.assign(values.operands.begin() + 2, values.operands.end());
   request.output = values.output;
   request.image = values.image;
   request.dry_run = values.dry_run;
   request.allow_resize = values.allow_resize;
+  request.ignore_unknown = values.ignore_unknown;
   request.jobs = static_cast<std::size_t>(values.jobs);
   return run_pack(request);
 }

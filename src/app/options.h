@@ -24,6 +24,7 @@ enum class OptionId {
   DryRun,       // check, write nothing
   AllowResize,  // take pictures of another size
   Force,        // overwrite edited pictures
+  IgnoreUnknown,  // pack although a folder of edits holds picture files that are no picture's
 };
 
 struct OptionSpec {
@@ -82,7 +83,7 @@ inline constexpr std::array<OptionSpec, 2> LIST_OPTIONS{{
     ONLY_OPTION,
 }};
 
-inline constexpr std::array<OptionSpec, 5> PACK_OPTIONS{{
+inline constexpr std::array<OptionSpec, 6> PACK_OPTIONS{{
     {OptionId::Output, "-o,--output", "NEW_DISC",
      "the new disc folder, made if missing; not DISC itself"},
     {OptionId::Image, "--image", "NEW_IMAGE",
@@ -91,6 +92,9 @@ inline constexpr std::array<OptionSpec, 5> PACK_OPTIONS{{
     {OptionId::DryRun, "--dry-run", "", "check and report everything, write nothing"},
     {OptionId::AllowResize, "--allow-resize", "",
      "take pictures of another width or height than the original's"},
+    {OptionId::IgnoreUnknown, "--ignore-unknown", "",
+     "pack although a folder of edits holds .png or .bmp files that are no picture's (each is "
+     "still named)"},
     JOBS_OPTION,
 }};
 
@@ -102,8 +106,8 @@ inline constexpr std::array<std::string_view, 1> EXTRACT_USAGES{"extract [OPTION
 inline constexpr std::array<std::string_view, 1> LIST_USAGES{
     "list [--json] [--only LIST] SOURCE..."};
 inline constexpr std::array<std::string_view, 2> PACK_USAGES{
-    "pack [OPTIONS] DISC PICTURES -o NEW_DISC",
-    "pack [OPTIONS] DISC_IMAGE PICTURES --image NEW_IMAGE [-o NEW_DISC]"};
+    "pack [OPTIONS] DISC PICTURES... -o NEW_DISC",
+    "pack [OPTIONS] DISC_IMAGE PICTURES... --image NEW_IMAGE [-o NEW_DISC]"};
 
 inline constexpr std::array<std::string_view, 1> STATUS_USAGES{"status [--json] PICTURES..."};
 
@@ -128,6 +132,13 @@ inline constexpr std::array<CommandSpec, 4> COMMANDS{{
      "counts as unchanged. DISC may be a disc folder or a disc image (a cue sheet, an ISO or a "
      "raw\n"
      "image).\n"
+     "\n"
+     "More folders of edits may follow PICTURES, one for each member of a team, each holding the\n"
+     "pictures that member edited (a folder's own manifest, if it has one, must be of the same\n"
+     "disc). A picture's file is found by its name in any letter case, as .png or as .bmp; two\n"
+     "files of one picture that show different edits, in one folder or in two, are refused,\n"
+     "naming both. A .png or .bmp file that is no picture's is refused with the nearest picture's\n"
+     "name, unless --ignore-unknown.\n"
      "\n"
      "Colours are counted as the game keeps them, at 5 bits a channel: an 8-bit value v becomes\n"
      "(v + 4) / 8, at most 31, so every colour that extract wrote comes back as it was, and\n"

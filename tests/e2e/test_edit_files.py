@@ -29,6 +29,10 @@ def repaint(image: Image.Image, colour) -> Image.Image:
     return image
 
 
+def repaint_in_place(path: Path, colour=(248, 0, 248)):
+    repaint(Image.open(path), colour).save(path)
+
+
 def telop(folder: Path, name="TELOP002.png") -> Path:
     return folder / "TELOPCG" / name
 
@@ -174,10 +178,10 @@ def two_sources(tmp_path_factory, sample):
 @pytest.mark.parametrize("conflict", [False, True], ids=["edits", "a conflict"])
 def test_the_folder_of_a_second_source_holds_edits_too(tmp_path, two_sources, conflict):
     copy_extract(tmp_path, two_sources)
-    edit_as("out/TELOPCG~2/TELOP002.png")(tmp_path)
+    repaint_in_place(tmp_path / "out/TELOPCG~2/TELOP002.png")
     if conflict:
-        edit_as("out/TELOPCG/TELOP002.png", colour=(0, 248, 0))(tmp_path)
-    edit_as("out/BGCG~2/BGCG001.png")(tmp_path)
+        repaint_in_place(tmp_path / "out/TELOPCG/TELOP002.png", (0, 248, 0))
+    repaint_in_place(tmp_path / "out/BGCG~2/BGCG001.png")
     result, listed = status_lines(tmp_path, "out")
     assert result.status == 0, text(result.stderr)
     wanted = ["edited  BGCG~2/BGCG001.png"]

@@ -3,13 +3,16 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 struct PackRequest {
   std::string disc;      // DISC, the original disc folder or disc image
   std::string pictures;  // PICTURES, the folder extract wrote
+  std::vector<std::string> later;  // the later folders of edits, in their order
   std::string output;    // NEW_DISC, or empty when only a new image is written
   std::string image;     // NEW_IMAGE (--image), or empty
   bool dry_run = false;
   bool allow_resize = false;
+  bool ignore_unknown = false;  // a .png or .bmp that is no picture's file is only named
   std::size_t jobs = 1;
 };
