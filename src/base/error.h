@@ -56,6 +56,7 @@ enum class ErrorCode : std::uint8_t {
                           // one), other (PICTURES)
   ArchiveMissing,         // DISC holds no archive the manifest lists; detail: name, other
                           // (the manifest)
+  EditFolderMissing,      // a later folder of edits (the subject) is no folder
   // A picture file pack can't read (output/read_picture.h), its path the subject.
   PictureNotPngOrBmp,      // the bytes start neither like a PNG nor like a BMP
   PictureFileTooLarge,     // more bytes than the decoder takes

@@ -164,6 +164,8 @@ Result<EditFolders> open_edit_folders(std::span<const std::string> paths) {
     EditFolder& folder = result.folders.emplace_back();
     folder.path = paths[k];
     folder.manifest_path = join_path(paths[k], MANIFEST_FILE_NAME);
+    // A later folder mistyped would give no edits, and they would vanish without a word.
+    if (k > 0 && !is_directory(paths[k])) return Error{ErrorCode::EditFolderMissing, paths[k]};
     if (k > 0 && !entry_exists(folder.manifest_path)) {
       // Only edits: compared with the first manifest's records, and every file read.
       folder.records.assign(result.manifest.archives.size(), NO_RECORD);

@@ -61,9 +61,10 @@ struct EditFolders {
                                                      std::size_t archive);
 
 // Reads the first folder's manifest (failing as load_manifest does) and those of the later
-// folders that have one (a manifest.json that is there must be read). A later manifest that
-// lists an archive the first doesn't (same_archive) fails with OtherExtract, its path the
-// subject, detail.other the first manifest's path and detail.name the archive's name.
+// folders that have one (a manifest.json that is there must be read). A later folder that is
+// no folder fails with EditFolderMissing; a later manifest that lists an archive the first
+// doesn't (same_archive) with ManifestOtherDisc, its path the subject, detail.other the first
+// manifest's path and detail.name the archive's name.
 [[nodiscard]] Result<EditFolders> open_edit_folders(std::span<const std::string> paths);
 
 // A file found for a picture.

@@ -182,6 +182,11 @@ std::string pack_edits_differ(std::string_view picture, std::string_view file,
          quoted(other) + "; keep one of them\n";
 }
 
+std::string edit_folder_missing(std::string_view folder) {
+  return "pak2bmp: " + quoted(folder) +
+         " is no folder; each folder of edits after the first must be one\n";
+}
+
 std::string manifest_other_disc(std::string_view manifest, std::string_view name,
                                 std::string_view first) {
   return "pak2bmp: " + quoted(manifest) + " lists a " + printable(name) + " archive that " +

@@ -99,6 +99,8 @@ extern const std::string_view OUT_OF_MEMORY_LINE;
 // "pak2bmp: <picture> is edited differently in '<file>' and '<other>'; keep one of them\n"
 [[nodiscard]] std::string pack_edits_differ(std::string_view picture, std::string_view file,
                                             std::string_view other);
+// "pak2bmp: '<folder>' is no folder; each folder of edits after the first must be one\n"
+[[nodiscard]] std::string edit_folder_missing(std::string_view folder);
 // "pak2bmp: '<manifest>' lists a <NAME> archive that '<first>' doesn't; every folder of edits
 // must be extracted from the disc of the first\n"
 [[nodiscard]] std::string manifest_other_disc(std::string_view manifest, std::string_view name,

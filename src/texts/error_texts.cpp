@@ -213,6 +213,8 @@ std::string error_text(const Error& error) {
       return pack_other_disc(s, d.name, d.other);
     case ErrorCode::ArchiveMissing:
       return pack_missing_archive(s, d.name, d.other);
+    case ErrorCode::EditFolderMissing:
+      return edit_folder_missing(s);
     case ErrorCode::OutputNotAFolder:
       return pack_output_not_a_folder(s);
     case ErrorCode::OutputIsDisc:

@@ -303,6 +303,17 @@ def test_a_later_manifest_of_another_disc_is_refused(tmp_path, extracted):
     assert not (tmp_path / "new").exists()
 
 
+def test_a_later_folder_that_is_not_there_is_refused(tmp_path, extracted):
+    copy_extract(tmp_path, extracted)
+    (tmp_path / "b").mkdir()
+    for args in (["status", "out", "b", "c"], ["pack", "disc", "out", "b", "c", "-o", "new"]):
+        result = run(*args, cwd=tmp_path)
+        assert result.status == 1
+        assert text(result.stderr) == ("pak2bmp: 'c' is no folder; each folder of edits after the "
+                                       "first must be one\n")
+    assert not (tmp_path / "new").exists()
+
+
 def test_the_paths_of_a_later_manifest_are_never_followed(tmp_path, extracted):
     # b's manifest sends every archive folder and file outside b, where edits lie in wait: only
     # its records are read, and the pictures are looked for where the first manifest says.
