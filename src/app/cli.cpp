@@ -61,6 +61,7 @@ struct Values {
   bool version = false;
   std::string output;
   std::string image;
+  std::string patch;
   std::string format = "png";
   bool half_width = false;
   std::string only;
@@ -71,6 +72,9 @@ struct Values {
   bool dry_run = false;
   bool allow_resize = false;
   bool ignore_unknown = false;
+  bool reduce_colours = false;
+  bool dither = false;
+  bool flatten = false;
   bool force = false;
   std::vector<std::string> operands;
 };
@@ -90,6 +94,9 @@ void define(CLI::App& app, const OptionSpec& option, Values& values) {
       return;
     case OptionId::Image:
       app.add_option(names, values.image);
+      return;
+    case OptionId::Patch:
+      app.add_option(names, values.patch);
       return;
     case OptionId::Format:
       // Any letter case; the value becomes the member's own spelling.
@@ -125,6 +132,15 @@ void define(CLI::App& app, const OptionSpec& option, Values& values) {
       return;
     case OptionId::Force:
       app.add_flag(names, values.force);
+      return;
+    case OptionId::ReduceColours:
+      app.add_flag(names, values.reduce_colours);
+      return;
+    case OptionId::Dither:
+      app.add_flag(names, values.dither);
+      return;
+    case OptionId::Flatten:
+      app.add_flag(names, values.flatten);
       return;
   }
 }
@@ -185,15 +201,25 @@ int pack_command(const Values& values) {
   if (values.output.empty() && values.image.empty()) {
     return usage("pack", "pack needs -o NEW_DISC or --image NEW_IMAGE");
   }
+  if (values.dither && !values.reduce_colours) {
+    return usage("pack", "--dither needs --reduce-colours");
+  }
+  if (!values.patch.empty() && values.image.empty()) {
+    return usage("pack", "--patch FILE needs --image NEW_IMAGE");
+  }
   PackRequest request;
   request.disc = values.operands[0];
   request.pictures = values.operands[1];
   request.later.assign(values.operands.begin() + 2, values.operands.end());
   request.output = values.output;
   request.image = values.image;
+  request.patch = values.patch;
   request.dry_run = values.dry_run;
   request.allow_resize = values.allow_resize;
   request.ignore_unknown = values.ignore_unknown;
+  request.reduce_colours = values.reduce_colours;
+  request.dither = values.dither;
+  request.flatten = values.flatten;
   request.jobs = static_cast<std::size_t>(values.jobs);
   return run_pack(request);
 }

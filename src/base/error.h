@@ -149,6 +149,8 @@ enum class ErrorCode : std::uint8_t {
   OutputNotAFolder,  // NEW_DISC (the subject) is a file
   OutputIsDisc,      // NEW_DISC is DISC
   NewImageIsDisc,    // NEW_IMAGE (the subject) is the disc image itself
+  PatchTaken,        // --patch FILE (the subject) is another file of the run; detail: other
+  PatchNotWritten,   // --patch FILE (the subject) can't be written; detail: reason
   // pack: why a picture can't be put back.
   NotOpaque,       // detail: x, y of the first pixel that is not fully opaque
   TooManyColours,  // detail: colours

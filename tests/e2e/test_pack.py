@@ -303,8 +303,9 @@ def transparent(image):
 ERRORS = {
     "more than 256 colours": (
         replace_with("BGCG001", lambda im: noise(*im.size, 1, colours=300)), [],
-        r"pak2bmp: 'out[/\\]BGCG[/\\]BGCG001\.png': 300 colours, more than a picture can hold; "
-        r"reduce it to at most 256 colours in an image editor"),
+        r"pak2bmp: 'out[/\\]BGCG[/\\]BGCG001\.png': 300 colours at the game's 5 bits a channel, "
+        r"more than a picture can hold; reduce it to at most 256 colours, or pack with "
+        r"--reduce-colours"),
     "transparency": (
         replace_with("BGCG001", transparent), [],
         r"pak2bmp: 'out[/\\]BGCG[/\\]BGCG001\.png': the pixel at 7, 3 is not fully opaque \(the "

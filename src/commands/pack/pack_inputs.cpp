@@ -190,7 +190,11 @@ Result<void> examine_file(const PackRequest& request, const std::vector<std::str
                           const EditFolders& folders, const FoundFile& file,
                           const ArchiveWork& work, std::size_t picture, DecodeSpace& space,
                           Result<ExaminedEdit>& examined) {
-  const PackOptions options{.allow_resize = request.allow_resize, .jobs = request.jobs};
+  const PackOptions options{.allow_resize = request.allow_resize,
+                            .reduce_colours = request.reduce_colours,
+                            .dither = request.dither,
+                            .flatten = request.flatten,
+                            .jobs = request.jobs};
   std::vector<std::uint8_t> bytes;
   if (Result<void> read = read_picture_file(folders.folders[file.folder].path,
                                             insides[file.folder], file.path, bytes);

@@ -11,8 +11,12 @@ struct PackRequest {
   std::vector<std::string> later;  // the later folders of edits, in their order
   std::string output;    // NEW_DISC, or empty when only a new image is written
   std::string image;     // NEW_IMAGE (--image), or empty
+  std::string patch;     // --patch FILE, or empty; only with an image
   bool dry_run = false;
   bool allow_resize = false;
   bool ignore_unknown = false;  // a .png or .bmp that is no picture's file is only named
+  bool reduce_colours = false;
+  bool dither = false;
+  bool flatten = false;
   std::size_t jobs = 1;
 };
