@@ -70,6 +70,7 @@ struct Values {
   bool no_gallery = false;
   bool json = false;
   bool dry_run = false;
+  bool relocate = false;
   bool allow_resize = false;
   bool ignore_unknown = false;
   bool reduce_colours = false;
@@ -141,6 +142,9 @@ void define(CLI::App& app, const OptionSpec& option, Values& values) {
       return;
     case OptionId::Flatten:
       app.add_flag(names, values.flatten);
+      return;
+    case OptionId::Relocate:
+      app.add_flag(names, values.relocate);
       return;
   }
 }
@@ -215,6 +219,7 @@ int pack_command(const Values& values) {
   request.image = values.image;
   request.patch = values.patch;
   request.dry_run = values.dry_run;
+  request.relocate = values.relocate;
   request.allow_resize = values.allow_resize;
   request.ignore_unknown = values.ignore_unknown;
   request.reduce_colours = values.reduce_colours;

@@ -95,6 +95,7 @@ struct EarlyCopies {
   std::vector<ByteSource> sources;  // the extents of an image's archives
   StagedWrite staged;               // one file for each archive, in the order of disc.archives
   bool started = false;
+  SourceSums sums;                  // of the image's data file, for --patch
 };
 
 // Starts the copies, when NEW_DISC is to be written and can be made (if it can't, that is said
@@ -190,11 +191,9 @@ std::string new_cue_path(const PackRequest& request, const DiscWork& disc) {
   return disc.image->from_cue_sheet ? with_extension(request.image, ".cue") : std::string();
 }
 
-// NEW_IMAGE (and its cue sheet), under temporary names: the image with the rebuilt files, and
-// 1ST.BIN when its table changed, over their old extents.
-Result<void> stage_image(const PackRequest& request, const DiscWork& disc,
-                         const std::vector<std::uint8_t>& new_first_bin, StagedImage& staged) {
-  std::vector<FileReplacement> files;
+// The files NEW_IMAGE gets anew: every rebuilt archive, and 1ST.BIN when its table changed.
+Result<void> image_replacements(const DiscWork& disc, const std::vector<std::uint8_t>& new_first_bin,
+                                std::vector<FileReplacement>& files) {
   if (disc.index_file != nullptr && new_first_bin != disc.first_bin) {
     files.push_back({disc.index_file, new_first_bin});
   }
@@ -205,24 +204,62 @@ Result<void> stage_image(const PackRequest& request, const DiscWork& disc,
       return Error{ErrorCode::ImageReadFailed, w.path};
     }
   }
+  return {};
+}
+
+// Where NEW_IMAGE's grown files go, said in the report before its last line; without
+// --relocate a file that would have to move fails the run, every such file named.
+Result<void> plan_image(const PackRequest& request, const DiscWork& disc,
+                        const std::vector<FileReplacement>& files, std::string& report) {
+  ImageChanges changes;
+  if (Result<void> planned = plan_patched_image(*disc.image, files, request.image,
+                                                {.relocate = request.relocate}, changes);
+      !planned) {
+    return planned;
+  }
+  std::vector<Error> refused;
+  for (const GrownPlace& g : changes.grown) {
+    if (changes.fits || g.placement == FilePlacement::After) continue;
+    refused.push_back(Error{ErrorCode::FileWouldMove,
+                            request.image,
+                            {.sectors = g.more, .sector = g.from, .last_sector = g.to,
+                             .name = g.name}});
+  }
+  if (!refused.empty()) {
+    for (std::size_t i = 0; i + 1 < refused.size(); ++i) {
+      write_text(TextStream::Error, error_text(refused[i]));
+    }
+    return refused.back();
+  }
+  const std::size_t last_line = report.rfind('\n', report.size() >= 2 ? report.size() - 2 : 0);
+  report.insert(last_line == std::string::npos ? 0 : last_line + 1, pack_image_lines(changes));
+  return {};
+}
+
+// NEW_IMAGE (and its cue sheet), under temporary names.
+Result<void> stage_image(const PackRequest& request, const DiscWork& disc,
+                         const std::vector<FileReplacement>& files, StagedImage& staged) {
   return stage_patched_image(*disc.image, files, request.image, new_cue_path(request, disc),
-                             staged);
+                             {.relocate = request.relocate}, staged);
 }
 
 // Everything asked for, or nothing: the image first (the writer checks that every file fits
 // before it writes), then the loose files, and all of them take their names as one set.
 Result<void> write_targets(const PackRequest& request, const DiscWork& disc,
-                           const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early,
+                           const std::vector<std::uint8_t>& new_first_bin,
+                           const std::vector<FileReplacement>& image_files, EarlyCopies& early,
                            std::string& report) {
   StagedImage image;
   StagedPatch patch;
   if (!request.image.empty()) {
-    if (Result<void> staged = stage_image(request, disc, new_first_bin, image); !staged) {
+    if (Result<void> staged = stage_image(request, disc, image_files, image); !staged) {
       return staged;
     }
   }
   Result<void> written;
-  if (!request.patch.empty()) written = stage_patch(request, disc, new_first_bin, image, patch);
+  if (!request.patch.empty()) {
+    written = stage_patch(request, disc, new_first_bin, image, early.sums, patch);
+  }
   if (!written) {
     // Nothing is committed: the staged files are removed below.
   } else if (!request.output.empty()) {
@@ -264,6 +301,9 @@ Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCop
     if (!free) return free;
   }
   if (disc_read) start_copies(request, disc, early);
+  if (disc_read && !request.patch.empty() && !request.dry_run) {
+    start_source_sums(disc.image->data_path, request.jobs, early.sums);
+  }
 
   // The manifest's faults are told before the disc's.
   EditFolders folders;
@@ -289,8 +329,15 @@ Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCop
   if (Result<void> verified = verify_and_report(disc, new_first_bin, request, report); !verified) {
     return verified;
   }
+  std::vector<FileReplacement> image_files;
+  if (!request.image.empty()) {
+    if (Result<void> read = image_replacements(disc, new_first_bin, image_files); !read) return read;
+    if (Result<void> planned = plan_image(request, disc, image_files, report); !planned) {
+      return planned;
+    }
+  }
   if (request.dry_run) return {};
-  return write_targets(request, disc, new_first_bin, early, report);
+  return write_targets(request, disc, new_first_bin, image_files, early, report);
 }
 
 // NEW_DISC, before anything is made: a folder to be made, or one that is there and not DISC

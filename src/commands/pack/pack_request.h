@@ -13,6 +13,7 @@ struct PackRequest {
   std::string image;     // NEW_IMAGE (--image), or empty
   std::string patch;     // --patch FILE, or empty; only with an image
   bool dry_run = false;
+  bool relocate = false;  // a grown file may move in NEW_IMAGE
   bool allow_resize = false;
   bool ignore_unknown = false;  // a .png or .bmp that is no picture's file is only named
   bool reduce_colours = false;
