@@ -89,7 +89,7 @@ inline constexpr std::array<OptionSpec, 2> LIST_OPTIONS{{
     ONLY_OPTION,
 }};
 
-inline constexpr std::array<OptionSpec, 11> PACK_OPTIONS{{
+inline constexpr std::array<OptionSpec, 12> PACK_OPTIONS{{
     {OptionId::Output, "-o,--output", "NEW_DISC",
      "the new disc folder, made if missing; not DISC itself"},
     {OptionId::Image, "--image", "NEW_IMAGE",
