@@ -145,6 +145,8 @@ enum class ErrorCode : std::uint8_t {
   OutputNotAFolder,  // NEW_DISC (the subject) is a file
   OutputIsDisc,      // NEW_DISC is DISC
   NewImageIsDisc,    // NEW_IMAGE (the subject) is the disc image itself
+  NotPacked,         // pictures or archives that can't be packed were told; detail: pictures,
+                     // archives (how many of each)
   // pack: why a picture can't be put back.
   NotOpaque,       // detail: x, y of the first pixel that is not fully opaque
   TooManyColours,  // detail: colours
@@ -198,6 +200,8 @@ struct ErrorDetail {
   std::int64_t original_width = 0;  // the size it had
   std::int64_t original_height = 0;
   std::int64_t colours = 0;
+  std::int64_t pictures = 0;  // a count of pictures
+  std::int64_t archives = 0;  // and of archives
   std::int64_t bytes = 0;
   std::int64_t sectors = 0;
   std::int64_t sector = 0;       // a sector's number

@@ -59,10 +59,7 @@ Result<void> make_plan(const DiscImage& image, const std::vector<FileReplacement
     }
     seen[index] = true;
     const auto new_size = static_cast<std::int64_t>(r.bytes.size());
-    const std::int64_t missing = sectors_for(new_size) - sectors_for(own->size);
-    if (missing > 0) {
-      return Error{ErrorCode::FileOutgrewExtent, {}, {.sectors = missing, .name = own->name}};
-    }
+    if (Result<void> fits = check_fits_extent(*own, new_size); !fits) return fits;
     if (own->directory_record_offset + RECORD_SIZE_FIELD + 8 > SECTOR_BYTES) {
       return Error{ErrorCode::RecordCannotTakeSize, {}, {.name = own->name}};
     }
@@ -76,6 +73,16 @@ Result<void> make_plan(const DiscImage& image, const std::vector<FileReplacement
             [](const FilePatch& a, const FilePatch& b) { return a.first_sector < b.first_sector; });
   return {};
 }
+
+}  // namespace
+
+Result<void> check_fits_extent(const DiscFile& file, std::int64_t new_size) {
+  const std::int64_t missing = sectors_for(new_size) - sectors_for(file.size);
+  if (missing <= 0) return {};
+  return Error{ErrorCode::FileOutgrewExtent, {}, {.sectors = missing, .name = file.name}};
+}
+
+namespace {
 
 // How a message names an extent of the volume: a file of the folder holding 1ST.BIN by its
 // bare name, as the replaced files are named, anything else by its path.

@@ -18,6 +18,10 @@ struct FileReplacement {
   std::vector<std::uint8_t> bytes;  // its new content
 };
 
+// FileOutgrewExtent, naming the file and the sectors it lacks, when `new_size` bytes need more
+// sectors than `file`'s extent has: it can't be written over its old extent.
+[[nodiscard]] Result<void> check_fits_extent(const DiscFile& file, std::int64_t new_size);
+
 // Writes a copy of `image`'s data file to `new_image_path` with each replaced file's bytes over
 // its extent, the rest of its last sector zero-filled, and its directory record's size set to
 // the new size; the sectors of the old extent past the new last one stay as they were. Raw

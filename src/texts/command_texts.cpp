@@ -169,6 +169,14 @@ std::string pack_done(std::int64_t pictures, std::int64_t archives, std::string_
   return counts + "written to " + printable(folder) + "\n";
 }
 
+std::string pack_not_packed(std::int64_t pictures, std::int64_t archives) {
+  std::string what;
+  if (pictures > 0) what = counted(pictures, "picture", "pictures");
+  if (pictures > 0 && archives > 0) what += " and ";
+  if (archives > 0) what += counted(archives, "archive", "archives");
+  return "pak2bmp: " + what + " can't be packed; nothing was written\n";
+}
+
 std::string pack_unknown_file(std::string_view file) {
   return "pak2bmp: " + quoted(file) + " is not in the manifest; ignored\n";
 }
@@ -242,9 +250,11 @@ std::string pack_not_opaque(std::string_view file, std::int64_t x, std::int64_t 
 }
 
 std::string pack_too_many_colours(std::string_view file, std::int64_t colours) {
-  return pack_error(quoted(file), number_text(colours) +
-                                      " colours, more than a picture can hold; reduce it to at "
-                                      "most 256 colours in an image editor");
+  return pack_error(
+      quoted(file),
+      number_text(colours) +
+          " colours at the game's 5 bits a channel, more than a picture can hold; reduce it to at "
+          "most 256 colours in an image editor");
 }
 
 std::string pack_size_changed(std::string_view file, std::int64_t width, std::int64_t height,

@@ -90,6 +90,11 @@ extern const std::string_view OUT_OF_MEMORY_LINE;
 [[nodiscard]] std::string pack_done(std::int64_t pictures, std::int64_t archives,
                                     std::string_view folder, bool dry_run);
 
+// After every picture and archive that can't be packed was told, how many there were:
+// "pak2bmp: <n> pictures can't be packed; nothing was written\n", "<n> pictures and <m>
+// archives", "<m> archives" ("1 picture", "1 archive")
+[[nodiscard]] std::string pack_not_packed(std::int64_t pictures, std::int64_t archives);
+
 // "pak2bmp: '<file>' is not in the manifest; ignored\n"
 [[nodiscard]] std::string pack_unknown_file(std::string_view file);
 // "pak2bmp: the output folder '<folder>' is the disc folder itself; choose another with -o\n"
@@ -135,8 +140,8 @@ inline constexpr std::string_view STATUS_UNKNOWN = "unknown";
 // ('<file>', quoted) or a picture (BGCG/BGCG000):
 // "'<file>': the pixel at <x>, <y> is not fully opaque (the pictures have no transparency)"
 [[nodiscard]] std::string pack_not_opaque(std::string_view file, std::int64_t x, std::int64_t y);
-// "'<file>': <n> colours, more than a picture can hold; reduce it to at most 256 colours in an
-// image editor"
+// "'<file>': <n> colours at the game's 5 bits a channel, more than a picture can hold; reduce it
+// to at most 256 colours in an image editor"
 [[nodiscard]] std::string pack_too_many_colours(std::string_view file, std::int64_t colours);
 // "'<file>': <w> × <h> pixels, but the original is <W> × <H> (the game shows it at that size;
 // --allow-resize takes it anyway)"

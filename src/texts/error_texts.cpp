@@ -219,6 +219,8 @@ std::string error_text(const Error& error) {
       return pack_output_is_disc(s);
     case ErrorCode::NewImageIsDisc:
       return pack_image_is_disc(s);
+    case ErrorCode::NotPacked:
+      return pack_not_packed(d.pictures, d.archives);
     case ErrorCode::PictureHeaderTooLarge:
       return pack_too_many_pixels(s, d.width, d.height);
     case ErrorCode::PictureNotPngOrBmp:

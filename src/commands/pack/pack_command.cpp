@@ -226,12 +226,27 @@ Result<void> write_targets(const PackRequest& request, const DiscWork& disc,
   return written;
 }
 
+// With --image, every rebuilt archive must fit its extent in the image: each that doesn't goes
+// into `problems`. Only sizes are compared, so that a dry run tells the same.
+void check_image_fit(const PackRequest& request, const DiscWork& disc, PackProblems& problems) {
+  if (request.image.empty()) return;
+  for (const ArchiveWork& w : disc.archives) {
+    if (w.packed.changed.empty() || w.image_file == nullptr) continue;
+    Result<void> fits = check_fits_extent(*w.image_file, spliced_size(w.packed.rebuilt.spliced));
+    if (fits) continue;
+    fits.error().subject = request.image;
+    problems.errors.push_back(std::move(fits.error()));
+    ++problems.archives;
+  }
+}
+
 // Everything after the command line is read: the disc (its archives copied into NEW_DISC from
 // the start), the manifest, the pictures, the rebuilt archives, their verification and the
-// writing. The report in `report`, or why nothing was written.
+// writing. The report in `report`, or why nothing was written: every picture and archive that
+// can't be packed into `problems` (and then NotPacked), or the one failure that stopped the run.
 // `disc` must outlive `early`: the copies read from its image.
 Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCopies& early,
-                            std::string& report) {
+                            PackProblems& problems, std::string& report) {
   Result<void> disc_read = read_disc(request, disc);
   // A cue sheet's data file is the image too.
   if (disc_read && disc.image != nullptr && same_file(disc.image->data_path, request.image)) {
@@ -249,7 +264,14 @@ Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCop
   }
   for (ArchiveWork& w : disc.archives) {
     if (w.manifest == nullptr) continue;  // not extracted: copied
-    if (Result<void> packed = pack_one(request, manifest_path, disc, w); !packed) return packed;
+    if (Result<void> packed = pack_one(request, manifest_path, disc, w, problems); !packed) {
+      return packed;
+    }
+  }
+  check_image_fit(request, disc, problems);
+  if (!problems.errors.empty()) {
+    return Error{
+        ErrorCode::NotPacked, {}, {.pictures = problems.pictures, .archives = problems.archives}};
   }
   std::vector<std::uint8_t> new_first_bin = disc.first_bin;
   for (const ArchiveWork& w : disc.archives) {
@@ -278,17 +300,18 @@ Result<void> check_output(const PackRequest& request) {
   return {};
 }
 
-// Everything but the command line's own check: the Error that kept the run from writing.
-// `report` takes what is said once everything is written.
-Result<void> checked_pack(const PackRequest& request, std::string& report) {
+// Everything but the command line's own check: the Error that kept the run from writing, and
+// the problems told before it. `report` takes what is said once everything is written.
+Result<void> checked_pack(const PackRequest& request, PackProblems& problems, std::string& report) {
   if (Result<void> output = check_output(request); !output) return output;
-  if (same_file(request.disc, request.image))
+  if (same_file(request.disc, request.image)) {
     return Error{ErrorCode::NewImageIsDisc, request.image};
+  }
   Result<void> done;
   {
     DiscWork disc;  // before the copies, whose thread reads from its image until they end
     EarlyCopies early;
-    done = pack_and_write(request, disc, early, report);
+    done = pack_and_write(request, disc, early, problems, report);
   }                                  // every file not renamed is removed here
   if (!done) remove_made_folders();  // the NEW_DISC made for this run, and the folders above it
   return done;
@@ -305,7 +328,10 @@ int run_pack(const PackRequest& request) {
     return EXIT_USAGE;
   }
   std::string report;
-  if (const Result<void> done = checked_pack(request, report); !done) {
+  PackProblems problems;
+  const Result<void> done = checked_pack(request, problems, report);
+  for (const Error& problem : problems.errors) write_text(TextStream::Error, error_text(problem));
+  if (!done) {
     write_text(TextStream::Error, error_text(done.error()));
     return EXIT_FAILED;
   }

@@ -199,8 +199,8 @@ Result<void> present_pictures(const PackRequest& request, const std::string& ins
 
 // Reads the file of each present picture and has the pack layer examine it at once, on one of
 // the jobs, so that only what changed is kept (never the pixels of a whole archive). Each record
-// must still be the one the file was extracted from; that is told before what the pictures
-// broke.
+// must still be the one the file was extracted from: when one is not, or can't be read, that
+// stops the run. What keeps a picture from being packed is its entry of `examined`.
 Result<void> examine_pictures(const PackRequest& request, const std::string& manifest_path,
                               const std::string& inside, const std::vector<std::size_t>& present,
                               const ArchiveWork& work,
@@ -209,31 +209,31 @@ Result<void> examine_pictures(const PackRequest& request, const std::string& man
   const PackOptions options{.allow_resize = request.allow_resize, .jobs = request.jobs};
   const std::size_t jobs = std::max<std::size_t>(1, std::min(request.jobs, present.size()));
   std::vector<std::unique_ptr<DecodeSpace>> spaces(jobs);
-  std::vector<std::optional<Error>> errors(present.size());
+  std::vector<std::optional<Error>> stops(present.size());
   examined.assign(present.size(), {});
   for_each_index(present.size(), jobs, [&](std::size_t k, std::size_t worker) {
     const ManifestPicture& m = manifest.pictures[present[k]];
     std::vector<std::uint8_t> record;
     if (!read_record(work.source, work.walked.pictures[present[k]], record)) {
-      errors[k] =
+      stops[k] =
           Error{work.image_file != nullptr ? ErrorCode::ImageReadFailed : ErrorCode::FileReadFailed,
                 work.path};
       return;
     }
     if (crc32_of(record.data(), record.size()) != m.crc32) {
-      errors[k] = other_archive(request, manifest_path, work);
+      stops[k] = other_archive(request, manifest_path, work);
       return;
     }
     const std::string path = picture_file_path(request.pictures, *m.file);
     std::vector<std::uint8_t> bytes;
     if (Result<void> file = read_picture_file(request, inside, path, bytes); !file) {
-      errors[k] = std::move(file.error());
+      examined[k] = std::move(file.error());
       return;
     }
     Result<ReadPicture> read = read_picture(bytes.data(), bytes.size());
     if (!read) {
       read.error().subject = path;
-      errors[k] = std::move(read.error());
+      examined[k] = std::move(read.error());
       return;
     }
     const ReadPicture& picture = *read;
@@ -244,10 +244,22 @@ Result<void> examine_pictures(const PackRequest& request, const std::string& man
                            {picture.width, picture.height, picture.rgba}};
     examined[k] = examine_edit(edit, work.source, work.walked, options, spaces[worker]->state);
   });
-  for (std::optional<Error>& error : errors) {
-    if (error) return std::move(*error);
+  for (std::optional<Error>& stop : stops) {
+    if (stop) return std::move(*stop);
   }
   return {};
+}
+
+// The pictures that can't be packed, into `problems`; false when there was one.
+bool all_examined(std::vector<Result<ExaminedEdit>>& examined, PackProblems& problems) {
+  bool all = true;
+  for (Result<ExaminedEdit>& e : examined) {
+    if (e) continue;
+    problems.errors.push_back(std::move(e.error()));
+    ++problems.pictures;
+    all = false;
+  }
+  return all;
 }
 
 }  // namespace
@@ -358,7 +370,7 @@ Result<void> match_manifest(const PackRequest& request, const Manifest& manifest
 // One archive of the manifest: is it the one extracted, which of its pictures changed, and the
 // archive rebuilt with them.
 Result<void> pack_one(const PackRequest& request, const std::string& manifest_path,
-                      const DiscWork& disc, ArchiveWork& w) {
+                      const DiscWork& disc, ArchiveWork& w, PackProblems& problems) {
   const ManifestArchive& m = *w.manifest;
   // PICTURES itself, links resolved: every file read must lie inside it.
   const std::string inside = resolved_path(request.pictures);
@@ -374,9 +386,22 @@ Result<void> pack_one(const PackRequest& request, const std::string& manifest_pa
       !done) {
     return done;
   }
+  // A record the archive can't be read for stops the run; what else examine_edit refuses is
+  // about its picture.
+  for (const Result<ExaminedEdit>& e : examined) {
+    if (!e && e.error().code == ErrorCode::RecordNotRead) return e.error();
+  }
+  // The archive is rebuilt only with every edit at hand: a picture that can't be packed leaves
+  // it as it is, and its limits unknown.
+  if (!all_examined(examined, problems)) return {};
   Result<PackedArchive> packed =
       rebuild_with(*w.row, disc.index, w.source, w.walked, std::move(examined));
-  if (!packed) return std::move(packed.error());
+  if (!packed && packed.error().code == ErrorCode::RecordNotRead) return packed.error();
+  if (!packed) {  // over a limit, or laid out in a way it can't be rebuilt
+    problems.errors.push_back(std::move(packed.error()));
+    ++problems.archives;
+    return {};
+  }
   w.packed = std::move(*packed);
   // Without a whole index block only SSCG can be rebuilt: the tables of the others are cut.
   if (!w.packed.changed.empty() && w.row->walker != WalkerKind::Directory &&

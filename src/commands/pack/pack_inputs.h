@@ -48,6 +48,14 @@ struct DiscWork {
   std::vector<ArchiveWork> archives;
 };
 
+// What keeps pack from writing that concerns one picture or one archive: every one of them is
+// found and told before the run stops. Each is counted as what it is about.
+struct PackProblems {
+  std::vector<Error> errors;  // in the order found: archive by archive, picture by picture
+  std::int64_t pictures = 0;  // picture files that can't be packed
+  std::int64_t archives = 0;  // archives that can't be rebuilt, or whose rebuilt file doesn't fit
+};
+
 // Each fails with the Error that stops the run.
 
 // The manifest of PICTURES, at `path`.
@@ -65,6 +73,8 @@ struct DiscWork {
 [[nodiscard]] Result<void> open_archive(const DiscWork& disc, ArchiveWork& w);
 
 // One archive that was extracted: is it the one the manifest describes, which of its pictures
-// changed, and the archive rebuilt with them (in `w.packed`).
+// changed, and the archive rebuilt with them (in `w.packed`). Every picture that can't be
+// packed, or the archive when it can't be rebuilt with them, goes into `problems` (the archive
+// is then left unbuilt); only what is not about a picture or the archive's limits fails.
 [[nodiscard]] Result<void> pack_one(const PackRequest& request, const std::string& manifest_path,
-                                    const DiscWork& disc, ArchiveWork& w);
+                                    const DiscWork& disc, ArchiveWork& w, PackProblems& problems);
