@@ -231,15 +231,16 @@ void write_manifest_seeds(const fs::path& dir) {
                          {},       {}};
   charcg.pictures.push_back({"CHARCG/CHARCG000.png", "CHARCG000", std::nullopt, 0, 1, 2048, 6144,
                              0x80000001u, 320, 240, "written", std::nullopt, 20534, 0x1234ABCDu,
-                             1766650000123456789});
+                             1766650000123456789, 0});
   charcg.pictures.push_back({std::nullopt, "CHARCG001", std::nullopt, 0, 2, 8192, 300, 7, 0, 0,
                              "skipped", "picture record is truncated", std::nullopt, std::nullopt,
-                             std::nullopt});
+                             std::nullopt, 1536});
   charcg.skipped_units.push_back({"CHARCG bundle 3", 3, "bundle holds no item count"});
   ManifestArchive sscg{"SSCG", 1, "SSCG.PAK", "SSCG", 99, 1, {}, {}, {}};
   sscg.image = ManifestImageExtent{"game.cue", "game.bin", 1, "MODE1/2352", 1234, 99};
   sscg.pictures.push_back({"SSCG/BG01~2.png", "BG01~2", "BG01", 4, std::nullopt, 2048, 3512, 1, 640,
-                           0, "empty", std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+                           0, "empty", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                           std::nullopt});
   full.archives = {charcg, sscg};
   Manifest none;
   none.version = "0.2.0";

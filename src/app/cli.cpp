@@ -61,6 +61,7 @@ struct Values {
   bool version = false;
   std::string output;
   std::string image;
+  std::string patch;
   std::string format = "png";
   bool half_width = false;
   std::string only;
@@ -70,6 +71,9 @@ struct Values {
   bool json = false;
   bool dry_run = false;
   bool allow_resize = false;
+  bool reduce_colours = false;
+  bool dither = false;
+  bool flatten = false;
   bool force = false;
   std::vector<std::string> operands;
 };
@@ -89,6 +93,9 @@ void define(CLI::App& app, const OptionSpec& option, Values& values) {
       return;
     case OptionId::Image:
       app.add_option(names, values.image);
+      return;
+    case OptionId::Patch:
+      app.add_option(names, values.patch);
       return;
     case OptionId::Format:
       // Any letter case; the value becomes the member's own spelling.
@@ -121,6 +128,15 @@ void define(CLI::App& app, const OptionSpec& option, Values& values) {
       return;
     case OptionId::Force:
       app.add_flag(names, values.force);
+      return;
+    case OptionId::ReduceColours:
+      app.add_flag(names, values.reduce_colours);
+      return;
+    case OptionId::Dither:
+      app.add_flag(names, values.dither);
+      return;
+    case OptionId::Flatten:
+      app.add_flag(names, values.flatten);
       return;
   }
 }
@@ -181,13 +197,23 @@ int pack_command(const Values& values) {
   if (values.output.empty() && values.image.empty()) {
     return usage("pack", "pack needs -o NEW_DISC or --image NEW_IMAGE");
   }
+  if (values.dither && !values.reduce_colours) {
+    return usage("pack", "--dither needs --reduce-colours");
+  }
+  if (!values.patch.empty() && values.image.empty()) {
+    return usage("pack", "--patch FILE needs --image NEW_IMAGE");
+  }
   PackRequest request;
   request.disc = values.operands[0];
   request.pictures = values.operands[1];
   request.output = values.output;
   request.image = values.image;
+  request.patch = values.patch;
   request.dry_run = values.dry_run;
   request.allow_resize = values.allow_resize;
+  request.reduce_colours = values.reduce_colours;
+  request.dither = values.dither;
+  request.flatten = values.flatten;
   request.jobs = static_cast<std::size_t>(values.jobs);
   return run_pack(request);
 }

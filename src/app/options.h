@@ -14,6 +14,7 @@ enum class OptionId {
   Version,      // the version line instead of the run
   Output,       // the folder to write
   Image,        // the disc image to write
+  Patch,        // the patch from the disc image to the new one
   Format,       // the pictures' format, one of the names in `value`
   HalfWidth,    // the half-width true-colour mode
   Only,         // a list of archives
@@ -24,6 +25,9 @@ enum class OptionId {
   DryRun,       // check, write nothing
   AllowResize,  // take pictures of another size
   Force,        // overwrite edited pictures
+  ReduceColours,  // bring pictures of more than 256 colours down to 256
+  Dither,         // with ReduceColours: spread the error
+  Flatten,        // lay pixels that are not opaque over the original
 };
 
 struct OptionSpec {
@@ -82,15 +86,26 @@ inline constexpr std::array<OptionSpec, 2> LIST_OPTIONS{{
     ONLY_OPTION,
 }};
 
-inline constexpr std::array<OptionSpec, 5> PACK_OPTIONS{{
+inline constexpr std::array<OptionSpec, 9> PACK_OPTIONS{{
     {OptionId::Output, "-o,--output", "NEW_DISC",
      "the new disc folder, made if missing; not DISC itself"},
     {OptionId::Image, "--image", "NEW_IMAGE",
      "with a disc image as DISC: a copy of it with the rebuilt files in place (and a new .cue "
      "beside it for a cue sheet); each file must still fit in the sectors it had"},
+    {OptionId::Patch, "--patch", "FILE",
+     "with --image: also a patch (VCDIFF, as xdelta3 applies it) that turns DISC's data file "
+     "into NEW_IMAGE's"},
     {OptionId::DryRun, "--dry-run", "", "check and report everything, write nothing"},
     {OptionId::AllowResize, "--allow-resize", "",
      "take pictures of another width or height than the original's"},
+    {OptionId::ReduceColours, "--reduce-colours,--reduce-colors", "",
+     "bring a picture of more than 256 colours down to 256; the pixels the edit left as they "
+     "were keep their colours exactly"},
+    {OptionId::Dither, "--dither", "",
+     "with --reduce-colours: spread each new pixel's colour error over the new pixels beside it"},
+    {OptionId::Flatten, "--flatten", "",
+     "lay pixels that are not fully opaque over the original picture (fully clear ones show the "
+     "original)"},
     JOBS_OPTION,
 }};
 
@@ -115,9 +130,9 @@ inline constexpr std::array<CommandSpec, 4> COMMANDS{{
     {"list", LIST_USAGES, "what the sources hold, without converting",
      "Prints every picture of the sources in the order of the archives (archive, name, width "
      "\xC3\x97\n"
-     "height, the record's offset and length in the archive) and every unit that holds none, "
-     "from\n"
-     "the records' headers alone: nothing is decoded or written.\n",
+     "height, the record's offset and length in the archive, and its room: the bytes it may grow\n"
+     "and still be packed in place) and every unit that holds none, from the records' headers\n"
+     "alone: nothing is decoded or written.\n",
      LIST_OPTIONS, "SOURCE"},
     {"pack", PACK_USAGES,
      "edited pictures back into the archives, as new files or in a copy of the disc image",
@@ -134,6 +149,12 @@ inline constexpr std::array<CommandSpec, 4> COMMANDS{{
      "colours that come to the same 5-bit values are one colour. A picture may have at most 256\n"
      "colours counted so (an image editor, counting 8-bit colours, may report more), and no pixel\n"
      "that is not fully opaque.\n"
+     "\n"
+     "With --reduce-colours a picture of more colours is brought down to 256 (median cut, then\n"
+     "k-means, at 5 bits a channel): the pixels the edit left as they were keep their palette\n"
+     "entries exactly, and the others take the nearest of the rest (--dither spreads the error\n"
+     "over them). With --flatten a pixel that is not fully opaque is laid over the original\n"
+     "picture's pixel at its place, so a layer holding only new text can be packed as it is.\n"
      "\n"
      "A picture whose new record no longer fits the sectors its old one had (in CHARCG, PORT and\n"
      "TELOPCG: its bundle's) grows them by whole sectors, and everything behind it in the archive\n"

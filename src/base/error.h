@@ -147,6 +147,8 @@ enum class ErrorCode : std::uint8_t {
   NewImageIsDisc,    // NEW_IMAGE (the subject) is the disc image itself
   NotPacked,         // pictures or archives that can't be packed were told; detail: pictures,
                      // archives (how many of each)
+  PatchTaken,        // --patch FILE (the subject) is another file of the run; detail: other
+  PatchNotWritten,   // --patch FILE (the subject) can't be written; detail: reason
   // pack: why a picture can't be put back.
   NotOpaque,       // detail: x, y of the first pixel that is not fully opaque
   TooManyColours,  // detail: colours

@@ -60,6 +60,8 @@ struct ManifestPicture {
   std::optional<std::int64_t> file_size;
   std::optional<std::uint32_t> file_crc32;
   std::optional<std::int64_t> file_time_ns;
+  // How many bytes the record may grow and still be written where it is; given by `list`.
+  std::optional<std::int64_t> room = std::nullopt;
 
   bool operator==(const ManifestPicture&) const = default;
 };

@@ -77,6 +77,7 @@ constexpr auto fields(RecordOf<ManifestPicture>) {
       Field<P, std::optional<std::int32_t>>{"item", &P::item},
       Field<P, std::int64_t>{"offset", &P::offset},
       Field<P, std::int64_t>{"length", &P::length},
+      Field<P, std::optional<std::int64_t>>{"room", &P::room, WhenAbsent::LeftOut},
       Field<P, std::uint32_t>{"crc32", &P::crc32},
       Field<P, std::int32_t>{"width", &P::width},
       Field<P, std::int32_t>{"height", &P::height},

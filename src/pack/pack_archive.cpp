@@ -34,7 +34,7 @@ Result<ExaminedEdit> examine_edit(const PictureEdit& edit, const ByteSource& ori
   EditedColours colours;
   std::int32_t x = 0;
   std::int32_t y = 0;
-  if (!quantise_pixels(edit.pixels, colours, x, y)) {
+  if (!quantise_pixels(edit.pixels, colours, x, y, options.flatten ? &before : nullptr)) {
     return Error{ErrorCode::NotOpaque, edit.file, {.x = x, .y = y}};
   }
   if (shows_same_picture(before, colours)) return out;
@@ -51,7 +51,7 @@ Result<ExaminedEdit> examine_edit(const PictureEdit& edit, const ByteSource& ori
         ErrorCode::TooManyPixels, edit.file, {.width = colours.width, .height = colours.height}};
   }
   const std::size_t count = count_colours(colours);
-  if (count > MAX_COLOURS) {
+  if (count > MAX_COLOURS && !options.reduce_colours) {
     return Error{
         ErrorCode::TooManyColours, edit.file, {.colours = static_cast<std::int64_t>(count)}};
   }
@@ -59,7 +59,16 @@ Result<ExaminedEdit> examine_edit(const PictureEdit& edit, const ByteSource& ori
   out.picture.picture = edit.picture;
   out.picture.colours = count;
   out.picture.size_before = record.size();
-  const Picture edited = map_to_palette(before, colours);
+  Picture edited;
+  if (count > MAX_COLOURS) {
+    ReducedPicture reduced = reduce_colours(before, colours, {.dither = options.dither});
+    edited = std::move(reduced.picture);
+    out.picture.colours = reduced.colours_after;
+    out.picture.reduced_from = reduced.colours_before;
+    out.picture.mean_error = reduced.mean_error;
+  } else {
+    edited = map_to_palette(before, colours);
+  }
   out.picture.edited = digest_of(edited);
   out.record.unit = found.unit;
   out.record.item = found.item;

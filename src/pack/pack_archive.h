@@ -13,6 +13,7 @@
 #include "base/run_state.h"
 #include "codec/encoder.h"
 #include "pack/archive_walk.h"
+#include "pack/colour_reduction.h"
 #include "pack/palette_mapping.h"
 #include "pack/rebuild.h"
 #include "pack/reencode.h"
@@ -26,13 +27,20 @@ struct PictureEdit {
 };
 
 struct PackOptions {
-  bool allow_resize = false;  // accept a width or height other than the original's
-  std::size_t jobs = 1;       // threads that examine and encode the pictures
+  bool allow_resize = false;    // accept a width or height other than the original's
+  bool reduce_colours = false;  // bring a picture of more than 256 colours down to 256
+  bool dither = false;          // and spread the error over its new pixels
+  bool flatten = false;         // lay pixels that are not fully opaque over the original
+  std::size_t jobs = 1;         // threads that examine and encode the pictures
 };
 
 struct ChangedPicture {
   std::size_t picture = 0;
-  std::size_t colours = 0;
+  std::size_t colours = 0;  // that the new record shows
+  // When its colours were reduced: how many the edit had, and the mean error over the pixels
+  // the edit changed, in 5-bit steps. 0 and 0 otherwise.
+  std::size_t reduced_from = 0;
+  double mean_error = 0;
   std::size_t size_before = 0;  // record bytes
   std::size_t size_after = 0;
   Placement placement;
@@ -56,7 +64,8 @@ struct ExaminedEdit {
 // palette and record, checked to decode back to it. Reads the original record from `original`
 // and decodes in the buffers of `state`; the edit's pixels are not needed afterwards, so that a
 // caller may examine each picture as soon as it has read it. Fails, naming the picture's file,
-// with NotOpaque, SizeChanged, TooManyPixels or TooManyColours, and, naming the picture, with
+// with NotOpaque, SizeChanged, TooManyPixels or TooManyColours (unless its colours may be
+// reduced), and, naming the picture, with
 // RecordNotRead or NotReencoded.
 [[nodiscard]] Result<ExaminedEdit> examine_edit(const PictureEdit& edit, const ByteSource& original,
                                                 const WalkedArchive& walked,

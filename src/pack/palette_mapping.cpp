@@ -13,20 +13,35 @@ constexpr std::int16_t NO_ENTRY = -1;
 }  // namespace
 
 bool quantise_pixels(const RgbaPixels& pixels, EditedColours& out, std::int32_t& x,
-                     std::int32_t& y) {
+                     std::int32_t& y, const Picture* under) {
   out.width = pixels.width;
   out.height = pixels.height;
-  const std::size_t count = static_cast<std::size_t>(pixels.width) * pixels.height;
+  const auto width = static_cast<std::size_t>(pixels.width);
+  const std::size_t count = width * static_cast<std::size_t>(pixels.height);
   out.colours.resize(count);
   for (std::size_t p = 0; p < count; ++p) {
     const std::uint8_t* px = pixels.rgba.data() + 4 * p;
+    std::array<std::uint32_t, 3> rgb{px[0], px[1], px[2]};
     if (px[3] != 255) {
-      x = static_cast<std::int32_t>(p % static_cast<std::size_t>(pixels.width));
-      y = static_cast<std::int32_t>(p / static_cast<std::size_t>(pixels.width));
-      return false;
+      const std::size_t at_x = p % width;
+      const std::size_t at_y = p / width;
+      if (under == nullptr || at_x >= static_cast<std::size_t>(under->width) ||
+          at_y >= static_cast<std::size_t>(under->height)) {
+        x = static_cast<std::int32_t>(at_x);
+        y = static_cast<std::int32_t>(at_y);
+        return false;
+      }
+      const std::uint8_t index =
+          under->indices[at_y * static_cast<std::size_t>(under->width) + at_x];
+      const Colour15 below = colour_of_word(palette_word(under->palette, index));
+      const std::uint32_t alpha = px[3];
+      for (std::size_t c = 0; c < 3; ++c) {
+        const std::uint32_t back = (below >> (5 * c) & 31) * 8;
+        rgb[c] = (alpha * rgb[c] + (255 - alpha) * back + 127) / 255;
+      }
     }
-    out.colours[p] = static_cast<Colour15>(channel_to_5bit(px[0]) | channel_to_5bit(px[1]) << 5 |
-                                           channel_to_5bit(px[2]) << 10);
+    out.colours[p] = static_cast<Colour15>(channel_to_5bit(rgb[0]) | channel_to_5bit(rgb[1]) << 5 |
+                                           channel_to_5bit(rgb[2]) << 10);
   }
   return true;
 }

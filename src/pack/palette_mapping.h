@@ -44,9 +44,12 @@ struct EditedColours {
 };
 
 // Turns the pixels into colours. False when a pixel is not fully opaque (the format has no
-// transparency); its position is left in `x` and `y`.
+// transparency); its position is left in `x` and `y`. With `under` (the original picture), such
+// a pixel is first laid over the original's pixel at its position, in 8-bit channels (the
+// original's being its 5-bit values times 8, as extract writes them), so that a fully clear one
+// shows the original's colour exactly; then only a pixel outside the original fails.
 [[nodiscard]] bool quantise_pixels(const RgbaPixels& pixels, EditedColours& out, std::int32_t& x,
-                                   std::int32_t& y);
+                                   std::int32_t& y, const Picture* under = nullptr);
 
 // True when `edited` has the size of `original` and, at every pixel, the colour that `original`
 // shows there.

@@ -32,16 +32,15 @@ Result<void> check_record_length(const NewRecord& record) {
   return Error{ErrorCode::RecordTooLong, record.name, {.bytes = size}};
 }
 
-Splice record_splice(std::int64_t start, std::int64_t room, std::vector<NewRecord>& records,
-                     std::size_t r) {
-  Splice splice{start, room, std::move(records[r].bytes), r};
-  const std::int64_t sectors = whole_sectors(static_cast<std::int64_t>(splice.bytes.size()));
-  const auto length =
-      static_cast<std::size_t>(std::max(room, sectors * static_cast<std::int64_t>(SECTOR_SIZE)));
+Splice record_splice(std::int64_t start, std::int64_t old_length, std::int64_t length,
+                     std::vector<NewRecord>& records, std::size_t r) {
+  Splice splice{start, old_length, std::move(records[r].bytes), r};
+  const auto size = static_cast<std::size_t>(
+      std::max(length, static_cast<std::int64_t>(splice.bytes.size())));
   // Exactly as long as it must be: every new record of an archive is held until it is written,
   // and the slack a growing vector keeps would double that.
-  splice.bytes.reserve(length);
-  splice.bytes.resize(length, 0);
+  splice.bytes.reserve(size);
+  splice.bytes.resize(size, 0);
   splice.bytes.shrink_to_fit();
   return splice;
 }
@@ -82,8 +81,9 @@ Result<void> moved_table(const CatalogueRow& row, const IndexBlock& index,
 std::vector<Placement> placements_of(const std::vector<Splice>& splices, std::size_t records) {
   std::vector<Placement> placements(records);
   for (const Splice& s : splices) {
+    const std::int64_t growth = static_cast<std::int64_t>(s.bytes.size()) - s.old_length;
     placements[s.record].grown_sectors = static_cast<std::int32_t>(
-        whole_sectors(static_cast<std::int64_t>(s.bytes.size()) - s.old_length));
+        growth >= 0 ? whole_sectors(growth) : -whole_sectors(-growth));
   }
   return placements;
 }

@@ -17,11 +17,11 @@ struct UnitStart {
 // is read into.
 [[nodiscard]] Result<void> check_record_length(const NewRecord& record);
 
-// The splice that puts record `r` in place of the `room` bytes at `start`: the record, then zeros,
-// over `room` bytes or the whole sectors the record needs, whichever is more.
-// The record's bytes move into the splice.
-[[nodiscard]] Splice record_splice(std::int64_t start, std::int64_t room,
-                                   std::vector<NewRecord>& records, std::size_t r);
+// The splice that puts record `r` in place of the `old_length` bytes at `start`: the record, then
+// zeros, `length` bytes in all (at least the record's). The record's bytes move into the splice.
+[[nodiscard]] Splice record_splice(std::int64_t start, std::int64_t old_length,
+                                   std::int64_t length, std::vector<NewRecord>& records,
+                                   std::size_t r);
 
 // ArchiveTooLong when `position` lies past the last sector a table entry can name.
 [[nodiscard]] Result<void> check_archive_length(const std::vector<Splice>& splices,
@@ -35,6 +35,7 @@ struct UnitStart {
                                        const std::vector<UnitStart>& starts,
                                        std::vector<TableWrite>& writes);
 
-// For each record, the sectors its splice added (each splice holds one record).
+// For each record, the sectors its splice added, fewer than 0 when it gave some back (each splice
+// holds one record).
 [[nodiscard]] std::vector<Placement> placements_of(const std::vector<Splice>& splices,
                                                    std::size_t records);

@@ -5,7 +5,10 @@
 
 bool order_splices(std::vector<Splice>& splices) {
   std::stable_sort(splices.begin(), splices.end(),
-                   [](const Splice& a, const Splice& b) { return a.start < b.start; });
+                   [](const Splice& a, const Splice& b) {
+                     return a.start < b.start ||
+                            (a.start == b.start && a.old_length == 0 && b.old_length > 0);
+                   });
   for (std::size_t i = 1; i < splices.size(); ++i) {
     if (splices[i - 1].start + splices[i - 1].old_length > splices[i].start) return false;
   }

@@ -1,5 +1,6 @@
-// Replacing stretches of an archive by longer ones: every byte behind a stretch that grows
-// moves back by its growth, as one block with its bytes unchanged. The new archive is never
+// Replacing stretches of an archive by longer or shorter ones, and putting new bytes between two
+// of its bytes: every byte behind a stretch moves by what it grew or shrank, as one block with
+// its bytes unchanged. The new archive is never
 // held whole: it is the original's bytes with the splices in place, read through a ByteSource
 // and written stretch by stretch, so that the unchanged bytes go from file to file.
 #pragma once
@@ -14,8 +15,8 @@
 
 struct Splice {
   std::int64_t start;               // in the original archive
-  std::int64_t old_length;          // the bytes replaced: more than 0
-  std::vector<std::uint8_t> bytes;  // what takes their place: at least old_length
+  std::int64_t old_length;          // the bytes replaced; 0 for bytes put in at `start`
+  std::vector<std::uint8_t> bytes;  // what takes their place
   std::size_t record = 0;           // the new record that made it (for messages)
 };
 
@@ -24,7 +25,8 @@ struct Splice {
          static_cast<std::int64_t>(SECTOR_SIZE);
 }
 
-// Sorts the splices by start. False when two of them overlap.
+// Sorts the splices by start, those that replace nothing first among those of one start (in the
+// order given). False when two of them overlap.
 [[nodiscard]] bool order_splices(std::vector<Splice>& splices);
 
 // Where byte `position` of the original lies afterwards: behind every splice that ends at or

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/output_file.h"
+
 struct InputFile {
   std::intptr_t handle = -1;  // a file descriptor, or a Windows HANDLE
   std::int64_t size = 0;      // bytes, when it was opened
@@ -27,6 +29,10 @@ struct InputFileError {
 // file, none past it or on a read error.
 [[nodiscard]] std::size_t read_input_file_at(const InputFile& file, std::int64_t offset,
                                              std::uint8_t* buffer, std::size_t size);
+
+// Opens a file made by create_temporary_file (output_file.h), while it is still being written,
+// for reading what it holds so far.
+[[nodiscard]] bool open_temporary_for_reading(const OutputFile& file, InputFile& input);
 
 // Closes an open file and marks it closed; a closed one is left alone.
 void close_input_file(InputFile& file);

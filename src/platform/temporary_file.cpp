@@ -1,5 +1,6 @@
 #include "platform/temporary_file.h"
 
+#include "platform/input_file.h"
 #include "platform/interrupt.h"
 #include "platform/temporary_name.h"
 
@@ -42,4 +43,8 @@ bool create_temporary_with(const std::string& final_path, PathStyle style,
     if (created == NewFile::Failed) return false;
   }
   return false;
+}
+
+bool open_temporary_for_reading(const OutputFile& file, InputFile& input) {
+  return file.slot >= 0 && open_input_file(in_flight_path(file.slot), input);
 }

@@ -116,12 +116,13 @@ std::string progress_line(std::string_view archive, std::int64_t done, std::int6
   return line;
 }
 
-// "<archive>  <name>  <width> × <height>  offset <offset>  length <length>\n"
+// "<archive>  <name>  <width> × <height>  offset <offset>  length <length>  room <room>\n"
 std::string list_picture_line(std::string_view archive, std::string_view name, std::int32_t width,
-                              std::int32_t height, std::int64_t offset, std::int64_t length) {
+                              std::int32_t height, std::int64_t offset, std::int64_t length,
+                              std::int64_t room) {
   return printable(archive) + "  " + printable(name) + "  " + number_text(width) + " \xC3\x97 " +
          number_text(height) + "  offset " + number_text(offset) + "  length " +
-         number_text(length) + "\n";
+         number_text(length) + "  room " + number_text(room) + "\n";
 }
 
 // "<archive>  <label>: skipped (<reason>)\n"
@@ -144,21 +145,34 @@ std::string pack_error(std::string_view subject, std::string_view why) {
 }  // namespace
 
 std::string pack_picture_line(std::string_view picture, std::int64_t colours, std::int64_t before,
-                              std::int64_t after, bool moved, std::int64_t grown_sectors) {
+                              std::int64_t after, bool moved, std::int64_t grown_sectors,
+                              std::int64_t reduced_from, double mean_error) {
   std::string where = "in place";
   if (grown_sectors > 0) {
     where = "grown by " + counted(grown_sectors, "sector", "sectors");
+  } else if (grown_sectors < 0) {
+    where = "shrunk by " + counted(-grown_sectors, "sector", "sectors");
   } else if (moved) {
     where = "moved within its bundle";
   }
-  return printable(picture) + ": " + counted(colours, "colour", "colours") + ", record " +
+  std::string how_many = counted(colours, "colour", "colours");
+  if (reduced_from > 0) {
+    char error[32];
+    std::snprintf(error, sizeof error, "%.1f", mean_error);
+    how_many = grouped_number(reduced_from) + " colours reduced to " + grouped_number(colours) +
+               " (mean error " + error + " of a 5-bit step)";
+  }
+  return printable(picture) + ": " + how_many + ", record " +
          number_text(before) + " -> " + number_text(after) + " bytes, " + where + "\n";
 }
 
 std::string pack_archive_line(std::string_view archive, std::int64_t pictures,
                               std::int64_t sectors_longer) {
+  const std::string change = sectors_longer < 0
+                                 ? counted(-sectors_longer, "sector", "sectors") + " shorter"
+                                 : counted(sectors_longer, "sector", "sectors") + " longer";
   return printable(archive) + ": rebuilt, " + counted(pictures, "picture", "pictures") +
-         " re-encoded, " + counted(sectors_longer, "sector", "sectors") + " longer\n";
+         " re-encoded, " + change + "\n";
 }
 
 std::string pack_done(std::int64_t pictures, std::int64_t archives, std::string_view folder,
@@ -250,11 +264,10 @@ std::string pack_not_opaque(std::string_view file, std::int64_t x, std::int64_t 
 }
 
 std::string pack_too_many_colours(std::string_view file, std::int64_t colours) {
-  return pack_error(
-      quoted(file),
-      number_text(colours) +
-          " colours at the game's 5 bits a channel, more than a picture can hold; reduce it to at "
-          "most 256 colours in an image editor");
+  return pack_error(quoted(file), number_text(colours) +
+                                      " colours at the game's 5 bits a channel, more than a "
+                                      "picture can hold; reduce it to at most 256 colours, or "
+                                      "pack with --reduce-colours");
 }
 
 std::string pack_size_changed(std::string_view file, std::int64_t width, std::int64_t height,
@@ -360,6 +373,26 @@ extern const std::string_view REASON_FILE_READ_FAILED = "the file could not be r
 std::string pack_cannot_write_image(std::string_view image, std::string_view reason) {
   return "pak2bmp: cannot write the new image '" + printable(image) + "': " + printable(reason) +
          "\n";
+}
+
+std::string pack_patch_line(std::string_view patch, std::int64_t patch_bytes,
+                            std::string_view source, std::int64_t source_size,
+                            std::uint32_t source_crc32, std::string_view image) {
+  char crc[9];
+  std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(source_crc32));
+  return "patch '" + printable(patch) + "' (" + limit_text(patch_bytes) + " bytes) turns '" +
+         printable(source) + "' (" + limit_text(source_size) + " bytes, CRC-32 " + crc +
+         ") into '" + printable(image) + "'\n";
+}
+
+std::string pack_patch_is_taken(std::string_view patch, std::string_view other) {
+  return "pak2bmp: the patch '" + printable(patch) + "' would take the place of '" +
+         printable(other) + "'; choose another name with --patch\n";
+}
+
+std::string pack_cannot_write_patch(std::string_view patch, std::string_view why) {
+  return "pak2bmp: the patch '" + printable(patch) + "' can't be written (" + std::string(why) +
+         ")\n";
 }
 
 std::string pack_image_is_disc(std::string_view image) {

@@ -64,10 +64,11 @@ extern const std::string_view REASON_NOT_REPLACEABLE;
                                         std::int64_t total, double seconds);
 
 // One line of `list` for a picture:
-// "<archive>  <name>  <width> × <height>  offset <offset>  length <length>\n"
+// "<archive>  <name>  <width> × <height>  offset <offset>  length <length>  room <room>\n"
 [[nodiscard]] std::string list_picture_line(std::string_view archive, std::string_view name,
                                             std::int32_t width, std::int32_t height,
-                                            std::int64_t offset, std::int64_t length);
+                                            std::int64_t offset, std::int64_t length,
+                                            std::int64_t room);
 // ... and for a unit that gave no picture: "<archive>  <label>: skipped (<reason>)\n"
 [[nodiscard]] std::string list_skipped_line(std::string_view archive, std::string_view label,
                                             std::string_view reason);
@@ -78,11 +79,16 @@ extern const std::string_view OUT_OF_MEMORY_LINE;
 // pack: the report on standard output and the errors on standard error.
 
 // "<picture>: <colours> colours, record <before> -> <after> bytes, <where>\n", where <where> is
-// "in place", "moved within its bundle" or "grown by <n> sectors"
+// "in place", "moved within its bundle", "grown by <n> sectors" or "shrunk by <n> sectors"
+// (grown_sectors below 0); for a picture whose colours were reduced (`reduced_from` above 0),
+// "<picture>: <reduced_from> colours reduced to <colours> (mean error <e> of a 5-bit step),
+// record …", the counts grouped by thousands ("1,466") and the error to one decimal.
 [[nodiscard]] std::string pack_picture_line(std::string_view picture, std::int64_t colours,
                                             std::int64_t before, std::int64_t after, bool moved,
-                                            std::int64_t grown_sectors);
-// "<archive>: rebuilt, <n> pictures re-encoded, <s> sectors longer\n" ("1 picture")
+                                            std::int64_t grown_sectors,
+                                            std::int64_t reduced_from = 0, double mean_error = 0);
+// "<archive>: rebuilt, <n> pictures re-encoded, <s> sectors longer\n" ("1 picture"), or
+// "..., <s> sectors shorter\n" when sectors_longer is below 0
 [[nodiscard]] std::string pack_archive_line(std::string_view archive, std::int64_t pictures,
                                             std::int64_t sectors_longer);
 // "<n> pictures re-encoded, <m> archives rebuilt, written to <folder>\n" ("1 picture",
@@ -141,7 +147,7 @@ inline constexpr std::string_view STATUS_UNKNOWN = "unknown";
 // "'<file>': the pixel at <x>, <y> is not fully opaque (the pictures have no transparency)"
 [[nodiscard]] std::string pack_not_opaque(std::string_view file, std::int64_t x, std::int64_t y);
 // "'<file>': <n> colours at the game's 5 bits a channel, more than a picture can hold; reduce it
-// to at most 256 colours in an image editor"
+// to at most 256 colours, or pack with --reduce-colours"
 [[nodiscard]] std::string pack_too_many_colours(std::string_view file, std::int64_t colours);
 // "'<file>': <w> × <h> pixels, but the original is <W> × <H> (the game shows it at that size;
 // --allow-resize takes it anyway)"
@@ -205,6 +211,16 @@ extern const std::string_view REASON_FILE_READ_FAILED;
 [[nodiscard]] std::string pack_cannot_write_image(std::string_view image, std::string_view reason);
 // "pak2bmp: the new image '<image>' is the disc image itself; choose another with --image\n"
 [[nodiscard]] std::string pack_image_is_disc(std::string_view image);
+// "patch '<patch>' (<bytes> bytes) turns '<source>' (<size> bytes, CRC-32 <8 hex digits>) into
+// '<image>'\n"
+[[nodiscard]] std::string pack_patch_line(std::string_view patch, std::int64_t patch_bytes,
+                                          std::string_view source, std::int64_t source_size,
+                                          std::uint32_t source_crc32, std::string_view image);
+// "pak2bmp: the patch '<patch>' would take the place of '<other>'; choose another name with
+// --patch\n"
+[[nodiscard]] std::string pack_patch_is_taken(std::string_view patch, std::string_view other);
+// "pak2bmp: the patch '<patch>' can't be written (<why>)\n"
+[[nodiscard]] std::string pack_cannot_write_patch(std::string_view patch, std::string_view why);
 // "pak2bmp: --image NEW_IMAGE needs a disc image as DISC; '<disc>' is not one (write a new disc
 // folder with -o)\nRun 'pak2bmp help pack' to see how to use it.\n", as usage_error puts it
 [[nodiscard]] std::string pack_image_needs_image(std::string_view disc);

@@ -221,6 +221,10 @@ std::string error_text(const Error& error) {
       return pack_image_is_disc(s);
     case ErrorCode::NotPacked:
       return pack_not_packed(d.pictures, d.archives);
+    case ErrorCode::PatchTaken:
+      return pack_patch_is_taken(s, d.other);
+    case ErrorCode::PatchNotWritten:
+      return pack_cannot_write_patch(s, d.reason);
     case ErrorCode::PictureHeaderTooLarge:
       return pack_too_many_pixels(s, d.width, d.height);
     case ErrorCode::PictureNotPngOrBmp:

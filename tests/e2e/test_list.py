@@ -10,7 +10,7 @@ from walkers_disc import sample
 
 __all__ = ["sample"]  # the fixture
 
-LINE = re.compile(r"^(\w+(?:~\d+)?)  (.*)  (\d+) \u00d7 (\d+)  offset (\d+)  length (\d+)$")
+LINE = re.compile(r"^(\w+(?:~\d+)?)  (.*)  (\d+) \u00d7 (\d+)  offset (\d+)  length (\d+)  room \d+$")
 SAME_FIELDS = ("stem", "unit", "item", "offset", "length", "crc32", "width", "height")
 
 

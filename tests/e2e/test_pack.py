@@ -306,8 +306,8 @@ ERRORS = {
     "more than 256 colours": (
         replace_with("BGCG001", lambda im: noise(*im.size, 1, colours=300)), [],
         r"pak2bmp: 'out[/\\]BGCG[/\\]BGCG001\.png': 300 colours at the game's 5 bits a channel, "
-        r"more than a picture can hold; reduce it to at most 256 colours in an image editor"
-        + ONE_PICTURE),
+        r"more than a picture can hold; reduce it to at most 256 colours, or pack with "
+        r"--reduce-colours" + ONE_PICTURE),
     "transparency": (
         replace_with("BGCG001", transparent), [],
         r"pak2bmp: 'out[/\\]BGCG[/\\]BGCG001\.png': the pixel at 7, 3 is not fully opaque \(the "

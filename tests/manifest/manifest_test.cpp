@@ -28,10 +28,10 @@ Manifest sample_manifest() {
   bgcg.crc32 = 0xFFFFFFFFu;
   bgcg.pictures.push_back({"BGCG/BGCG000.bmp", "BGCG000", std::nullopt, 0, std::nullopt, 4096, 6144,
                            0x80000001u, 640, 240, "written", std::nullopt, 40'210, 0xABCDEF12u,
-                           1'798'790'400'123'456'789});
+                           1'798'790'400'123'456'789, 0});
   bgcg.pictures.push_back({std::nullopt, "BGCG001", std::nullopt, 1, std::nullopt, 10240, 300, 7, 0,
                            0, "skipped", "picture record is truncated", std::nullopt, std::nullopt,
-                           std::nullopt});
+                           std::nullopt, 1'536});
   bgcg.skipped_units.push_back({"CHARCG bundle 3", 3, "bundle holds no item count"});
   ManifestArchive sscg;
   sscg.name = "SSCG";
@@ -41,7 +41,7 @@ Manifest sample_manifest() {
   sscg.image = ManifestImageExtent{"game.cue", "game.bin", 2, "MODE2/2352", 1234, 99};
   sscg.pictures.push_back({"SSCG~2/\xE8\xA1\xA8\xE7\xB4\x99~2.bmp", "\xE8\xA1\xA8\xE7\xB4\x99~2",
                            "\xE8\xA1\xA8\xE7\xB4\x99", 4, 2, 2048, 3512, 1, 0, 0, "empty",
-                           std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+                           std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
   m.archives = {bgcg, sscg};
   return m;
 }
@@ -62,6 +62,7 @@ void expect_same(const ManifestPicture& a, const ManifestPicture& b) {
   EXPECT_EQ(a.file_size, b.file_size);
   EXPECT_EQ(a.file_crc32, b.file_crc32);
   EXPECT_EQ(a.file_time_ns, b.file_time_ns);
+  EXPECT_EQ(a.room, b.room);
 }
 
 TEST(Manifest, ReadsBackWhatItWrote) {
@@ -112,6 +113,9 @@ TEST(Manifest, WritesNullsAndLeavesOutAbsentFields) {
   EXPECT_FALSE(skipped.contains("file_size") || skipped.contains("file_crc32") ||
                skipped.contains("file_time_ns"));
   EXPECT_EQ(j["archives"][1]["pictures"][0]["item"], 2);
+  EXPECT_EQ(written["room"], 0);
+  EXPECT_EQ(skipped["room"], 1'536);
+  EXPECT_FALSE(j["archives"][1]["pictures"][0].contains("room"));
 }
 
 // The manifests of earlier versions recorded nothing of the files written: they still read.

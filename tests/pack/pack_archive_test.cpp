@@ -231,6 +231,113 @@ TEST(PackArchive, AGrownSscgRecordMovesTheRecordsBehindItAndKeepsTheNames) {
   }
 }
 
+TEST(PackArchive, WhenOneRecordOutgrowsItsRangeEveryEditedRangeTakesTheSectorsItNeeds) {
+  const Sample sample;
+  RunBuffers buffers;
+  PackRun run(sample, Category::BGCG);
+  // BGCG001 (12 sectors) painted in one colour shrinks to 1; BGCG002 (2 sectors) grows.
+  const Picture one = run.decoded(1, buffers);
+  const Rgba flat = with_block(one, 0, 0, one.width, one.height);
+  const Rgba grown = noise(320, 180, 7);
+  const std::vector<std::pair<std::size_t, const Rgba*>> shrink_only = {{1, &flat}};
+  run.pack(sample, shrink_only);
+  ASSERT_TRUE(run.succeeded());
+  EXPECT_EQ(run.packed.changed[0].placement.grown_sectors, 0) << "nothing grew: in place";
+  EXPECT_EQ(run.rebuilt().size(), run.original.size());
+
+  run.pack(sample, {{1, &flat}, {2, &grown}});
+  ASSERT_TRUE(run.succeeded());
+  const std::int32_t shrunk = run.packed.changed[0].placement.grown_sectors;
+  const std::int32_t growth = run.packed.changed[1].placement.grown_sectors;
+  EXPECT_EQ(shrunk, 1 - 12);
+  EXPECT_EQ(growth, static_cast<std::int32_t>(whole_sectors(static_cast<std::int64_t>(
+                        run.packed.changed[1].size_after))) -
+                        2);
+  EXPECT_EQ(static_cast<std::int64_t>(run.rebuilt().size()),
+            static_cast<std::int64_t>(run.original.size()) + (shrunk + growth) * S);
+  // The ranges: BGCG002 starts 11 sectors earlier, every later one moves by both changes.
+  const CatalogueRow& row = run.row;
+  for (std::int32_t p = row.table_first; p <= row.table_end; p += 2) {
+    const std::int32_t range = (p - row.table_first) / 2;
+    const std::int64_t before = stored_sector(sample.first_bin, p);
+    const std::int64_t shift = range <= 1 ? 0 : range == 2 ? shrunk : shrunk + growth;
+    EXPECT_EQ(stored_sector(run.new_first_bin, p), before + shift) << range;
+  }
+  const RangeLayout& third = run.walked.layout.ranges[2];
+  const std::int64_t end = third.start + third.length;
+  EXPECT_TRUE(same_bytes(run.rebuilt(), end + (shrunk + growth) * S, run.original, end,
+                         static_cast<std::int64_t>(run.original.size()) - end));
+}
+
+// The sample's SSCG archive with entry `joining` pointing at the record of entry `host`, with a
+// stated size of its own that ends in the same sector.
+void share_record(Sample& sample, std::size_t host, std::size_t joining) {
+  for (DiscFile& f : sample.disc.files) {
+    if (f.name != "SSCG.PAK") continue;
+    std::uint8_t* from = f.bytes.data() + DIRECTORY_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * host;
+    std::uint8_t* to = f.bytes.data() + DIRECTORY_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * joining;
+    const std::uint32_t size = read_be24(from + DIRECTORY_RECORD_SIZE_FIELD);
+    write_be16(to + DIRECTORY_START_FIELD, read_be16(from + DIRECTORY_START_FIELD));
+    write_be24(to + DIRECTORY_RECORD_SIZE_FIELD,
+               size % SECTOR_SIZE == 0 || size % SECTOR_SIZE > SECTOR_SIZE - 8 ? size : size + 7);
+  }
+}
+
+struct SharedCase {
+  const char* what;
+  bool edit_host;
+  bool edit_joining;
+  bool alike;
+  bool host_start_kept;     // the host entry still names the shared record's sector
+  bool joining_start_kept;  // ... the joining entry
+  bool one_record;          // the two entries name the same sector
+};
+
+TEST(PackArchive, AnSscgEntryEditedApartFromTheEntriesItSharesARecordWithGetsOneOfItsOwn) {
+  Sample sample;
+  constexpr std::size_t HOST = 2;     // A (48 x 32)
+  constexpr std::size_t JOINING = 5;  // ソフト, now showing A too
+  share_record(sample, HOST, JOINING);
+  RunBuffers buffers;
+  const SharedCase cases[] = {
+      // The unedited entry keeps the shared record; the edited one gets its own behind it.
+      {"one edited", true, false, false, false, true, false},
+      {"the other edited", false, true, false, true, false, false},
+      // Edited alike: one new record, in the shared one's place.
+      {"both edited alike", true, true, true, true, true, true},
+      // The first edit takes the shared record's place, the other a record of its own.
+      {"both edited, each its own way", true, true, false, true, false, false},
+  };
+  for (const SharedCase& c : cases) {
+    PackRun run(sample, Category::SSCG);
+    ASSERT_EQ(run.walked.layout.directory.entries[HOST][DIRECTORY_START_FIELD + 1],
+              run.walked.layout.directory.entries[JOINING][DIRECTORY_START_FIELD + 1]);
+    const Picture a = run.decoded(HOST, buffers);
+    const Rgba first = noise(a.width, a.height, 11);
+    const Rgba second = c.alike ? first : noise(a.width, a.height, 12);
+    std::vector<std::pair<std::size_t, const Rgba*>> edits;
+    if (c.edit_host) edits.emplace_back(HOST, &first);
+    if (c.edit_joining) edits.emplace_back(JOINING, &second);
+    run.pack(sample, edits);
+    ASSERT_TRUE(run.succeeded()) << c.what;
+    const auto start_of = [&](const std::vector<std::uint8_t>& archive, std::size_t i) {
+      return read_be16(archive.data() + DIRECTORY_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * i +
+                       DIRECTORY_START_FIELD);
+    };
+    const std::uint32_t shared = start_of(run.original, HOST);
+    EXPECT_EQ(start_of(run.rebuilt(), HOST) == shared, c.host_start_kept) << c.what;
+    EXPECT_EQ(start_of(run.rebuilt(), JOINING) == shared, c.joining_start_kept) << c.what;
+    EXPECT_EQ(start_of(run.rebuilt(), HOST) == start_of(run.rebuilt(), JOINING), c.one_record)
+        << c.what;
+    // The shared record, where an unedited entry still names it, is the original's bytes.
+    if (!c.edit_host || !c.edit_joining) {
+      EXPECT_TRUE(same_bytes(run.rebuilt(), std::int64_t{shared} * S, run.original,
+                             std::int64_t{shared} * S, S))
+          << c.what;
+    }
+  }
+}
+
 struct LimitCase {
   const char* what;
   Category category;
@@ -301,6 +408,31 @@ TEST(PackArchive, AnArchivePastSector65535IsRefused) {
   EXPECT_EQ(run.failure->code, ErrorCode::ArchiveTooLong);
   EXPECT_EQ(run.failure->subject, "BGCG002");
   EXPECT_GT(run.failure->detail.sectors, 65535);
+}
+
+TEST(PackArchive, ARangeThatSharesItsSectorsWithAnotherIsRefusedBeforeAnythingIsBuilt) {
+  // The BGCG table goes down once: range 2 ends where range 1 began, so range 3 starts on
+  // range 1's sectors too.
+  Sample sample;
+  const std::int32_t first = catalogue_row(Category::BGCG).table_first;
+  const std::uint32_t start_1 = stored_sector(sample.first_bin, first + 2);
+  write_be16(sample.first_bin.data() + INDEX_BLOCK_OFFSET + first + 6, start_1);
+  sample.index = Sample::load(sample.first_bin);
+  RunBuffers buffers;
+  PackRun run(sample, Category::BGCG);
+  for (const std::size_t picture : {std::size_t{1}, std::size_t{3}}) {
+    const Picture before = run.decoded(picture, buffers);
+    ASSERT_GT(before.width, 0) << picture;
+    const Rgba edited = with_block(before, 0, 0, 4, 4);
+    run.pack(sample, {{picture, &edited}});
+    ASSERT_TRUE(run.failure) << picture;
+    EXPECT_EQ(run.failure->code, ErrorCode::SharedBytes) << picture;
+    EXPECT_EQ(run.failure->subject, run.walked.pictures[picture].stem);
+  }
+  // A range that shares nothing is packed as ever.
+  const Rgba edited = with_block(run.decoded(5, buffers), 0, 0, 4, 4);
+  run.pack(sample, {{5, &edited}});
+  EXPECT_TRUE(run.succeeded());
 }
 
 TEST(PackArchive, TheVerificationFindsAPictureThatNoLongerDecodesAsBefore) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -62,6 +64,61 @@ TEST(PaletteMapping, APixelThatIsNotFullyOpaqueIsNamedByItsPosition) {
   rgba[4 * (1 * 3 + 2) + 3] = 255;
   EXPECT_TRUE(quantise_pixels({3, 2, rgba}, out, x, y));
   EXPECT_EQ(out.colours, std::vector<Colour15>(6, WHITE));
+}
+
+TEST(PaletteMapping, FlattenedPixelsAreLaidOverTheOriginalIn8BitsThenRounded) {
+  // Over small_original(): red, green, red, red / green, green, red, red.
+  struct Case {
+    const char* what;
+    std::array<std::uint8_t, 4> rgba;
+    std::size_t pixel;  // in the 4 x 2 picture
+    Colour15 shown;
+  };
+  constexpr Colour15 PURPLE = 16 | 16 << 10;  // 124 each: half of 248, rounded down
+  const Case cases[] = {
+      {"fully clear shows the original exactly", {255, 255, 255, 0}, 0, RED},
+      {"fully clear over green", {0, 0, 0, 0}, 5, GREEN},
+      {"opaque shows itself", {0, 0, 248, 255}, 1, BLUE},
+      {"half blue over red", {0, 0, 248, 128}, 2, PURPLE},
+      {"half white over green", {255, 255, 255, 128}, 4, 16 | 31 << 5 | 16 << 10},
+      {"almost clear white over red stays red", {255, 255, 255, 1}, 3, RED},
+  };
+  const Picture original = small_original();
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> rgba;
+    for (const Colour15 o : colours_of(original).colours) {
+      for (const std::uint32_t v : {(o & 31u) * 8, (o >> 5 & 31u) * 8, (o >> 10 & 31u) * 8}) {
+        rgba.push_back(static_cast<std::uint8_t>(v));
+      }
+      rgba.push_back(255);
+    }
+    std::copy(c.rgba.begin(), c.rgba.end(), rgba.begin() + static_cast<std::ptrdiff_t>(4 * c.pixel));
+    EditedColours out;
+    std::int32_t x = -1;
+    std::int32_t y = -1;
+    ASSERT_TRUE(quantise_pixels({4, 2, rgba}, out, x, y, &original)) << c.what;
+    std::vector<Colour15> expected = colours_of(original).colours;
+    expected[c.pixel] = c.shown;
+    EXPECT_EQ(out.colours, expected) << c.what;
+    EXPECT_FALSE(quantise_pixels({4, 2, rgba}, out, x, y) && c.rgba[3] != 255)
+        << c.what << ": refused without the original";
+  }
+}
+
+TEST(PaletteMapping, AFlattenedPixelOutsideTheOriginalMustBeOpaque) {
+  // 5 x 2 over the 4 x 2 original: the fifth column has nothing below it.
+  std::vector<std::uint8_t> rgba(4 * 5 * 2, 255);
+  rgba[4 * 2 + 3] = 0;  // (2, 0): over the original, fine
+  const Picture original = small_original();
+  EditedColours out;
+  std::int32_t x = -1;
+  std::int32_t y = -1;
+  EXPECT_TRUE(quantise_pixels({5, 2, rgba}, out, x, y, &original));
+  EXPECT_EQ(out.colours[2], RED);
+  rgba[4 * (5 + 4) + 3] = 128;  // (4, 1)
+  EXPECT_FALSE(quantise_pixels({5, 2, rgba}, out, x, y, &original));
+  EXPECT_EQ(x, 4);
+  EXPECT_EQ(y, 1);
 }
 
 TEST(PaletteMapping, UnchangedMeansTheSameSizeAndTheSameColourAtFiveBits) {

@@ -422,6 +422,10 @@ struct SscgEntry {
   std::string name_field;  // the stored bytes, Shift-JIS
   std::string output;      // the file name a conversion writes, UTF-8
   PicturePlan plan;
+  // An entry that names the record of entry `shares` (with `extra` bytes more in its stated
+  // size, in the same sectors) instead of one of its own.
+  std::int32_t shares = -1;
+  std::uint32_t extra = 0;
 };
 
 // "表紙" (its second byte is 0x5C, a backslash on its own), "ソフト", "夕焼け".
@@ -431,6 +435,16 @@ const char* const SOFT_SJIS = "\x83\x5C\x83\x74\x83\x67";
 const char* const SOFT_UTF8 = "\xE3\x82\xBD\xE3\x83\x95\xE3\x83\x88";
 const char* const SUNSET_SJIS = "\x97\x5B\x8F\xC4\x82\xAF";
 const char* const SUNSET_UTF8 = "\xE5\xA4\x95\xE7\x84\xBC\xE3\x81\x91";
+// "デ表01" (表 again ends in 0x5C).
+const char* const DE_TABLE_SJIS = "\x83\x66\x95\x5C" "01";
+const char* const DE_TABLE_UTF8 = "\xE3\x83\x87\xE8\xA1\xA8" "01";
+
+// Three entries on the records of others: two more on A's record, one on lower's.
+void add_shared_entries(std::vector<SscgEntry>& entries) {
+  entries.push_back({"SS38.PIC", "SS38.BMP", {}, 2, 3});
+  entries.push_back({DE_TABLE_SJIS, std::string(DE_TABLE_UTF8) + ".BMP", {}, 2, 0});
+  entries.push_back({"bg01", "bg01.BMP", {}, 1, 1});
+}
 
 std::vector<SscgEntry> sscg_entries(Scale scale) {
   if (scale == Scale::Small) {
@@ -468,16 +482,32 @@ std::vector<SscgEntry> sscg_entries(Scale scale) {
   return entries;
 }
 
-Json sscg_category(Builder& b, Scale scale, DiscFile& archive) {
-  const std::vector<SscgEntry> entries = sscg_entries(scale);
+Json sscg_category(Builder& b, Scale scale, bool shared_records, DiscFile& archive) {
+  std::vector<SscgEntry> entries = sscg_entries(scale);
+  if (shared_records) add_shared_entries(entries);
   CategoryJson json;
   // Pictures lie in the reverse order of their entries, after the directory's sector.
-  std::vector<Encoded> encoded;
-  for (const auto& entry : entries) encoded.push_back(b.picture(entry.plan, CHUNK_SIZE));
+  std::vector<Encoded> encoded(entries.size());
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    if (entries[k].shares < 0) encoded[k] = b.picture(entries[k].plan, CHUNK_SIZE);
+  }
   archive.bytes.assign(SECTOR_SIZE, 0);
   std::vector<std::uint32_t> starts(entries.size());
+  std::vector<std::uint32_t> sizes(entries.size());
   for (std::size_t k = entries.size(); k-- > 0;) {
+    if (entries[k].shares >= 0) continue;
     starts[k] = append_in_sectors(archive.bytes, encoded[k].record);
+    sizes[k] = static_cast<std::uint32_t>(encoded[k].record.size());
+  }
+  for (std::size_t k = 0; k < entries.size(); ++k) {
+    if (entries[k].shares < 0) continue;
+    const auto host = static_cast<std::size_t>(entries[k].shares);
+    starts[k] = starts[host];
+    sizes[k] = sizes[host] + entries[k].extra;
+    if ((sizes[k] + SECTOR_SIZE - 1) / SECTOR_SIZE != (sizes[host] + SECTOR_SIZE - 1) / SECTOR_SIZE) {
+      fail("a shared record's size reaches another sector");
+    }
+    encoded[k].picture = encoded[host].picture;
   }
   write_be16(archive.bytes.data(), 0x5353);  // not read
   write_be16(archive.bytes.data() + DIRECTORY_COUNT_FIELD,
@@ -488,15 +518,14 @@ Json sscg_category(Builder& b, Scale scale, DiscFile& archive) {
     write_be16(archive.bytes.data() + at, 0x0101);  // not read
     write_be16(archive.bytes.data() + at + DIRECTORY_START_FIELD, starts[i]);
     archive.bytes[at + 4] = 0x44;  // not read
-    write_be24(archive.bytes.data() + at + DIRECTORY_RECORD_SIZE_FIELD,
-               static_cast<std::uint32_t>(encoded[i].record.size()));
+    write_be24(archive.bytes.data() + at + DIRECTORY_RECORD_SIZE_FIELD, sizes[i]);
     const std::string& field = entries[i].name_field;
     if (field.size() > NAME_FIELD_SIZE) fail("name field too long");
     std::copy(field.begin(), field.end(),
               archive.bytes.begin() + static_cast<long>(at + DIRECTORY_NAME_FIELD));
     json.output(entries[i].output, encoded[i].picture);
     json.layout.push_back({{"start_sector", starts[i]},
-                           {"size", encoded[i].record.size()},
+                           {"size", sizes[i]},
                            {"name_field", hex_of(field)},
                            {"name", entries[i].output},
                            {"picture", encoded[i].picture}});
@@ -507,7 +536,7 @@ Json sscg_category(Builder& b, Scale scale, DiscFile& archive) {
 
 }  // namespace
 
-Disc build_disc(Scale scale, std::uint64_t seed) {
+Disc build_disc(Scale scale, std::uint64_t seed, bool shared_records) {
   Builder b{Rng{seed}, {}, Json::array(), 0};
   Disc disc;
   std::vector<std::uint8_t> first_bin(FIRST_BIN_SIZE);
@@ -553,7 +582,7 @@ Disc build_disc(Scale scale, std::uint64_t seed) {
   }
   {
     DiscFile archive{"SSCG.PAK", {}};
-    add("SSCG", sscg_category(b, scale, archive));
+    add("SSCG", sscg_category(b, scale, shared_records, archive));
     archives.push_back(std::move(archive));
   }
 

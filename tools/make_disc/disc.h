@@ -24,4 +24,6 @@ struct Disc {
   std::int32_t picture_count = 0;
 };
 
-[[nodiscard]] Disc build_disc(Scale scale, std::uint64_t seed);
+// With `shared_records`, three more SSCG entries name records of earlier ones, each with a size
+// of its own (see README.md in this folder).
+[[nodiscard]] Disc build_disc(Scale scale, std::uint64_t seed, bool shared_records = false);

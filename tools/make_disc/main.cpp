@@ -1,7 +1,7 @@
 // make_disc: writes a synthetic disc (1ST.BIN and the six archives) of generated pictures,
 // and optionally a manifest of every bitmap that converting it should give.
 //
-//   make_disc [--scale small|full] [--seed N] [--manifest DIR] DISC_DIR
+//   make_disc [--scale small|full] [--seed N] [--shared-records] [--manifest DIR] DISC_DIR
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,8 +14,10 @@
 namespace {
 
 int usage() {
-  std::fputs("usage: make_disc [--scale small|full] [--seed N] [--manifest DIR] DISC_DIR\n",
-             stderr);
+  std::fputs(
+      "usage: make_disc [--scale small|full] [--seed N] [--shared-records] [--manifest DIR] "
+      "DISC_DIR\n",
+      stderr);
   return 2;
 }
 
@@ -24,6 +26,7 @@ int usage() {
 int main(int argc, char** argv) {
   Scale scale = Scale::Small;
   std::uint64_t seed = 1;
+  bool shared_records = false;
   std::filesystem::path manifest_dir;
   std::filesystem::path disc_dir;
   for (int i = 1; i < argc; ++i) {
@@ -39,6 +42,8 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--seed" && i + 1 < argc) {
       seed = std::strtoull(argv[++i], nullptr, 10);
+    } else if (arg == "--shared-records") {
+      shared_records = true;
     } else if (arg == "--manifest" && i + 1 < argc) {
       manifest_dir = argv[++i];
     } else if (!arg.empty() && arg[0] != '-' && disc_dir.empty()) {
@@ -49,7 +54,7 @@ int main(int argc, char** argv) {
   }
   if (disc_dir.empty()) return usage();
 
-  const Disc disc = build_disc(scale, seed);
+  const Disc disc = build_disc(scale, seed, shared_records);
   std::error_code error;
   std::filesystem::create_directories(disc_dir, error);
   bool ok = true;

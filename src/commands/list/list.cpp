@@ -3,6 +3,7 @@
 #include "base/exit_status.h"
 #include "base/run_state.h"
 #include "manifest/describe.h"
+#include "pack/record_room.h"
 #include "platform/text_output.h"
 #include "sources/source_entries.h"
 #include "texts/command_texts.h"
@@ -36,7 +37,8 @@ void unit_skipped(void* context, const SkippedUnit& unit) {
 std::string listing_text(const ManifestArchive& archive) {
   std::string text;
   for (const ManifestPicture& p : archive.pictures) {
-    text += list_picture_line(archive.folder, p.stem, p.width, p.height, p.offset, p.length);
+    text += list_picture_line(archive.folder, p.stem, p.width, p.height, p.offset, p.length,
+                              p.room.value_or(0));
   }
   for (const ManifestSkippedUnit& u : archive.skipped_units) {
     text += list_skipped_line(archive.folder, u.label, u.reason);
@@ -51,7 +53,12 @@ void list_archive(const CatalogueRow& row, const IndexBlock& index, const ByteSo
   Listing listing{&entry, {}};
   const WalkInput input{row, index, archive, {chunk, item}};
   const WalkConsumer consumer{&listing, unit_begins, found_picture, unit_skipped};
-  (void)walk_archive(input, consumer);  // this consumer never ends a walk
+  ArchiveLayout layout;
+  (void)walk_archive(input, consumer, &layout);  // this consumer never ends a walk
+  // The room pack's in-place decision goes by, for the records this walk found.
+  for (ManifestPicture& p : entry.pictures) {
+    p.room = record_room(layout, p.unit, p.item.value_or(-1), p.length);
+  }
 }
 
 int run_list(const ListOptions& options) {

@@ -17,7 +17,8 @@ struct ListOptions {
 [[nodiscard]] int run_list(const ListOptions& options);
 
 // The walk of one archive into `entry`: every picture with its unique stem, position,
-// CRC-32 and header size ("file" null, "status" "listed"), every skipped unit. Decodes nothing.
+// CRC-32, header size and room (record_room.h) ("file" null, "status" "listed"), every skipped
+// unit. Decodes nothing.
 // The listing's options name the format "none".
 // `chunk` and `item` are the walk's buffers (CHUNK_SIZE and ITEM_SIZE bytes).
 void list_archive(const CatalogueRow& row, const IndexBlock& index, const ByteSource& archive,

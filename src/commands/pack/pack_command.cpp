@@ -20,6 +20,7 @@
 #include "base/memory_source.h"
 #include "commands/pack/pack_files.h"
 #include "commands/pack/pack_inputs.h"
+#include "commands/pack/pack_patch.h"
 #include "commands/pack/pack_request.h"
 #include "disc/disc_image.h"
 #include "disc/image_writer.h"
@@ -61,7 +62,8 @@ Result<void> verify_and_report(const DiscWork& disc, const std::vector<std::uint
       report += pack_picture_line(
           w.manifest->folder + "/" + w.manifest->pictures[c.picture].stem,
           static_cast<std::int64_t>(c.colours), static_cast<std::int64_t>(c.size_before),
-          static_cast<std::int64_t>(c.size_after), c.placement.moved, c.placement.grown_sectors);
+          static_cast<std::int64_t>(c.size_after), c.placement.moved, c.placement.grown_sectors,
+          static_cast<std::int64_t>(c.reduced_from), c.mean_error);
     }
     const std::int64_t longer = (spliced_size(w.packed.rebuilt.spliced) - w.source.size) /
                                 static_cast<std::int64_t>(SECTOR_SIZE);
@@ -121,8 +123,8 @@ void start_copies(const PackRequest& request, const DiscWork& disc, EarlyCopies&
 // NEW_DISC: 1ST.BIN and every archive, rebuilt or copied, all or none, and with them the
 // staged new image, if any.
 Result<void> write_disc(const PackRequest& request, const DiscWork& disc,
-                        const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early,
-                        StagedImage& image) {
+                         const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early,
+                         StagedImage& image, StagedPatch& patch) {
   std::string reason;
   if (!early.started) {
     if (!make_output_folders(request.output, reason)) {
@@ -161,10 +163,16 @@ Result<void> write_disc(const PackRequest& request, const DiscWork& disc,
   }
   start_writing(early.staged, std::move(files), request.jobs);
   if (Result<void> written = wait_for_writing(early.staged); !written) return written;
-  const std::vector<SetFile> image_files = staged_image_set(image);
+  std::vector<SetFile> image_files = staged_image_set(image);
+  add_patch_to_set(patch, request, image_files);
   if (Result<void> committed = commit_all_or_none(early.staged, image_files); !committed) {
     image.count = 0;  // the failed commit removed them
+    patch.staged = false;
     const std::string& failed_path = committed.error().subject;
+    if (failed_path == request.patch) {
+      return Error{ErrorCode::PatchNotWritten, request.patch,
+                   {.reason = committed.error().detail.reason}};
+    }
     for (const SetFile& f : image_files) {
       if (f.final_path == failed_path) {
         return Error{ErrorCode::ImageNotWritten, request.image, {.name = failed_path}};
@@ -173,6 +181,7 @@ Result<void> write_disc(const PackRequest& request, const DiscWork& disc,
     return committed;
   }
   image.count = 0;
+  patch.staged = false;
   return {};
 }
 
@@ -203,26 +212,39 @@ Result<void> stage_image(const PackRequest& request, const DiscWork& disc,
 // Everything asked for, or nothing: the image first (the writer checks that every file fits
 // before it writes), then the loose files, and all of them take their names as one set.
 Result<void> write_targets(const PackRequest& request, const DiscWork& disc,
-                           const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early) {
+                           const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early,
+                           std::string& report) {
   StagedImage image;
+  StagedPatch patch;
   if (!request.image.empty()) {
     if (Result<void> staged = stage_image(request, disc, new_first_bin, image); !staged) {
       return staged;
     }
   }
   Result<void> written;
-  if (!request.output.empty()) {
-    written = write_disc(request, disc, new_first_bin, early, image);
+  if (!request.patch.empty()) written = stage_patch(request, disc, new_first_bin, image, patch);
+  if (!written) {
+    // Nothing is committed: the staged files are removed below.
+  } else if (!request.output.empty()) {
+    written = write_disc(request, disc, new_first_bin, early, image, patch);
   } else {
-    const std::vector<SetFile> set = staged_image_set(image);
+    std::vector<SetFile> set = staged_image_set(image);
+    add_patch_to_set(patch, request, set);
     std::size_t failed = 0;
     std::string reason;
     if (commit_file_set(set, failed, reason) != CommitResult::Committed) {
-      written = Error{ErrorCode::ImageNotWritten, request.image, {.name = set[failed].final_path}};
+      written = set[failed].final_path == request.patch
+                    ? Error{ErrorCode::PatchNotWritten, request.patch, {.reason = reason}}
+                    : Error{ErrorCode::ImageNotWritten,
+                            request.image,
+                            {.name = set[failed].final_path}};
     }
     image.count = 0;
+    patch.staged = false;
   }
+  if (written && !request.patch.empty()) report += patch_report(request, disc, patch);
   discard_staged_image(image);  // what is left after a failure
+  discard_patch(patch);
   return written;
 }
 
@@ -251,6 +273,10 @@ Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCop
   // A cue sheet's data file is the image too.
   if (disc_read && disc.image != nullptr && same_file(disc.image->data_path, request.image)) {
     return Error{ErrorCode::NewImageIsDisc, request.image};
+  }
+  if (disc_read && !request.patch.empty()) {
+    Result<void> free = check_patch_target(request, disc, new_cue_path(request, disc));
+    if (!free) return free;
   }
   if (disc_read) start_copies(request, disc, early);
 
@@ -283,7 +309,7 @@ Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCop
     return verified;
   }
   if (request.dry_run) return {};
-  return write_targets(request, disc, new_first_bin, early);
+  return write_targets(request, disc, new_first_bin, early, report);
 }
 
 // NEW_DISC, before anything is made: a folder to be made, or one that is there and not DISC

@@ -206,7 +206,11 @@ Result<void> examine_pictures(const PackRequest& request, const std::string& man
                               const ArchiveWork& work,
                               std::vector<Result<ExaminedEdit>>& examined) {
   const ManifestArchive& manifest = *work.manifest;
-  const PackOptions options{.allow_resize = request.allow_resize, .jobs = request.jobs};
+  const PackOptions options{.allow_resize = request.allow_resize,
+                            .reduce_colours = request.reduce_colours,
+                            .dither = request.dither,
+                            .flatten = request.flatten,
+                            .jobs = request.jobs};
   const std::size_t jobs = std::max<std::size_t>(1, std::min(request.jobs, present.size()));
   std::vector<std::unique_ptr<DecodeSpace>> spaces(jobs);
   std::vector<std::optional<Error>> stops(present.size());

@@ -9,7 +9,11 @@ struct PackRequest {
   std::string pictures;  // PICTURES, the folder extract wrote
   std::string output;    // NEW_DISC, or empty when only a new image is written
   std::string image;     // NEW_IMAGE (--image), or empty
+  std::string patch;     // --patch FILE, or empty; only with an image
   bool dry_run = false;
   bool allow_resize = false;
+  bool reduce_colours = false;
+  bool dither = false;
+  bool flatten = false;
   std::size_t jobs = 1;
 };

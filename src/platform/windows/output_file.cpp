@@ -33,10 +33,12 @@ bool not_replaceable(const std::string& path) {
 }
 
 // CREATE_NEW: a new file or nothing. FILE_SHARE_DELETE lets the console control handler, on a
-// thread of its own, remove the file while it is open.
+// thread of its own, remove the file while it is open; FILE_SHARE_READ lets the run read back
+// what it wrote (open_temporary_for_reading).
 NewFile create_new(const char* path, std::intptr_t& handle) {
-  const HANDLE created = CreateFileW(windows_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
-                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE created =
+      CreateFileW(windows_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_DELETE | FILE_SHARE_READ,
+                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (created != INVALID_HANDLE_VALUE) {
     handle = reinterpret_cast<std::intptr_t>(created);
     return NewFile::Created;

@@ -1,0 +1,111 @@
+#include "commands/pack/pack_patch.h"
+
+#include "commands/pack/patch_plan.h"
+#include "platform/files.h"
+#include "platform/input_file.h"
+#include "platform/output_file.h"
+#include "platform/system_error.h"
+#include "texts/command_texts.h"
+
+namespace {
+
+// The patch goes to its file through a buffer of this size.
+constexpr std::size_t PATCH_BUFFER = std::size_t{1} << 20;
+
+// What each file of the disc became in the new image, in the order stage_image gave them.
+std::vector<RewrittenFile> rewritten_files(const DiscWork& disc,
+                                           const std::vector<std::uint8_t>& new_first_bin,
+                                           std::vector<std::vector<Stretch>>& stretches) {
+  std::vector<RewrittenFile> files;
+  if (disc.index_file != nullptr && new_first_bin != disc.first_bin) {
+    files.push_back({disc.index_file, static_cast<std::int64_t>(new_first_bin.size()), nullptr});
+  }
+  stretches.reserve(disc.archives.size());
+  for (const ArchiveWork& w : disc.archives) {
+    if (w.packed.changed.empty()) continue;
+    const std::vector<Stretch>& s = stretches.emplace_back(stretches_of(w.packed.rebuilt.spliced));
+    files.push_back({w.image_file, spliced_size(w.packed.rebuilt.spliced), &s});
+  }
+  return files;
+}
+
+}  // namespace
+
+Result<void> check_patch_target(const PackRequest& request, const DiscWork& disc,
+                                const std::string& new_cue_path) {
+  for (const std::string& other :
+       {request.image, new_cue_path, disc.image->path, disc.image->data_path}) {
+    if (other.empty()) continue;
+    if (request.patch == other || same_file(request.patch, other)) {
+      return Error{ErrorCode::PatchTaken, request.patch, {.other = other}};
+    }
+  }
+  return {};
+}
+
+Result<void> stage_patch(const PackRequest& request, const DiscWork& disc,
+                         const std::vector<std::uint8_t>& new_first_bin, StagedImage& image,
+                         StagedPatch& patch) {
+  const auto not_written = [&](std::string reason) {
+    return Error{ErrorCode::PatchNotWritten, request.patch, {.reason = std::move(reason)}};
+  };
+  std::vector<std::vector<Stretch>> stretches;
+  const std::vector<RewrittenFile> files = rewritten_files(disc, new_first_bin, stretches);
+
+  InputFile source;
+  InputFileError why;
+  if (!open_input_file(disc.image->data_path, source, &why)) {
+    return not_written(why.reason);
+  }
+  InputFile target;
+  if (!open_temporary_for_reading(image.files[0], target)) {
+    close_input_file(source);
+    return not_written(last_system_error());
+  }
+  const std::vector<PatchPiece> pieces =
+      patch_plan(image.layout, rewritten_pieces(disc.image->track, files));
+
+  BufferedFile out{{}, nullptr, PATCH_BUFFER};
+  std::vector<std::uint8_t> buffer(PATCH_BUFFER);
+  out.buffer = buffer.data();
+  std::string failure;
+  if (!create_temporary_file(request.patch, out.file)) {
+    failure = last_system_error();
+  } else {
+    ByteSink sink = file_sink(out);
+    const PatchFailure written =
+        write_patch(pieces, source, target, sink, request.jobs, patch.facts);
+    if (written == PatchFailure::SourceRead) {
+      failure = "'" + disc.image->data_path + "' can't be read to its end";
+    } else if (written == PatchFailure::TargetRead) {
+      failure = "the new image can't be read back";
+    } else if (written == PatchFailure::Write || !flush_buffered_file(out)) {
+      failure = last_system_error();
+    }
+    if (failure.empty()) {
+      patch.staged = true;
+      patch.file = out.file;
+    } else {
+      discard_output_file(out.file);
+    }
+  }
+  close_input_file(source);
+  close_input_file(target);
+  if (!failure.empty()) return not_written(failure);
+  return {};
+}
+
+void add_patch_to_set(StagedPatch& patch, const PackRequest& request, std::vector<SetFile>& set) {
+  if (patch.staged) set.push_back({&patch.file, request.patch});
+}
+
+std::string patch_report(const PackRequest& request, const DiscWork& disc,
+                         const StagedPatch& patch) {
+  return pack_patch_line(request.patch, patch.facts.patch_size, disc.image->data_path, patch.facts.source_size,
+                         patch.facts.source_crc32, request.image);
+}
+
+void discard_patch(StagedPatch& patch) {
+  if (patch.staged) discard_output_file(patch.file);
+  patch.staged = false;
+}

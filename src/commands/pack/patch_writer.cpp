@@ -1,0 +1,304 @@
+#include "commands/pack/patch_writer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "output/vcdiff.h"
+#include "pack/parallel.h"
+
+namespace {
+
+constexpr auto WINDOW = static_cast<std::int64_t>(VCDIFF_MAX_WINDOW);
+// A stretch that matches the source is copied from this length on; shorter, it is added.
+constexpr std::int64_t MIN_COPY = 8;
+// A run of one byte from this length on is a run, not bytes added.
+constexpr std::int64_t MIN_RUN = 8;
+// How many bytes at each end of a piece of the source's own bytes are checked.
+constexpr std::int64_t LOOK = 64;
+// The windows made at once before they are written, for each thread.
+constexpr std::size_t WINDOWS_A_THREAD = 2;
+
+bool read_exactly(const InputFile& file, std::int64_t at, std::uint8_t* into, std::int64_t n) {
+  return read_input_file_at(file, at, into, static_cast<std::size_t>(n)) ==
+         static_cast<std::size_t>(n);
+}
+
+// What one thread keeps from window to window.
+struct Worker {
+  std::vector<std::uint8_t> target, source;
+  std::vector<std::int32_t> table;
+  std::vector<DeltaOp> ops;
+  VcdiffScratch scratch;
+};
+
+void put_op(std::vector<DeltaOp>& ops, DeltaOp op) {
+  if (!ops.empty()) {
+    DeltaOp& last = ops.back();
+    if (last.kind == DeltaKind::Copy && op.kind == DeltaKind::Copy &&
+        last.from + last.size == op.from) {
+      last.size += op.size;
+      return;
+    }
+    if (last.kind == DeltaKind::Add && op.kind == DeltaKind::Add &&
+        last.bytes + last.size == op.bytes) {
+      last.size += op.size;
+      return;
+    }
+  }
+  ops.push_back(op);
+}
+
+// New bytes: runs of one byte as runs, the rest added.
+void put_new(std::vector<DeltaOp>& ops, const std::uint8_t* bytes, std::int64_t n) {
+  std::int64_t i = 0;
+  while (i < n) {
+    std::int64_t j = i + 1;
+    while (j < n && bytes[j] == bytes[i]) ++j;
+    if (j - i >= MIN_RUN) {
+      put_op(ops, {DeltaKind::Run, static_cast<std::uint32_t>(j - i), 0, bytes + i});
+    } else {
+      put_op(ops, {DeltaKind::Add, static_cast<std::uint32_t>(j - i), 0, bytes + i});
+    }
+    i = j;
+  }
+}
+
+// How far around the place a plan points to the match finder looks for the new bytes.
+constexpr std::int64_t REACH = std::int64_t{64} << 10;
+// A stretch of new bytes and the source near it, looked at as one, spans at most this much of
+// the source.
+constexpr std::int64_t MAX_LOOK_SPAN = WINDOW + 2 * REACH;
+// The match finder's table: a position of the source for each hash of HASHED bytes.
+constexpr int HASHED = 8;
+constexpr int TABLE_BITS = 16;
+
+std::uint32_t hash_at(const std::uint8_t* p) {
+  std::uint64_t v = 0;
+  std::memcpy(&v, p, HASHED);
+  return static_cast<std::uint32_t>((v * 0x9E3779B97F4A7C15ULL) >> (64 - TABLE_BITS));
+}
+
+std::int64_t match_length(const std::uint8_t* a, const std::uint8_t* b, std::int64_t most) {
+  std::int64_t n = 0;
+  while (n < most && a[n] == b[n]) ++n;
+  return n;
+}
+
+// Bytes pack wrote anew, `n` of them, and the source's bytes `like` (`like_n` of them, from
+// source byte `like_at`), in which byte `delta + i` is where byte i most likely came from: a
+// greedy match finder that tries that place first, then the last match's, then the table's.
+void put_matched(std::vector<DeltaOp>& ops, const std::uint8_t* bytes, std::int64_t n,
+                 const std::uint8_t* like, std::int64_t like_n, std::int64_t like_at,
+                 std::int64_t delta, std::vector<std::int32_t>& table) {
+  table.assign(std::size_t{1} << TABLE_BITS, -1);
+  for (std::int64_t j = 0; j + HASHED <= like_n; ++j) {
+    table[hash_at(like + j)] = static_cast<std::int32_t>(j);
+  }
+  std::int64_t pending = 0;  // new bytes not yet put
+  std::int64_t last = delta;
+  std::int64_t i = 0;
+  while (i + MIN_COPY <= n) {
+    std::int64_t best = 0;
+    std::int64_t best_j = 0;
+    const auto consider = [&](std::int64_t j) {
+      if (j < 0 || j >= like_n) return;
+      const std::int64_t length = match_length(bytes + i, like + j, std::min(n - i, like_n - j));
+      if (length > best) {
+        best = length;
+        best_j = j;
+      }
+    };
+    consider(i + delta);
+    if (best < MIN_COPY && last != delta) consider(i + last);
+    if (best < MIN_COPY && i + HASHED <= n) consider(table[hash_at(bytes + i)]);
+    if (best < MIN_COPY) {
+      ++i;
+      continue;
+    }
+    while (i > pending && best_j > 0 && bytes[i - 1] == like[best_j - 1]) {
+      --i;
+      --best_j;
+      ++best;
+    }
+    put_new(ops, bytes + pending, i - pending);
+    put_op(ops, {DeltaKind::Copy, static_cast<std::uint32_t>(best), like_at + best_j, nullptr});
+    last = best_j - i;
+    i += best;
+    pending = i;
+  }
+  put_new(ops, bytes + pending, n - pending);
+}
+
+// The new bytes of target [a, b), in the window from `start`, looked for in the source around
+// [low, high).
+bool put_looked_for(std::int64_t start, std::int64_t a, std::int64_t b, std::int64_t low,
+                    std::int64_t high, std::int64_t delta, const InputFile& source, Worker& w) {
+  const std::uint8_t* bytes = w.target.data() + (a - start);
+  const std::int64_t from = std::max<std::int64_t>(0, low - REACH);
+  const std::int64_t to = std::min(source.size, high + REACH);
+  if (from >= to) {
+    put_new(w.ops, bytes, b - a);
+    return true;
+  }
+  w.source.resize(static_cast<std::size_t>(to - from));
+  if (!read_exactly(source, from, w.source.data(), to - from)) return false;
+  put_matched(w.ops, bytes, b - a, w.source.data(), to - from, from, a + delta - from, w.table);
+  return true;
+}
+
+// Whether the piece's bytes at `from` are those of the target, as the plan says: a look at both
+// ends, so that a wrong plan costs size, never a wrong byte.
+bool looks_same(const InputFile& source, std::int64_t from, const std::uint8_t* bytes,
+                std::int64_t n, bool& same) {
+  const std::int64_t look = std::min(n, LOOK);
+  std::uint8_t head[LOOK];
+  std::uint8_t tail[LOOK];
+  if (!read_exactly(source, from, head, look) ||
+      !read_exactly(source, from + n - look, tail, look)) {
+    return false;
+  }
+  same = std::equal(head, head + look, bytes) && std::equal(tail, tail + look, bytes + n - look);
+  return true;
+}
+
+// The instructions of the window from `start`, its bytes in `w.target`. Pieces of new bytes
+// next to each other are looked for together.
+bool plan_window(const std::vector<PatchPiece>& pieces, std::int64_t start, std::int64_t length,
+                 const InputFile& source, Worker& w) {
+  w.ops.clear();
+  const std::int64_t end = start + length;
+  auto p = std::upper_bound(pieces.begin(), pieces.end(), start, [](std::int64_t at,
+                                                                    const PatchPiece& q) {
+    return at < q.at + q.length;
+  });
+  // The new bytes gathered so far: target [group_a, group_b), their places in the source
+  // spanning [low, high), the first one's offset `delta`.
+  std::int64_t group_a = start;
+  std::int64_t group_b = start;
+  std::int64_t low = 0;
+  std::int64_t high = 0;
+  std::int64_t delta = 0;
+  const auto flush = [&]() {
+    if (group_b == group_a) return true;
+    const bool ok = low < high ? put_looked_for(start, group_a, group_b, low, high, delta, source, w)
+                               : (put_new(w.ops, w.target.data() + (group_a - start),
+                                          group_b - group_a),
+                                  true);
+    group_a = group_b;
+    low = high = 0;
+    return ok;
+  };
+  for (; p != pieces.end() && p->at < end; ++p) {
+    const std::int64_t a = std::max(start, p->at);
+    const std::int64_t b = std::min(end, p->at + p->length);
+    const std::int64_t n = b - a;
+    const std::int64_t from = p->from < 0 ? -1 : p->from + (a - p->at);
+    if (p->same && from >= 0 && from + n <= source.size) {
+      bool same = false;
+      if (!looks_same(source, from, w.target.data() + (a - start), n, same)) return false;
+      if (same) {
+        if (!flush()) return false;
+        put_op(w.ops, {DeltaKind::Copy, static_cast<std::uint32_t>(n), from, nullptr});
+        group_a = group_b = b;
+        continue;
+      }
+    }
+    if (from >= 0) {
+      const bool first = low >= high;
+      if (!first && (std::min(low, from) + MAX_LOOK_SPAN < std::max(high, from + n))) {
+        if (!flush()) return false;
+      }
+      if (low >= high) {
+        low = from;
+        high = from + n;
+        delta = from - a;
+      } else {
+        low = std::min(low, from);
+        high = std::max(high, from + n);
+      }
+    }
+    group_b = b;
+  }
+  return flush();
+}
+
+ByteSink memory_sink(std::vector<std::uint8_t>& bytes) {
+  return ByteSink{[](void* context, const void* data, std::size_t size) {
+                    auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+                    const auto* b = static_cast<const std::uint8_t*>(data);
+                    out->insert(out->end(), b, b + size);
+                    return true;
+                  },
+                  &bytes, false};
+}
+
+}  // namespace
+
+PatchFailure write_patch(const std::vector<PatchPiece>& pieces, const InputFile& source,
+                         const InputFile& target, ByteSink& sink, std::size_t jobs,
+                         PatchFacts& facts) {
+  const std::int64_t size = pieces.empty() ? 0 : pieces.back().at + pieces.back().length;
+  const auto windows = static_cast<std::size_t>((size + WINDOW - 1) / WINDOW);
+  const auto chunks = static_cast<std::size_t>((source.size + WINDOW - 1) / WINDOW);
+  jobs = std::max<std::size_t>(1, jobs);
+  std::vector<Worker> workers(jobs);
+  std::vector<std::uint32_t> crcs(chunks);
+  std::atomic<int> failure{static_cast<int>(PatchFailure::None)};
+  const auto fail = [&](PatchFailure why) {
+    int none = static_cast<int>(PatchFailure::None);
+    failure.compare_exchange_strong(none, static_cast<int>(why));
+  };
+
+  // The source's CRC-32, a chunk a thread, beside the first windows.
+  const std::size_t batch = jobs * WINDOWS_A_THREAD;
+  std::vector<std::vector<std::uint8_t>> made(batch);
+  write_vcdiff_header(sink);
+  facts.patch_size = 5;
+  for (std::size_t first = 0; first < std::max(windows, std::size_t{1}); first += batch) {
+    const std::size_t count = std::min(batch, windows - std::min(windows, first));
+    const std::size_t extra = first == 0 ? chunks : 0;
+    for_each_index(count + extra, jobs, [&](std::size_t k, std::size_t t) {
+      Worker& w = workers[t];
+      if (k >= count) {
+        const std::size_t c = k - count;
+        const std::int64_t at = static_cast<std::int64_t>(c) * WINDOW;
+        const std::int64_t n = std::min(WINDOW, source.size - at);
+        w.source.resize(static_cast<std::size_t>(n));
+        if (!read_exactly(source, at, w.source.data(), n)) return fail(PatchFailure::SourceRead);
+        crcs[c] = static_cast<std::uint32_t>(
+            crc32(crc32(0, nullptr, 0), w.source.data(), static_cast<uInt>(n)));
+        return;
+      }
+      const std::int64_t start = static_cast<std::int64_t>(first + k) * WINDOW;
+      const std::int64_t n = std::min(WINDOW, size - start);
+      w.target.resize(static_cast<std::size_t>(n));
+      if (!read_exactly(target, start, w.target.data(), n)) return fail(PatchFailure::TargetRead);
+      const auto sum = static_cast<std::uint32_t>(
+          adler32(adler32(0, nullptr, 0), w.target.data(), static_cast<uInt>(n)));
+      if (!plan_window(pieces, start, n, source, w)) return fail(PatchFailure::SourceRead);
+      made[k].clear();
+      ByteSink out = memory_sink(made[k]);
+      write_vcdiff_window(out, w.ops, sum, w.scratch);
+    });
+    if (failure.load() != static_cast<int>(PatchFailure::None)) break;
+    for (std::size_t k = 0; k < count; ++k) {
+      sink_write(sink, made[k].data(), made[k].size());
+      facts.patch_size += static_cast<std::int64_t>(made[k].size());
+    }
+  }
+  if (failure.load() != static_cast<int>(PatchFailure::None)) {
+    return static_cast<PatchFailure>(failure.load());
+  }
+  if (sink.failed) return PatchFailure::Write;
+  std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+  for (std::size_t c = 0; c < chunks; ++c) {
+    const std::int64_t n = std::min(WINDOW, source.size - static_cast<std::int64_t>(c) * WINDOW);
+    crc = static_cast<std::uint32_t>(crc32_combine(crc, crcs[c], static_cast<z_off_t>(n)));
+  }
+  facts.source_size = source.size;
+  facts.source_crc32 = crc;
+  return PatchFailure::None;
+}
