@@ -95,6 +95,7 @@ struct EarlyCopies {
   std::vector<ByteSource> sources;  // the extents of an image's archives
   StagedWrite staged;               // one file for each archive, in the order of disc.archives
   bool started = false;
+  SourceSums sums;                  // of the image's data file, for --patch
 };
 
 // Starts the copies, when NEW_DISC is to be written and can be made (if it can't, that is said
@@ -222,7 +223,9 @@ Result<void> write_targets(const PackRequest& request, const DiscWork& disc,
     }
   }
   Result<void> written;
-  if (!request.patch.empty()) written = stage_patch(request, disc, new_first_bin, image, patch);
+  if (!request.patch.empty()) {
+    written = stage_patch(request, disc, new_first_bin, image, early.sums, patch);
+  }
   if (!written) {
     // Nothing is committed: the staged files are removed below.
   } else if (!request.output.empty()) {
@@ -279,6 +282,9 @@ Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCop
     if (!free) return free;
   }
   if (disc_read) start_copies(request, disc, early);
+  if (disc_read && !request.patch.empty() && !request.dry_run) {
+    start_source_sums(disc.image->data_path, request.jobs, early.sums);
+  }
 
   // The manifest's faults are told before the disc's.
   const std::string manifest_path = join_path(request.pictures, MANIFEST_FILE_NAME);

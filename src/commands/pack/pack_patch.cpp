@@ -45,21 +45,19 @@ Result<void> check_patch_target(const PackRequest& request, const DiscWork& disc
 
 Result<void> stage_patch(const PackRequest& request, const DiscWork& disc,
                          const std::vector<std::uint8_t>& new_first_bin, StagedImage& image,
-                         StagedPatch& patch) {
+                         SourceSums& sums, StagedPatch& patch) {
   const auto not_written = [&](std::string reason) {
     return Error{ErrorCode::PatchNotWritten, request.patch, {.reason = std::move(reason)}};
   };
   std::vector<std::vector<Stretch>> stretches;
   const std::vector<RewrittenFile> files = rewritten_files(disc, new_first_bin, stretches);
 
-  InputFile source;
-  InputFileError why;
-  if (!open_input_file(disc.image->data_path, source, &why)) {
-    return not_written(why.reason);
+  if (!finish_source_sums(sums)) {
+    return not_written("'" + disc.image->data_path + "' can't be read to its end");
   }
+  const InputFile& source = sums.file;
   InputFile target;
   if (!open_temporary_for_reading(image.files[0], target)) {
-    close_input_file(source);
     return not_written(last_system_error());
   }
   const std::vector<PatchPiece> pieces =
@@ -74,7 +72,7 @@ Result<void> stage_patch(const PackRequest& request, const DiscWork& disc,
   } else {
     ByteSink sink = file_sink(out);
     const PatchFailure written =
-        write_patch(pieces, source, target, sink, request.jobs, patch.facts);
+        write_patch(pieces, source, target, sums, sink, request.jobs, patch.facts);
     if (written == PatchFailure::SourceRead) {
       failure = "'" + disc.image->data_path + "' can't be read to its end";
     } else if (written == PatchFailure::TargetRead) {
@@ -89,7 +87,6 @@ Result<void> stage_patch(const PackRequest& request, const DiscWork& disc,
       discard_output_file(out.file);
     }
   }
-  close_input_file(source);
   close_input_file(target);
   if (!failure.empty()) return not_written(failure);
   return {};

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 #include <cstring>
 
 #include "output/vcdiff.h"
@@ -32,7 +33,40 @@ struct Worker {
   std::vector<std::int32_t> table;
   std::vector<DeltaOp> ops;
   VcdiffScratch scratch;
+  std::uint32_t sum = 1;  // the Adler-32 of the window's bytes so far
 };
+
+std::uint32_t adler_of(const std::uint8_t* bytes, std::int64_t n) {
+  return static_cast<std::uint32_t>(
+      adler32(adler32(0, nullptr, 0), bytes, static_cast<uInt>(n)));
+}
+
+void add_to_sum(Worker& w, std::uint32_t part, std::int64_t n) {
+  w.sum = static_cast<std::uint32_t>(adler32_combine(w.sum, part, static_cast<z_off_t>(n)));
+}
+
+// The Adler-32 of source bytes [from, from + n): whole blocks from the sums, the ends read.
+bool source_adler(const InputFile& source, const SourceSums& sums, std::int64_t from,
+                  std::int64_t n, Worker& w, std::uint32_t& sum) {
+  const std::int64_t first = (from + SUM_BLOCK - 1) / SUM_BLOCK;
+  const std::int64_t last = (from + n) / SUM_BLOCK;  // blocks [first, last) lie inside
+  const auto read_sum = [&](std::int64_t at, std::int64_t count) {
+    if (count <= 0) return true;
+    w.source.resize(static_cast<std::size_t>(count));
+    if (!read_exactly(source, at, w.source.data(), count)) return false;
+    sum = static_cast<std::uint32_t>(
+        adler32_combine(sum, adler_of(w.source.data(), count), static_cast<z_off_t>(count)));
+    return true;
+  };
+  sum = 1;
+  if (first >= last) return read_sum(from, n);
+  if (!read_sum(from, first * SUM_BLOCK - from)) return false;
+  for (std::int64_t b = first; b < last; ++b) {
+    sum = static_cast<std::uint32_t>(adler32_combine(
+        sum, sums.block_adler[static_cast<std::size_t>(b)], static_cast<z_off_t>(SUM_BLOCK)));
+  }
+  return read_sum(last * SUM_BLOCK, from + n - last * SUM_BLOCK);
+}
 
 void put_op(std::vector<DeltaOp>& ops, DeltaOp op) {
   if (!ops.empty()) {
@@ -66,19 +100,23 @@ void put_new(std::vector<DeltaOp>& ops, const std::uint8_t* bytes, std::int64_t 
   }
 }
 
-// How far around the place a plan points to the match finder looks for the new bytes.
+// How far around the place a plan points to the match finder looks for new bytes: four times
+// their length, within these bounds.
 constexpr std::int64_t REACH = std::int64_t{64} << 10;
+constexpr std::int64_t LEAST_REACH = 256;
 // A stretch of new bytes and the source near it, looked at as one, spans at most this much of
 // the source.
 constexpr std::int64_t MAX_LOOK_SPAN = WINDOW + 2 * REACH;
 // The match finder's table: a position of the source for each hash of HASHED bytes.
 constexpr int HASHED = 8;
-constexpr int TABLE_BITS = 16;
+// A table of about as many entries as the bytes looked in, within these bounds.
+constexpr int LEAST_TABLE_BITS = 8;
+constexpr int MOST_TABLE_BITS = 16;
 
-std::uint32_t hash_at(const std::uint8_t* p) {
+std::uint32_t hash_at(const std::uint8_t* p, int bits) {
   std::uint64_t v = 0;
   std::memcpy(&v, p, HASHED);
-  return static_cast<std::uint32_t>((v * 0x9E3779B97F4A7C15ULL) >> (64 - TABLE_BITS));
+  return static_cast<std::uint32_t>((v * 0x9E3779B97F4A7C15ULL) >> (64 - bits));
 }
 
 std::int64_t match_length(const std::uint8_t* a, const std::uint8_t* b, std::int64_t most) {
@@ -93,9 +131,11 @@ std::int64_t match_length(const std::uint8_t* a, const std::uint8_t* b, std::int
 void put_matched(std::vector<DeltaOp>& ops, const std::uint8_t* bytes, std::int64_t n,
                  const std::uint8_t* like, std::int64_t like_n, std::int64_t like_at,
                  std::int64_t delta, std::vector<std::int32_t>& table) {
-  table.assign(std::size_t{1} << TABLE_BITS, -1);
+  int bits = LEAST_TABLE_BITS;
+  while (bits < MOST_TABLE_BITS && (std::int64_t{1} << bits) < like_n) ++bits;
+  table.assign(std::size_t{1} << bits, -1);
   for (std::int64_t j = 0; j + HASHED <= like_n; ++j) {
-    table[hash_at(like + j)] = static_cast<std::int32_t>(j);
+    table[hash_at(like + j, bits)] = static_cast<std::int32_t>(j);
   }
   std::int64_t pending = 0;  // new bytes not yet put
   std::int64_t last = delta;
@@ -113,7 +153,7 @@ void put_matched(std::vector<DeltaOp>& ops, const std::uint8_t* bytes, std::int6
     };
     consider(i + delta);
     if (best < MIN_COPY && last != delta) consider(i + last);
-    if (best < MIN_COPY && i + HASHED <= n) consider(table[hash_at(bytes + i)]);
+    if (best < MIN_COPY && i + HASHED <= n) consider(table[hash_at(bytes + i, bits)]);
     if (best < MIN_COPY) {
       ++i;
       continue;
@@ -137,8 +177,9 @@ void put_matched(std::vector<DeltaOp>& ops, const std::uint8_t* bytes, std::int6
 bool put_looked_for(std::int64_t start, std::int64_t a, std::int64_t b, std::int64_t low,
                     std::int64_t high, std::int64_t delta, const InputFile& source, Worker& w) {
   const std::uint8_t* bytes = w.target.data() + (a - start);
-  const std::int64_t from = std::max<std::int64_t>(0, low - REACH);
-  const std::int64_t to = std::min(source.size, high + REACH);
+  const std::int64_t reach = std::clamp(4 * (b - a), LEAST_REACH, REACH);
+  const std::int64_t from = std::max<std::int64_t>(0, low - reach);
+  const std::int64_t to = std::min(source.size, high + reach);
   if (from >= to) {
     put_new(w.ops, bytes, b - a);
     return true;
@@ -149,26 +190,33 @@ bool put_looked_for(std::int64_t start, std::int64_t a, std::int64_t b, std::int
   return true;
 }
 
-// Whether the piece's bytes at `from` are those of the target, as the plan says: a look at both
-// ends, so that a wrong plan costs size, never a wrong byte.
-bool looks_same(const InputFile& source, std::int64_t from, const std::uint8_t* bytes,
-                std::int64_t n, bool& same) {
+// Whether the piece's `n` bytes at `from` are those of the target, as the plan says: a look at
+// both ends (read into the window's buffer at `bytes`), so that a wrong plan costs size, never a
+// wrong byte.
+bool looks_same(const InputFile& source, const InputFile& target, std::int64_t at,
+                std::int64_t from, std::uint8_t* bytes, std::int64_t n, bool& same) {
   const std::int64_t look = std::min(n, LOOK);
   std::uint8_t head[LOOK];
   std::uint8_t tail[LOOK];
   if (!read_exactly(source, from, head, look) ||
-      !read_exactly(source, from + n - look, tail, look)) {
+      !read_exactly(source, from + n - look, tail, look) ||
+      !read_exactly(target, at, bytes, look) ||
+      !read_exactly(target, at + n - look, bytes + n - look, look)) {
     return false;
   }
   same = std::equal(head, head + look, bytes) && std::equal(tail, tail + look, bytes + n - look);
   return true;
 }
 
-// The instructions of the window from `start`, its bytes in `w.target`. Pieces of new bytes
-// next to each other are looked for together.
-bool plan_window(const std::vector<PatchPiece>& pieces, std::int64_t start, std::int64_t length,
-                 const InputFile& source, Worker& w) {
+// The instructions of the window of `length` bytes from `start`, and its Adler-32 in `w.sum`.
+// Only new bytes, and the ends of copied pieces, are read from the target; pieces of new bytes
+// next to each other are looked for in the source together.
+PatchFailure plan_window(const std::vector<PatchPiece>& pieces, std::int64_t start,
+                         std::int64_t length, const InputFile& source, const InputFile& target,
+                         const SourceSums& sums, Worker& w) {
   w.ops.clear();
+  w.sum = 1;
+  w.target.resize(static_cast<std::size_t>(length));
   const std::int64_t end = start + length;
   auto p = std::upper_bound(pieces.begin(), pieces.end(), start, [](std::int64_t at,
                                                                     const PatchPiece& q) {
@@ -182,11 +230,14 @@ bool plan_window(const std::vector<PatchPiece>& pieces, std::int64_t start, std:
   std::int64_t high = 0;
   std::int64_t delta = 0;
   const auto flush = [&]() {
-    if (group_b == group_a) return true;
-    const bool ok = low < high ? put_looked_for(start, group_a, group_b, low, high, delta, source, w)
-                               : (put_new(w.ops, w.target.data() + (group_a - start),
-                                          group_b - group_a),
-                                  true);
+    bool ok = true;
+    if (group_b > group_a) {
+      if (low < high) {
+        ok = put_looked_for(start, group_a, group_b, low, high, delta, source, w);
+      } else {
+        put_new(w.ops, w.target.data() + (group_a - start), group_b - group_a);
+      }
+    }
     group_a = group_b;
     low = high = 0;
     return ok;
@@ -195,21 +246,26 @@ bool plan_window(const std::vector<PatchPiece>& pieces, std::int64_t start, std:
     const std::int64_t a = std::max(start, p->at);
     const std::int64_t b = std::min(end, p->at + p->length);
     const std::int64_t n = b - a;
+    std::uint8_t* bytes = w.target.data() + (a - start);
     const std::int64_t from = p->from < 0 ? -1 : p->from + (a - p->at);
     if (p->same && from >= 0 && from + n <= source.size) {
       bool same = false;
-      if (!looks_same(source, from, w.target.data() + (a - start), n, same)) return false;
+      if (!looks_same(source, target, a, from, bytes, n, same)) return PatchFailure::SourceRead;
       if (same) {
-        if (!flush()) return false;
+        if (!flush()) return PatchFailure::SourceRead;
         put_op(w.ops, {DeltaKind::Copy, static_cast<std::uint32_t>(n), from, nullptr});
+        std::uint32_t part = 1;
+        if (!source_adler(source, sums, from, n, w, part)) return PatchFailure::SourceRead;
+        add_to_sum(w, part, n);
         group_a = group_b = b;
         continue;
       }
     }
+    if (!read_exactly(target, a, bytes, n)) return PatchFailure::TargetRead;
+    add_to_sum(w, adler_of(bytes, n), n);
     if (from >= 0) {
-      const bool first = low >= high;
-      if (!first && (std::min(low, from) + MAX_LOOK_SPAN < std::max(high, from + n))) {
-        if (!flush()) return false;
+      if (low < high && std::min(low, from) + MAX_LOOK_SPAN < std::max(high, from + n)) {
+        if (!flush()) return PatchFailure::SourceRead;
       }
       if (low >= high) {
         low = from;
@@ -222,7 +278,7 @@ bool plan_window(const std::vector<PatchPiece>& pieces, std::int64_t start, std:
     }
     group_b = b;
   }
-  return flush();
+  return flush() ? PatchFailure::None : PatchFailure::SourceRead;
 }
 
 ByteSink memory_sink(std::vector<std::uint8_t>& bytes) {
@@ -235,70 +291,103 @@ ByteSink memory_sink(std::vector<std::uint8_t>& bytes) {
                   &bytes, false};
 }
 
+// One thread's share of the source's sums: blocks [first, last).
+void sum_blocks(SourceSums& sums, std::size_t first, std::size_t last, std::uint32_t& crc) {
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(SUM_BLOCK));
+  crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+  for (std::size_t b = first; b < last && !sums.stop.load(std::memory_order_relaxed); ++b) {
+    const std::int64_t at = static_cast<std::int64_t>(b) * SUM_BLOCK;
+    const std::int64_t n = std::min(SUM_BLOCK, sums.file.size - at);
+    if (!read_exactly(sums.file, at, buffer.data(), n)) {
+      sums.failed = true;
+      return;
+    }
+    sums.block_adler[b] = adler_of(buffer.data(), n);
+    crc = static_cast<std::uint32_t>(crc32_combine(
+        crc, static_cast<std::uint32_t>(crc32(crc32(0, nullptr, 0), buffer.data(), static_cast<uInt>(n))),
+        static_cast<z_off_t>(n)));
+  }
+}
+
 }  // namespace
 
+SourceSums::~SourceSums() {
+  stop = true;
+  if (thread.joinable()) thread.join();
+  close_input_file(file);
+}
+
+void start_source_sums(const std::string& path, std::size_t jobs, SourceSums& sums) {
+  if (!open_input_file(path, sums.file)) {
+    sums.failed = true;
+    return;
+  }
+  const auto blocks = static_cast<std::size_t>((sums.file.size + SUM_BLOCK - 1) / SUM_BLOCK);
+  sums.block_adler.assign(blocks, 1);
+  const std::size_t threads = std::clamp<std::size_t>(jobs, 1, SUM_THREADS);
+  sums.thread = std::thread([&sums, blocks, threads] {
+    std::vector<std::uint32_t> crcs(threads);
+    const std::size_t share = (blocks + threads - 1) / threads;
+    for_each_index(threads, threads, [&](std::size_t t, std::size_t) {
+      sum_blocks(sums, std::min(blocks, t * share), std::min(blocks, (t + 1) * share), crcs[t]);
+    });
+    std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+    for (std::size_t t = 0; t < threads; ++t) {
+      const auto first = static_cast<std::int64_t>(std::min(blocks, t * share)) * SUM_BLOCK;
+      const auto last = std::min(static_cast<std::int64_t>(std::min(blocks, (t + 1) * share)) *
+                                     SUM_BLOCK, sums.file.size);
+      if (last > first) {
+        crc = static_cast<std::uint32_t>(
+            crc32_combine(crc, crcs[t], static_cast<z_off_t>(last - first)));
+      }
+    }
+    sums.crc32 = crc;
+  });
+}
+
+bool finish_source_sums(SourceSums& sums) {
+  if (sums.thread.joinable()) sums.thread.join();
+  return !sums.failed && !sums.stop;
+}
+
 PatchFailure write_patch(const std::vector<PatchPiece>& pieces, const InputFile& source,
-                         const InputFile& target, ByteSink& sink, std::size_t jobs,
-                         PatchFacts& facts) {
+                         const InputFile& target, const SourceSums& sums, ByteSink& sink,
+                         std::size_t jobs, PatchFacts& facts) {
   const std::int64_t size = pieces.empty() ? 0 : pieces.back().at + pieces.back().length;
   const auto windows = static_cast<std::size_t>((size + WINDOW - 1) / WINDOW);
-  const auto chunks = static_cast<std::size_t>((source.size + WINDOW - 1) / WINDOW);
   jobs = std::max<std::size_t>(1, jobs);
   std::vector<Worker> workers(jobs);
-  std::vector<std::uint32_t> crcs(chunks);
   std::atomic<int> failure{static_cast<int>(PatchFailure::None)};
-  const auto fail = [&](PatchFailure why) {
-    int none = static_cast<int>(PatchFailure::None);
-    failure.compare_exchange_strong(none, static_cast<int>(why));
-  };
-
-  // The source's CRC-32, a chunk a thread, beside the first windows.
   const std::size_t batch = jobs * WINDOWS_A_THREAD;
   std::vector<std::vector<std::uint8_t>> made(batch);
   write_vcdiff_header(sink);
   facts.patch_size = 5;
-  for (std::size_t first = 0; first < std::max(windows, std::size_t{1}); first += batch) {
-    const std::size_t count = std::min(batch, windows - std::min(windows, first));
-    const std::size_t extra = first == 0 ? chunks : 0;
-    for_each_index(count + extra, jobs, [&](std::size_t k, std::size_t t) {
+  for (std::size_t first = 0; first < windows; first += batch) {
+    const std::size_t count = std::min(batch, windows - first);
+    for_each_index(count, jobs, [&](std::size_t k, std::size_t t) {
       Worker& w = workers[t];
-      if (k >= count) {
-        const std::size_t c = k - count;
-        const std::int64_t at = static_cast<std::int64_t>(c) * WINDOW;
-        const std::int64_t n = std::min(WINDOW, source.size - at);
-        w.source.resize(static_cast<std::size_t>(n));
-        if (!read_exactly(source, at, w.source.data(), n)) return fail(PatchFailure::SourceRead);
-        crcs[c] = static_cast<std::uint32_t>(
-            crc32(crc32(0, nullptr, 0), w.source.data(), static_cast<uInt>(n)));
+      const std::int64_t start = static_cast<std::int64_t>(first + k) * WINDOW;
+      const PatchFailure planned =
+          plan_window(pieces, start, std::min(WINDOW, size - start), source, target, sums, w);
+      if (planned != PatchFailure::None) {
+        int none = static_cast<int>(PatchFailure::None);
+        failure.compare_exchange_strong(none, static_cast<int>(planned));
         return;
       }
-      const std::int64_t start = static_cast<std::int64_t>(first + k) * WINDOW;
-      const std::int64_t n = std::min(WINDOW, size - start);
-      w.target.resize(static_cast<std::size_t>(n));
-      if (!read_exactly(target, start, w.target.data(), n)) return fail(PatchFailure::TargetRead);
-      const auto sum = static_cast<std::uint32_t>(
-          adler32(adler32(0, nullptr, 0), w.target.data(), static_cast<uInt>(n)));
-      if (!plan_window(pieces, start, n, source, w)) return fail(PatchFailure::SourceRead);
       made[k].clear();
       ByteSink out = memory_sink(made[k]);
-      write_vcdiff_window(out, w.ops, sum, w.scratch);
+      write_vcdiff_window(out, w.ops, w.sum, w.scratch);
     });
-    if (failure.load() != static_cast<int>(PatchFailure::None)) break;
+    if (failure.load() != static_cast<int>(PatchFailure::None)) {
+      return static_cast<PatchFailure>(failure.load());
+    }
     for (std::size_t k = 0; k < count; ++k) {
       sink_write(sink, made[k].data(), made[k].size());
       facts.patch_size += static_cast<std::int64_t>(made[k].size());
     }
   }
-  if (failure.load() != static_cast<int>(PatchFailure::None)) {
-    return static_cast<PatchFailure>(failure.load());
-  }
   if (sink.failed) return PatchFailure::Write;
-  std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
-  for (std::size_t c = 0; c < chunks; ++c) {
-    const std::int64_t n = std::min(WINDOW, source.size - static_cast<std::int64_t>(c) * WINDOW);
-    crc = static_cast<std::uint32_t>(crc32_combine(crc, crcs[c], static_cast<z_off_t>(n)));
-  }
   facts.source_size = source.size;
-  facts.source_crc32 = crc;
+  facts.source_crc32 = sums.crc32;
   return PatchFailure::None;
 }
