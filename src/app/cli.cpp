@@ -70,6 +70,7 @@ struct Values {
   bool no_gallery = false;
   bool json = false;
   bool dry_run = false;
+  bool relocate = false;
   bool allow_resize = false;
   bool reduce_colours = false;
   bool dither = false;
@@ -137,6 +138,9 @@ void define(CLI::App& app, const OptionSpec& option, Values& values) {
       return;
     case OptionId::Flatten:
       app.add_flag(names, values.flatten);
+      return;
+    case OptionId::Relocate:
+      app.add_flag(names, values.relocate);
       return;
   }
 }
@@ -210,6 +214,7 @@ int pack_command(const Values& values) {
   request.image = values.image;
   request.patch = values.patch;
   request.dry_run = values.dry_run;
+  request.relocate = values.relocate;
   request.allow_resize = values.allow_resize;
   request.reduce_colours = values.reduce_colours;
   request.dither = values.dither;

@@ -28,6 +28,7 @@ enum class OptionId {
   ReduceColours,  // bring pictures of more than 256 colours down to 256
   Dither,         // with ReduceColours: spread the error
   Flatten,        // lay pixels that are not opaque over the original
+  Relocate,       // let a grown file move in the disc image
 };
 
 struct OptionSpec {
@@ -86,12 +87,16 @@ inline constexpr std::array<OptionSpec, 2> LIST_OPTIONS{{
     ONLY_OPTION,
 }};
 
-inline constexpr std::array<OptionSpec, 9> PACK_OPTIONS{{
+inline constexpr std::array<OptionSpec, 10> PACK_OPTIONS{{
     {OptionId::Output, "-o,--output", "NEW_DISC",
      "the new disc folder, made if missing; not DISC itself"},
     {OptionId::Image, "--image", "NEW_IMAGE",
      "with a disc image as DISC: a copy of it with the rebuilt files in place (and a new .cue "
-     "beside it for a cue sheet); each file must still fit in the sectors it had"},
+     "beside it for a cue sheet); a grown file takes the free sectors after it; an .iso name "
+     "from a raw image gives its 2,048-byte form"},
+    {OptionId::Relocate, "--relocate", "",
+     "with --image: a grown file with no free room after it moves to free sectors or to the "
+     "end of the data track (a game that finds files by sector number won't find it)"},
     {OptionId::Patch, "--patch", "FILE",
      "with --image: also a patch (VCDIFF, as xdelta3 applies it) that turns DISC's data file "
      "into NEW_IMAGE's"},

@@ -123,6 +123,10 @@ enum class ErrorCode : std::uint8_t {
   FolderNotMade,         // a folder to write in can't be made; detail: reason
   // A patched disc image that can't be written, the new image's path the subject.
   FileOutgrewExtent,     // detail: name, sectors (missing)
+  // A grown file that has to move, and moving was not asked for; detail: name, sectors (more
+  // than it has), sector (where it is), last_sector (where --relocate would move it).
+  FileWouldMove,
+  IsoCannotHoldAudio,  // a cooked image asked for of a disc with audio tracks
   NotAnImageFile,        // a replacement names no file of the image
   FileReplacedTwice,     // detail: name
   RecordCannotTakeSize,  // detail: name

@@ -3,6 +3,7 @@
 // other byte of the sheet stays as it was.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,3 +19,13 @@
 [[nodiscard]] bool rewrite_cue_file_names(
     std::string_view sheet, std::string_view old_name, std::string_view new_name,
     const std::function<std::string(std::string_view)>& other_name, std::string& result);
+
+// The sheet's tracks besides its data track `data_track` (their TRACK lines), e.g. audio tracks.
+[[nodiscard]] int count_other_cue_tracks(std::string_view sheet, std::int32_t data_track);
+
+// Copies `sheet` into `result` with every INDEX time of the tracks that follow track
+// `data_track` in the same FILE moved `frames` (75 a second) later, written as mm:ss:ff; every
+// other byte stays as it was. Pregaps given by PREGAP keep their length, and an INDEX 00 moves
+// with its track.
+void shift_cue_indexes(std::string_view sheet, std::int32_t data_track, std::int64_t frames,
+                       std::string& result);

@@ -22,32 +22,167 @@ constexpr auto SECTOR_BYTES = static_cast<std::int64_t>(SECTOR_SIZE);
 // Unchanged bytes are copied through a buffer of this size.
 constexpr std::size_t COPY_BLOCK = std::size_t{1} << 20;
 // A directory record's size field: bytes 10-17, little-endian then big-endian.
-constexpr std::size_t RECORD_SIZE_FIELD = 10;
+constexpr std::size_t RECORD_SIZE_FIELD = RECORD_LENGTH_FIELD;
+// The system area: sectors 0-15, before the volume descriptors.
+constexpr std::int64_t FIRST_VOLUME_SECTOR = 16;
 
 std::int64_t sectors_for(std::int64_t bytes) { return (bytes + SECTOR_BYTES - 1) / SECTOR_BYTES; }
 
-// One replaced file: the sectors its new bytes fill, from its extent on.
+// One replaced file: the sectors its new bytes fill, from its (new) extent on.
 struct FilePatch {
   std::int64_t first_sector = 0;
   std::int64_t sector_count = 0;
   const std::vector<std::uint8_t>* bytes = nullptr;
+  // A grown or moved file: the Mode 2 subheader its sectors get, its end flags on the last.
+  bool new_subheaders = false;
+  std::int64_t old_first = 0;  // its old data sectors, whose subheaders it takes
+  std::int64_t old_sectors = 0;
 };
 
-// A new size to put into the directory record at `offset` of a sector.
-struct SizeEdit {
+// A directory record to rewrite at `offset` of its sector: its size, and its extent field.
+struct RecordEdit {
   std::size_t offset = 0;
-  std::uint32_t size = 0;
+  std::int64_t size = -1;    // -1: as it is
+  std::int64_t extent = -1;  // -1: as it is
+};
+
+// Sectors whose user data is copied from elsewhere in the track (a moved file's attribute
+// record): new sectors `to` on from old sectors `from` on.
+struct SectorCopy {
+  std::int64_t from = 0;
+  std::int64_t to = 0;
+  std::int64_t count = 0;
 };
 
 struct Plan {
-  std::vector<FilePatch> files;                              // by first sector
-  std::map<std::int64_t, std::vector<SizeEdit>> size_edits;  // by directory sector
+  std::vector<FilePatch> files;                                // by first sector
+  std::map<std::int64_t, std::vector<RecordEdit>> record_edits;  // by directory sector
+  std::vector<SectorCopy> copies;
+  std::map<std::int64_t, std::uint32_t> volume_sizes;  // by descriptor sector
+  std::int64_t old_sectors = 0;  // the track's
+  std::int64_t new_sectors = 0;
+  bool cooked = false;
+  std::int64_t moved_back = 0;  // sectors by which the rest of the data file moves
+  std::string cue_text;         // the new sheet, when one is written
 };
 
+// The volume as the writer needs it: every extent, and which sectors are free.
+struct VolumeFacts {
+  std::vector<VolumeExtent> extents;
+  std::vector<SectorRun> zeros;
+};
+
+Result<void> read_volume(const DiscImage& image, const InputFile& source, bool find_zeros,
+                         VolumeFacts& facts) {
+  const ByteSource bytes = file_source(source);
+  const TrackReader reader{bytes, image.track};
+  const ByteSource track = track_source(reader);
+  if (Result<void> listed = list_volume_extents(track, facts.extents); !listed) {
+    ErrorDetail detail = std::move(listed.error().detail);
+    detail.cause = listed.error().code;
+    return Error{ErrorCode::VolumeUnlisted, {}, std::move(detail)};
+  }
+  if (!find_zeros) return {};
+  // Only the sectors no part of the volume claims are read.
+  std::vector<SectorRun> claims{{0, FIRST_VOLUME_SECTOR}};
+  for (const VolumeExtent& e : facts.extents) {
+    claims.push_back({e.first_sector - e.attribute_sectors, e.sector_count + e.attribute_sectors});
+  }
+  std::sort(claims.begin(), claims.end(),
+            [](const SectorRun& x, const SectorRun& y) { return x.first < y.first; });
+  std::vector<std::uint8_t> block(64 * SECTOR_SIZE);
+  std::int64_t at = 0;
+  const std::int64_t end = image.track.sector_count;
+  auto claim = claims.begin();
+  while (at < end) {
+    while (claim != claims.end() && claim->first + claim->count <= at) ++claim;
+    if (claim != claims.end() && claim->first <= at) {
+      at = claim->first + claim->count;
+      continue;
+    }
+    const std::int64_t stop = std::min(end, claim == claims.end() ? end : claim->first);
+    const std::int64_t count = std::min<std::int64_t>(stop - at, 64);
+    const auto want = static_cast<std::size_t>(count) * SECTOR_SIZE;
+    if (read_at(track, at * SECTOR_BYTES, block.data(), want) != want) {
+      return Error{ErrorCode::SourceReadFailed, {}, {.name = image.data_path}};
+    }
+    for (std::int64_t k = 0; k < count; ++k) {
+      const auto* sector = block.data() + k * SECTOR_BYTES;
+      if (std::any_of(sector, sector + SECTOR_SIZE, [](std::uint8_t b) { return b != 0; })) {
+        continue;
+      }
+      if (!facts.zeros.empty() && facts.zeros.back().first + facts.zeros.back().count == at + k) {
+        ++facts.zeros.back().count;
+      } else {
+        facts.zeros.push_back({at + k, 1});
+      }
+    }
+    at += count;
+  }
+  return {};
+}
+
+// The extent of the volume that is the replaced file's own primary record.
+const VolumeExtent* own_extent(const VolumeFacts& facts, const DiscFile& file) {
+  for (const VolumeExtent& e : facts.extents) {
+    if (e.kind == ExtentKind::File && e.record_sector == file.directory_record_sector &&
+        e.record_offset == file.directory_record_offset) {
+      return &e;
+    }
+  }
+  return nullptr;
+}
+
+// Whether `other` is a record of `own` file in another tree (a Joliet one): the same extent.
+bool is_alias(const VolumeExtent& own, const VolumeExtent& other) {
+  return other.kind == ExtentKind::File && other.tree != own.tree &&
+         other.first_sector == own.first_sector && &other != &own;
+}
+
+bool ends_with_iso(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string tail = path.substr(path.size() - 4);
+  for (char& c : tail) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return tail == ".iso";
+}
+
+Result<void> read_sheet(const DiscImage& image, std::string& text) {
+  InputFile sheet;
+  InputFileError why;
+  if (!open_input_file(image.path, sheet, &why)) {
+    return Error{ErrorCode::SourceUnreadable, {}, {.name = image.path, .reason = why.reason}};
+  }
+  text.assign(static_cast<std::size_t>(std::min<std::int64_t>(sheet.size, MAX_CUE_SHEET_SIZE)),
+              '\0');
+  const std::size_t got =
+      read_input_file_at(sheet, 0, reinterpret_cast<std::uint8_t*>(text.data()), text.size());
+  close_input_file(sheet);
+  if (got != text.size()) return Error{ErrorCode::SourceChanged, {}, {.name = image.path}};
+  return {};
+}
+
 Result<void> make_plan(const DiscImage& image, const std::vector<FileReplacement>& replacements,
-                       Plan& plan) {
+                       const std::string& new_image_path, const ImageOptions& options,
+                       const InputFile& source, Plan& plan, ImageChanges& changes) {
+  const TrackLayout& track = image.track;
+  plan.old_sectors = track.sector_count;
+  plan.new_sectors = track.sector_count;
+  changes = {};
+  changes.track_sectors_before = changes.track_sectors_after = track.sector_count;
+  std::string sheet;
+  int other_tracks = 0;
+  if (image.from_cue_sheet) {
+    if (Result<void> read = read_sheet(image, sheet); !read) return read;
+    other_tracks = count_other_cue_tracks(sheet, image.track_number);
+  }
+  plan.cooked = track.mode != TrackMode::Mode1Cooked && ends_with_iso(new_image_path);
+  changes.cooked = plan.cooked;
+  if (plan.cooked && other_tracks > 0) return Error{ErrorCode::IsoCannotHoldAudio};
+
   std::vector<bool> seen(image.files.size(), false);
-  for (const FileReplacement& r : replacements) {
+  std::vector<std::size_t> grown_index;  // of `replacements`
+  for (std::size_t i = 0; i < replacements.size(); ++i) {
+    const FileReplacement& r = replacements[i];
     const auto own = std::find_if(image.files.begin(), image.files.end(),
                                   [&](const DiscFile& f) { return &f == r.file; });
     if (own == image.files.end()) {
@@ -58,31 +193,135 @@ Result<void> make_plan(const DiscImage& image, const std::vector<FileReplacement
       return Error{ErrorCode::FileReplacedTwice, {}, {.name = own->name}};
     }
     seen[index] = true;
-    const auto new_size = static_cast<std::int64_t>(r.bytes.size());
-    if (Result<void> fits = check_fits_extent(*own, new_size); !fits) return fits;
     if (own->directory_record_offset + RECORD_SIZE_FIELD + 8 > SECTOR_BYTES) {
       return Error{ErrorCode::RecordCannotTakeSize, {}, {.name = own->name}};
     }
-    plan.files.push_back({own->extent_sector, sectors_for(new_size), &r.bytes});
-    if (new_size != own->size) {
-      plan.size_edits[own->directory_record_sector].push_back(
-          {own->directory_record_offset, static_cast<std::uint32_t>(new_size)});
+    if (sectors_for(static_cast<std::int64_t>(r.bytes.size())) > sectors_for(own->size)) {
+      grown_index.push_back(i);
+    }
+  }
+
+  VolumeFacts facts;
+  if (Result<void> read = read_volume(image, source, !grown_index.empty(), facts); !read) {
+    return read;
+  }
+  LayoutRequest request;
+  request.track_sectors = track.sector_count;
+  request.relocate = options.relocate;
+  request.zeros = facts.zeros;
+  request.claimed.push_back({0, FIRST_VOLUME_SECTOR});
+  for (const VolumeExtent& e : facts.extents) {
+    request.claimed.push_back(
+        {e.first_sector - e.attribute_sectors, e.sector_count + e.attribute_sectors});
+  }
+  std::vector<std::int64_t> attributes;
+  for (const std::size_t i : grown_index) {
+    const DiscFile& file = *replacements[i].file;
+    const VolumeExtent* own = own_extent(facts, file);
+    const std::int64_t xa = own != nullptr ? own->attribute_sectors : 0;
+    attributes.push_back(xa);
+    request.grown.push_back({file.name, file.extent_sector - xa, xa + sectors_for(file.size),
+                             xa + sectors_for(static_cast<std::int64_t>(replacements[i].bytes.size()))});
+  }
+  const LayoutPlan layout = plan_image_layout(request);
+  changes.fits = layout.fits;
+  changes.track_sectors_after = layout.track_sectors;
+  for (std::size_t k = 0; k < grown_index.size(); ++k) {
+    const FilePlan& f = layout.files[k];
+    changes.grown.push_back({request.grown[k].name, f.placement, f.from, f.to,
+                             request.grown[k].needed - request.grown[k].sectors});
+  }
+  if (!layout.fits) return {};
+
+  // The patches, and the records of every tree that name a file that grew or moved.
+  plan.new_sectors = layout.track_sectors;
+  plan.moved_back = layout.track_sectors - track.sector_count;
+  std::int64_t volume_end = 0;
+  for (std::size_t i = 0; i < replacements.size(); ++i) {
+    const FileReplacement& r = replacements[i];
+    const DiscFile& file = *r.file;
+    const auto new_size = static_cast<std::int64_t>(r.bytes.size());
+    const auto grown = std::find(grown_index.begin(), grown_index.end(), i);
+    FilePatch patch{file.extent_sector, sectors_for(new_size), &r.bytes};
+    std::int64_t new_extent = -1;
+    if (grown != grown_index.end()) {
+      const auto k = static_cast<std::size_t>(grown - grown_index.begin());
+      const FilePlan& f = layout.files[k];
+      const std::int64_t xa = attributes[k];
+      patch.first_sector = f.to + xa;
+      patch.new_subheaders = true;
+      patch.old_first = file.extent_sector;
+      patch.old_sectors = sectors_for(file.size);
+      if (f.to != f.from) {
+        new_extent = f.to;
+        if (xa > 0) plan.copies.push_back({f.from, f.to, xa});
+      }
+      volume_end = std::max(volume_end, f.to + f.sectors);
+    }
+    plan.files.push_back(patch);
+    if (new_size == file.size && new_extent < 0) continue;
+    const std::int64_t size = new_size;
+    plan.record_edits[file.directory_record_sector].push_back(
+        {file.directory_record_offset, size, new_extent});
+    const VolumeExtent* own = own_extent(facts, file);
+    if (own == nullptr) continue;
+    for (const VolumeExtent& other : facts.extents) {
+      if (!is_alias(*own, other)) continue;
+      if (other.record_offset + RECORD_SIZE_FIELD + 8 > SECTOR_BYTES) {
+        return Error{ErrorCode::RecordCannotTakeSize, {}, {.name = file.name}};
+      }
+      plan.record_edits[other.record_sector].push_back({other.record_offset, size, new_extent});
     }
   }
   std::sort(plan.files.begin(), plan.files.end(),
             [](const FilePatch& a, const FilePatch& b) { return a.first_sector < b.first_sector; });
+
+  // Records that point into the tracks behind the data track move with them.
+  if (plan.moved_back > 0 && other_tracks > 0) {
+    for (const VolumeExtent& e : facts.extents) {
+      if (e.kind != ExtentKind::File || e.first_sector - e.attribute_sectors < track.sector_count ||
+          e.record_sector < 0 || e.record_offset + RECORD_SIZE_FIELD + 8 > SECTOR_BYTES) {
+        continue;
+      }
+      std::vector<RecordEdit>& edits = plan.record_edits[e.record_sector];
+      const bool edited = std::any_of(edits.begin(), edits.end(), [&](const RecordEdit& x) {
+        return x.offset == e.record_offset;
+      });
+      if (!edited) {
+        edits.push_back({e.record_offset, -1, e.first_sector - e.attribute_sectors + plan.moved_back});
+      }
+    }
+  }
+  // The volume size of every descriptor that has one, when the track grew.
+  if (volume_end > 0) {
+    const ByteSource bytes = file_source(source);
+    const TrackReader reader{bytes, image.track};
+    const ByteSource data = track_source(reader);
+    for (const VolumeExtent& e : facts.extents) {
+      if (e.kind != ExtentKind::Descriptors) continue;
+      for (std::int64_t d = e.first_sector; d < e.first_sector + e.sector_count; ++d) {
+        std::uint8_t head[VOLUME_SPACE_SIZE_FIELD + 4];
+        if (read_at(data, d * SECTOR_BYTES, head, sizeof head) != sizeof head) {
+          return Error{ErrorCode::SourceReadFailed, {}, {.name = image.data_path}};
+        }
+        if (!descriptor_has_volume_size(head[0])) continue;
+        const std::uint32_t old = std::uint32_t{head[VOLUME_SPACE_SIZE_FIELD]} |
+                                  std::uint32_t{head[VOLUME_SPACE_SIZE_FIELD + 1]} << 8 |
+                                  std::uint32_t{head[VOLUME_SPACE_SIZE_FIELD + 2]} << 16 |
+                                  std::uint32_t{head[VOLUME_SPACE_SIZE_FIELD + 3]} << 24;
+        std::int64_t size = old;
+        if (size >= track.sector_count) size += plan.moved_back;
+        size = std::max(size, volume_end);
+        if (size != old) plan.volume_sizes[d] = static_cast<std::uint32_t>(size);
+      }
+    }
+  }
+
+  if (image.from_cue_sheet && !plan.cooked) {
+    shift_cue_indexes(sheet, image.track_number, plan.moved_back, plan.cue_text);
+  }
   return {};
 }
-
-}  // namespace
-
-Result<void> check_fits_extent(const DiscFile& file, std::int64_t new_size) {
-  const std::int64_t missing = sectors_for(new_size) - sectors_for(file.size);
-  if (missing <= 0) return {};
-  return Error{ErrorCode::FileOutgrewExtent, {}, {.sectors = missing, .name = file.name}};
-}
-
-namespace {
 
 // How a message names an extent of the volume: a file of the folder holding 1ST.BIN by its
 // bare name, as the replaced files are named, anything else by its path.
@@ -136,6 +375,10 @@ Result<void> check_files_apart(const DiscImage& image,
       if (other.record_sector == file.directory_record_sector &&
           other.record_offset == file.directory_record_offset) {
         continue;  // its own record
+      }
+      if (other.kind == ExtentKind::File && other.tree != 0 &&
+          other.first_sector == file.extent_sector) {
+        continue;  // its record in another tree
       }
       const std::int64_t first = std::max(file.extent_sector, other.first_sector);
       const std::int64_t last = std::min(end, other.first_sector + other.sector_count) - 1;
@@ -218,65 +461,196 @@ void put_both_endian32(std::uint8_t* field, std::uint32_t value) {
   }
 }
 
-// Rebuilds, in `sector` (the sector as the data file holds it), track sector `number`: the
-// new bytes of the file patch that covers it, if any, then the size edits of its records,
-// then, in a raw sector, its EDC and parity.
-void rebuild_sector(const TrackLayout& track, std::int64_t number, const FilePatch* patch,
-                    const std::vector<SizeEdit>* edits, std::span<std::uint8_t> sector) {
+// The patch covering track sector `number`, or nullptr.
+const FilePatch* patch_at(const Plan& plan, std::int64_t number) {
+  const auto after = std::upper_bound(
+      plan.files.begin(), plan.files.end(), number,
+      [](std::int64_t n, const FilePatch& p) { return n < p.first_sector; });
+  if (after == plan.files.begin()) return nullptr;
+  const FilePatch& p = *(after - 1);
+  return number < p.first_sector + p.sector_count ? &p : nullptr;
+}
+
+const SectorCopy* copy_at(const Plan& plan, std::int64_t number) {
+  for (const SectorCopy& c : plan.copies) {
+    if (number >= c.to && number < c.to + c.count) return &c;
+  }
+  return nullptr;
+}
+
+// Reads raw sector `number` of the track (as the data file holds it) into `sector`.
+bool read_track_sector(const TrackLayout& track, const InputFile& source, std::int64_t number,
+                       std::span<std::uint8_t> sector) {
+  return read_input_file_at(source, track.first_byte + number * track.sector_size, sector.data(),
+                            sector.size()) == sector.size();
+}
+
+// The Mode 2 subheader a grown file's sectors get: its first old sector's, without the end
+// flags, and those flags of its old last sector.
+struct Subheaders {
+  std::array<std::uint8_t, SUBHEADER_SIZE> body{0, 0, SUBMODE_DATA, 0, 0, 0, SUBMODE_DATA, 0};
+  std::uint8_t end_flags = SUBMODE_EOR | SUBMODE_EOF;
+};
+
+bool subheaders_of(const TrackLayout& track, const InputFile& source, const FilePatch& patch,
+                   Subheaders& out) {
+  if (patch.old_sectors <= 0) return true;
+  std::array<std::uint8_t, RAW_SECTOR_SIZE> raw{};
+  if (!read_track_sector(track, source, patch.old_first, raw)) return false;
+  std::copy_n(raw.begin() + MODE2_SUBHEADER, SUBHEADER_SIZE, out.body.begin());
+  if (patch.old_sectors > 1 &&
+      !read_track_sector(track, source, patch.old_first + patch.old_sectors - 1, raw)) {
+    return false;
+  }
+  out.end_flags = raw[MODE2_SUBHEADER + SUBMODE] & (SUBMODE_EOR | SUBMODE_EOF);
+  for (const std::size_t at : {SUBMODE, SUBMODE + 4}) {
+    out.body[at] &= static_cast<std::uint8_t>(~(SUBMODE_EOR | SUBMODE_EOF));
+  }
+  return true;
+}
+
+void put_field(std::uint8_t* user, std::size_t at, std::int64_t value) {
+  put_both_endian32(user + at, static_cast<std::uint32_t>(value));
+}
+
+struct Writer {
+  const TrackLayout& track;
+  const Plan& plan;
+  const InputFile& source;
+  BufferedOutput& out;
+  std::int64_t first_lba = 0;  // the address in the header of the track's sector 0
+  std::vector<Subheaders> subheaders;  // of plan.files
+};
+
+// Builds track sector `number` into `sector` (a sector as the data file holds it): the old one
+// or, past the old track, a new one of the track's mode; then whatever the plan puts into it;
+// in a raw sector, its EDC and parity last.
+bool build_sector(const Writer& w, std::int64_t number, std::span<std::uint8_t> sector) {
+  const TrackLayout& track = w.track;
+  const bool raw = track.mode != TrackMode::Mode1Cooked;
+  if (number < w.plan.old_sectors) {
+    if (!read_track_sector(track, w.source, number, sector)) return false;
+  } else {
+    std::fill(sector.begin(), sector.end(), std::uint8_t{0});
+    if (raw) {
+      write_sector_header(RawSector(sector.data(), RAW_SECTOR_SIZE), w.first_lba + number,
+                          track.mode == TrackMode::Mode1Raw ? 1 : 2);
+    }
+  }
   std::uint8_t* user = sector.data() + track.user_data_offset;
-  if (patch != nullptr) {
+  if (const SectorCopy* copy = copy_at(w.plan, number)) {
+    std::vector<std::uint8_t> old(sector.size());
+    if (!read_track_sector(track, w.source, copy->from + (number - copy->to), old)) return false;
+    std::copy_n(old.begin() + track.user_data_offset, SECTOR_SIZE, user);
+  }
+  if (const FilePatch* patch = patch_at(w.plan, number)) {
     const auto from = static_cast<std::size_t>((number - patch->first_sector) * SECTOR_BYTES);
     const std::size_t piece = std::min<std::size_t>(
         SECTOR_BYTES, patch->bytes->size() - std::min(from, patch->bytes->size()));
     std::copy_n(patch->bytes->data() + from, piece, user);
     std::fill(user + piece, user + SECTOR_BYTES, std::uint8_t{0});
-  }
-  if (edits != nullptr) {
-    for (const SizeEdit& edit : *edits) {
-      put_both_endian32(user + edit.offset + RECORD_SIZE_FIELD, edit.size);
+    if (patch->new_subheaders && track.mode == TrackMode::Mode2Form1Raw) {
+      const Subheaders& sub =
+          w.subheaders[static_cast<std::size_t>(patch - w.plan.files.data())];
+      std::uint8_t* head = sector.data() + MODE2_SUBHEADER;
+      std::copy(sub.body.begin(), sub.body.end(), head);
+      if (number == patch->first_sector + patch->sector_count - 1) {
+        head[SUBMODE] |= sub.end_flags;
+        head[SUBMODE + 4] |= sub.end_flags;
+      }
     }
+  }
+  if (const auto edits = w.plan.record_edits.find(number); edits != w.plan.record_edits.end()) {
+    for (const RecordEdit& edit : edits->second) {
+      if (edit.size >= 0) put_field(user, edit.offset + RECORD_LENGTH_FIELD, edit.size);
+      if (edit.extent >= 0) put_field(user, edit.offset + RECORD_EXTENT_FIELD, edit.extent);
+    }
+  }
+  if (const auto size = w.plan.volume_sizes.find(number); size != w.plan.volume_sizes.end()) {
+    put_field(user, VOLUME_SPACE_SIZE_FIELD, size->second);
   }
   if (track.mode == TrackMode::Mode1Raw) {
     seal_mode1_sector(RawSector(sector.data(), RAW_SECTOR_SIZE));
   } else if (track.mode == TrackMode::Mode2Form1Raw) {
     seal_mode2_form1_sector(RawSector(sector.data(), RAW_SECTOR_SIZE));
   }
+  return true;
+}
+
+// The sectors of the old track the plan changes, in order.
+std::vector<std::int64_t> changed_sectors(const Plan& plan) {
+  std::vector<std::int64_t> sectors;
+  const auto add = [&](std::int64_t first, std::int64_t count) {
+    for (std::int64_t s = first; s < std::min(first + count, plan.old_sectors); ++s) {
+      sectors.push_back(s);
+    }
+  };
+  for (const FilePatch& p : plan.files) add(p.first_sector, p.sector_count);
+  for (const SectorCopy& c : plan.copies) add(c.to, c.count);
+  for (const auto& [sector, edits] : plan.record_edits) add(sector, 1);
+  for (const auto& [sector, size] : plan.volume_sizes) add(sector, 1);
+  std::sort(sectors.begin(), sectors.end());
+  sectors.erase(std::unique(sectors.begin(), sectors.end()), sectors.end());
+  return sectors;
 }
 
 // Writes the whole data file into `out`: the unchanged stretches copied, the planned sectors
-// rebuilt. False when the source can't be read.
-bool write_data(const TrackLayout& track, const Plan& plan, const InputFile& source,
-                BufferedOutput& out) {
-  // The sectors to rebuild, in order: every file patch's, and every directory sector's.
-  std::vector<std::int64_t> sectors;
-  for (const FilePatch& p : plan.files) {
-    for (std::int64_t s = 0; s < p.sector_count; ++s) sectors.push_back(p.first_sector + s);
-  }
-  for (const auto& [sector, edits] : plan.size_edits) sectors.push_back(sector);
-  std::sort(sectors.begin(), sectors.end());
-  sectors.erase(std::unique(sectors.begin(), sectors.end()), sectors.end());
-
+// rebuilt, the new ones made, and what followed the track after them. A cooked form gets each
+// sector's user data only, and nothing that is not the track. False when the source can't be
+// read.
+bool write_data(Writer& w) {
+  const TrackLayout& track = w.track;
+  const Plan& plan = w.plan;
+  const InputFile& source = w.source;
+  BufferedOutput& out = w.out;
   std::vector<std::uint8_t> sector(static_cast<std::size_t>(track.sector_size));
-  std::int64_t done = 0;  // bytes of the data file written so far
-  auto patch = plan.files.begin();
-  for (const std::int64_t number : sectors) {
-    const std::int64_t at = track.first_byte + number * track.sector_size;
-    if (!copy_range(source, done, at, out)) return false;
-    if (read_input_file_at(source, at, sector.data(), sector.size()) != sector.size()) {
+  if (track.mode != TrackMode::Mode1Cooked) {
+    if (!read_track_sector(track, source, 0, sector)) return false;
+    w.first_lba = sector_header_lba(ConstRawSector(sector.data(), RAW_SECTOR_SIZE));
+  }
+  w.subheaders.resize(plan.files.size());
+  for (std::size_t i = 0; i < plan.files.size(); ++i) {
+    if (plan.files[i].new_subheaders && track.mode == TrackMode::Mode2Form1Raw &&
+        !subheaders_of(track, source, plan.files[i], w.subheaders[i])) {
       return false;
     }
-    while (patch != plan.files.end() && patch->first_sector + patch->sector_count <= number) {
-      ++patch;
-    }
-    const bool in_patch = patch != plan.files.end() && patch->first_sector <= number;
-    const auto edits = plan.size_edits.find(number);
-    rebuild_sector(track, number, in_patch ? &*patch : nullptr,
-                   edits != plan.size_edits.end() ? &edits->second : nullptr, sector);
-    note_run(out, static_cast<std::int64_t>(sector.size()), NEW_BYTES);
-    append(out, sector.data(), sector.size());
-    done = at + track.sector_size;
   }
-  if (!copy_range(source, done, source.size, out)) return false;
+  const auto user_offset = static_cast<std::size_t>(track.user_data_offset);
+  const auto put = [&](std::span<const std::uint8_t> bytes) {
+    const std::span<const std::uint8_t> piece =
+        plan.cooked ? bytes.subspan(user_offset, SECTOR_SIZE) : bytes;
+    note_run(out, static_cast<std::int64_t>(piece.size()), NEW_BYTES);
+    append(out, piece.data(), piece.size());
+  };
+  // Unchanged sectors from `from` up to `to`.
+  const auto copy_sectors = [&](std::int64_t from, std::int64_t to) {
+    if (!plan.cooked) {
+      return copy_range(source, track.first_byte + from * track.sector_size,
+                        track.first_byte + to * track.sector_size, out);
+    }
+    for (std::int64_t s = from; s < to; ++s) {
+      const std::int64_t at = track.first_byte + s * track.sector_size + track.user_data_offset;
+      if (!copy_range(source, at, at + SECTOR_BYTES, out)) return false;
+    }
+    return true;
+  };
+
+  if (!plan.cooked && !copy_range(source, 0, track.first_byte, out)) return false;
+  std::int64_t done = 0;  // track sectors written so far
+  for (const std::int64_t number : changed_sectors(plan)) {
+    if (!copy_sectors(done, number) || !build_sector(w, number, sector)) return false;
+    put(sector);
+    done = number + 1;
+  }
+  if (!copy_sectors(done, plan.old_sectors)) return false;
+  for (std::int64_t number = plan.old_sectors; number < plan.new_sectors; ++number) {
+    if (!build_sector(w, number, sector)) return false;
+    put(sector);
+  }
+  if (!plan.cooked) {
+    const std::int64_t track_end = track.first_byte + plan.old_sectors * track.sector_size;
+    if (!copy_range(source, track_end, source.size, out)) return false;
+  }
   flush(out);
   return true;
 }
@@ -308,19 +682,10 @@ std::string name_from_sheet(const std::string& sheet_path, const std::string& da
 
 // The copy of the image's cue sheet for the new data file.
 Result<void> new_cue_text(const DiscImage& image, const std::string& new_image_path,
-                          const std::string& new_cue_path, std::string& text) {
-  InputFile sheet;
-  InputFileError why;
-  if (!open_input_file(image.path, sheet, &why)) {
-    return Error{ErrorCode::SourceUnreadable, {}, {.name = image.path, .reason = why.reason}};
-  }
-  std::string old(static_cast<std::size_t>(std::min<std::int64_t>(sheet.size, MAX_CUE_SHEET_SIZE)),
-                  '\0');
-  const std::size_t got =
-      read_input_file_at(sheet, 0, reinterpret_cast<std::uint8_t*>(old.data()), old.size());
-  close_input_file(sheet);
+                          const std::string& new_cue_path, const std::string& old,
+                          std::string& text) {
   CueDataTrack track;
-  if (got != old.size() || !parse_cue_sheet(old, track)) {
+  if (!parse_cue_sheet(old, track)) {
     return Error{ErrorCode::SourceChanged, {}, {.name = image.path}};
   }
   // The other files the sheet names (audio tracks) stay where they are: named anew as the new
@@ -370,43 +735,69 @@ Result<void> write_cue(const std::string& text, const std::string& path, OutputF
   return {};
 }
 
-// Everything up to the commit, its failures not yet naming the new image.
-Result<void> stage_image(const DiscImage& image, const std::vector<FileReplacement>& files,
-                         const std::string& new_image_path, const std::string& new_cue_path,
-                         StagedImage& staged) {
-  Plan plan;
-  if (Result<void> planned = make_plan(image, files, plan); !planned) return planned;
-  if (Result<void> checked = check_targets(image, new_image_path, new_cue_path); !checked) {
-    return checked;
-  }
-  std::string cue_text;
-  if (image.from_cue_sheet) {
-    Result<void> made = new_cue_text(image, new_image_path, new_cue_path, cue_text);
-    if (!made) return made;
-  }
-
-  InputFile source;
+// Opens the data file and makes the plan.
+Result<void> open_and_plan(const DiscImage& image, const std::vector<FileReplacement>& files,
+                           const std::string& new_image_path, const ImageOptions& options,
+                           InputFile& source, Plan& plan, ImageChanges& changes) {
   InputFileError why;
   if (!open_input_file(image.data_path, source, &why)) {
     return Error{ErrorCode::SourceUnreadable, {}, {.name = image.data_path, .reason = why.reason}};
   }
   const TrackLayout& track = image.track;
-  if (track.first_byte + track.sector_count * track.sector_size > source.size) {
+  Result<void> planned =
+      track.first_byte + track.sector_count * track.sector_size > source.size
+          ? Result<void>(Error{ErrorCode::SourceChanged, {}, {.name = image.data_path}})
+          : make_plan(image, files, new_image_path, options, source, plan, changes);
+  if (!planned) close_input_file(source);
+  return planned;
+}
+
+// Everything up to the commit, its failures not yet naming the new image.
+Result<void> stage_image(const DiscImage& image, const std::vector<FileReplacement>& files,
+                         const std::string& new_image_path, const std::string& new_cue_path,
+                         const ImageOptions& options, StagedImage& staged) {
+  if (Result<void> checked = check_targets(image, new_image_path, new_cue_path); !checked) {
+    return checked;
+  }
+  InputFile source;
+  Plan plan;
+  ImageChanges changes;
+  if (Result<void> planned =
+          open_and_plan(image, files, new_image_path, options, source, plan, changes);
+      !planned) {
+    return planned;
+  }
+  const auto fail = [&](Error error) -> Result<void> {
     close_input_file(source);
-    return Error{ErrorCode::SourceChanged, {}, {.name = image.data_path}};
+    return error;
+  };
+  if (!changes.fits) {
+    for (const GrownPlace& g : changes.grown) {
+      if (g.placement == FilePlacement::After) continue;
+      return fail(Error{ErrorCode::FileWouldMove,
+                        {},
+                        {.sectors = g.more, .sector = g.from, .last_sector = g.to, .name = g.name}});
+    }
+  }
+  std::string cue_text;
+  if (image.from_cue_sheet && !plan.cooked) {
+    if (Result<void> made =
+            new_cue_text(image, new_image_path, new_cue_path, plan.cue_text, cue_text);
+        !made) {
+      return fail(made.error());
+    }
   }
   if (Result<void> apart = check_files_apart(image, files, source); !apart) {
-    close_input_file(source);
-    return apart;
+    return fail(apart.error());
   }
 
   BufferedOutput out;
   if (!create_temporary_file(new_image_path, out.file)) {
-    close_input_file(source);
-    return Error{ErrorCode::ImageNotCreated, {}, {.name = new_image_path}};
+    return fail(Error{ErrorCode::ImageNotCreated, {}, {.name = new_image_path}});
   }
   out.buffer.resize(COPY_BLOCK);
-  const bool read = write_data(track, plan, source, out);
+  Writer writer{image.track, plan, source, out, 0, {}};
+  const bool read = write_data(writer);
   close_input_file(source);
   if (!read || !out.ok) {
     discard_output_file(out.file);
@@ -418,7 +809,7 @@ Result<void> stage_image(const DiscImage& image, const std::vector<FileReplaceme
   staged.paths[0] = new_image_path;
   staged.count = 1;
   staged.layout = std::move(out.layout);
-  if (image.from_cue_sheet) {
+  if (image.from_cue_sheet && !plan.cooked) {
     if (Result<void> written = write_cue(cue_text, new_cue_path, staged.files[1]); !written) {
       discard_staged_image(staged);
       return written;
@@ -431,12 +822,29 @@ Result<void> stage_image(const DiscImage& image, const std::vector<FileReplaceme
 
 }  // namespace
 
+Result<void> plan_patched_image(const DiscImage& image, const std::vector<FileReplacement>& files,
+                                const std::string& new_image_path, const ImageOptions& options,
+                                ImageChanges& changes) {
+  InputFile source;
+  Plan plan;
+  Result<void> done = open_and_plan(image, files, new_image_path, options, source, plan, changes);
+  if (done) close_input_file(source);
+  if (!done) done.error().subject = new_image_path;
+  return done;
+}
+
+Result<void> stage_patched_image(const DiscImage& image, const std::vector<FileReplacement>& files,
+                                 const std::string& new_image_path, const std::string& new_cue_path,
+                                 const ImageOptions& options, StagedImage& staged) {
+  Result<void> done = stage_image(image, files, new_image_path, new_cue_path, options, staged);
+  if (!done) done.error().subject = new_image_path;
+  return done;
+}
+
 Result<void> stage_patched_image(const DiscImage& image, const std::vector<FileReplacement>& files,
                                  const std::string& new_image_path, const std::string& new_cue_path,
                                  StagedImage& staged) {
-  Result<void> done = stage_image(image, files, new_image_path, new_cue_path, staged);
-  if (!done) done.error().subject = new_image_path;
-  return done;
+  return stage_patched_image(image, files, new_image_path, new_cue_path, ImageOptions{}, staged);
 }
 
 std::vector<SetFile> staged_image_set(StagedImage& staged) {

@@ -10,6 +10,7 @@
 
 #include "base/result.h"
 #include "disc/disc_image.h"
+#include "disc/image_layout.h"
 #include "platform/file_set.h"
 #include "platform/output_file.h"
 
@@ -18,12 +19,8 @@ struct FileReplacement {
   std::vector<std::uint8_t> bytes;  // its new content
 };
 
-// FileOutgrewExtent, naming the file and the sectors it lacks, when `new_size` bytes need more
-// sectors than `file`'s extent has: it can't be written over its old extent.
-[[nodiscard]] Result<void> check_fits_extent(const DiscFile& file, std::int64_t new_size);
-
 // Writes a copy of `image`'s data file to `new_image_path` with each replaced file's bytes over
-// its extent, the rest of its last sector zero-filled, and its directory record's size set to
+// its extent (stage_patched_image with ImageOptions{} and the commit), the rest of its last sector zero-filled, and its directory record's size set to
 // the new size; the sectors of the old extent past the new last one stay as they were. Raw
 // sectors keep their sync, header and subheader and get their EDC and parity anew. An image
 // read from a cue sheet also gets a copy of the sheet at `new_cue_path`, its data file's FILE
@@ -50,6 +47,47 @@ struct ImageRun {
   std::int64_t source_byte = NEW_BYTES;
 };
 
+// How the new image may differ from the old one beyond the replaced files' bytes.
+struct ImageOptions {
+  // A grown file with no free room after its extent moves (image_layout.h); without this, such
+  // a file is not written (ImageChanges::fits false).
+  bool relocate = false;
+};
+
+// One grown file and where it goes. Sectors count the data track's 2,048-byte blocks.
+struct GrownPlace {
+  std::string name;  // as DiscFile names it
+  FilePlacement placement = FilePlacement::After;
+  std::int64_t from = 0;  // the first sector of its extent now
+  std::int64_t to = 0;    // and in the new image (== from when it grows after its extent)
+  std::int64_t more = 0;  // the sectors it needs more than it has
+};
+
+// What the new image changes beyond bytes within the files' old extents.
+struct ImageChanges {
+  std::vector<GrownPlace> grown;  // every grown file, in the order of the replacements
+  std::int64_t track_sectors_before = 0;
+  std::int64_t track_sectors_after = 0;
+  bool fits = true;     // false: a file has to move, and ImageOptions::relocate is off
+  bool cooked = false;  // a raw image written in its 2,048-byte form (an .iso named)
+  [[nodiscard]] bool moves() const {
+    for (const GrownPlace& g : grown) {
+      if (g.placement != FilePlacement::After) return true;
+    }
+    return false;
+  }
+};
+
+// Plans the new image without writing: where every grown file goes, how the track grows, and
+// whether the new image is the cooked form (`new_image_path` ends in ".iso" in any letter case
+// and the image has raw sectors). Fails as stage_patched_image would before writing, but never
+// for a file that would have to move; IsoCannotHoldAudio when a cooked form is asked of an image
+// whose cue sheet has other tracks.
+[[nodiscard]] Result<void> plan_patched_image(const DiscImage& image,
+                                              const std::vector<FileReplacement>& files,
+                                              const std::string& new_image_path,
+                                              const ImageOptions& options, ImageChanges& changes);
+
 // The new image and its cue sheet, each written whole under a temporary name beside its final
 // one and not yet committed, for a caller that commits them in one set with files of its own.
 struct StagedImage {
@@ -68,6 +106,19 @@ struct StagedImage {
                                                const std::string& new_image_path,
                                                const std::string& new_cue_path,
                                                StagedImage& staged);
+
+// The same as planned with `options`: grown files take their planned places, their directory
+// records in every tree get their new extent and size, every volume descriptor the new volume
+// size; the track grows in sectors of its own mode (a Mode 2 file's sectors get its subheader,
+// its end-of-record and end-of-file flags on its new last sector), and whatever follows the
+// track in its data file moves back by as many sectors, the new sheet's times with it. A
+// cooked form gets no sheet. Fails with FileWouldMove (the first such file) when a file would
+// have to move without ImageOptions::relocate.
+[[nodiscard]] Result<void> stage_patched_image(const DiscImage& image,
+                                               const std::vector<FileReplacement>& files,
+                                               const std::string& new_image_path,
+                                               const std::string& new_cue_path,
+                                               const ImageOptions& options, StagedImage& staged);
 
 // The staged files as a set to commit (platform/file_set.h); `staged` must outlive it.
 [[nodiscard]] std::vector<SetFile> staged_image_set(StagedImage& staged);

@@ -46,6 +46,7 @@ std::uint32_t le32(const std::uint8_t* p) {
 
 struct Record {
   std::string name;  // as recorded; "." and ".." for the special names 00 and 01
+  std::int64_t attribute_sectors;
   std::int64_t extent;
   std::int64_t size;
   std::uint8_t flags;
@@ -69,6 +70,7 @@ Record decode_record(const std::uint8_t* r, std::int64_t sector, std::size_t off
     record.name.assign(name, name_length);
   }
   // File data begins behind the extended attribute record, if there is one.
+  record.attribute_sectors = r[EXTENDED_LENGTH];
   record.extent = static_cast<std::int64_t>(le32(r + EXTENT)) + r[EXTENDED_LENGTH];
   record.size = le32(r + DATA_LENGTH);
   record.flags = r[FLAGS];
@@ -190,6 +192,8 @@ Result<void> take_files(const ByteSource& track, const Folder& folder,
   return {};
 }
 
+void list_path_tables(const Sector& primary, std::vector<VolumeExtent>& extents);
+
 // The descriptor set, from sector 16 to its terminator, and the path tables the primary
 // descriptor names.
 void list_volume_records(const ByteSource& track, const Sector& primary,
@@ -202,6 +206,11 @@ void list_volume_records(const ByteSource& track, const Sector& primary,
     if (descriptor[0] == SET_TERMINATOR) break;
   }
   extents.push_back({ExtentKind::Descriptors, "", FIRST_DESCRIPTOR, count});
+  list_path_tables(primary, extents);
+}
+
+// The path tables a primary or supplementary descriptor names.
+void list_path_tables(const Sector& primary, std::vector<VolumeExtent>& extents) {
   const std::int64_t table_sectors = sectors_of(le32(primary.data() + PATH_TABLE_SIZE));
   for (int i = 0; i < 2; ++i) {
     const std::int64_t l = le32(primary.data() + L_PATH_TABLES + 4 * i);
@@ -214,17 +223,18 @@ void list_volume_records(const ByteSource& track, const Sector& primary,
 
 }  // namespace
 
-Result<void> list_volume_extents(const ByteSource& track, std::vector<VolumeExtent>& extents) {
-  extents.clear();
-  Sector descriptor;
-  if (Result<void> found = find_primary_descriptor(track, descriptor); !found) return found;
-  list_volume_records(track, descriptor, extents);
-  const Record root = decode_record(descriptor.data() + ROOT_RECORD, 0, 0);
-  extents.push_back({ExtentKind::Folder, "/", root.extent, sectors_of(root.size)});
+namespace {
+
+constexpr std::uint8_t SUPPLEMENTARY_DESCRIPTOR = 2;
+
+// Every folder and file of the tree from `root`, into `extents`.
+Result<void> list_tree(const ByteSource& track, const Record& root, int tree,
+                       std::vector<VolumeExtent>& extents, std::int64_t& entries) {
+  extents.push_back({ExtentKind::Folder, "/", root.extent, sectors_of(root.size), -1, 0, tree,
+                     root.attribute_sectors});
   std::deque<Folder> queue;
   if (inside(track, root.extent, root.size)) queue.push_back({root.extent, root.size, "", 0});
   std::set<std::int64_t> visited{root.extent};
-  std::int64_t entries = 0;
   std::vector<Record> records;
   while (!queue.empty()) {
     const Folder folder = std::move(queue.front());
@@ -236,14 +246,48 @@ Result<void> list_volume_extents(const ByteSource& track, std::vector<VolumeExte
       const std::string path = folder.path + "/" + record.name.substr(0, record.name.find(';'));
       if ((record.flags & FLAG_DIRECTORY) == 0) {
         extents.push_back({ExtentKind::File, path, record.extent, sectors_of(record.size),
-                           record.record_sector, record.record_offset});
+                           record.record_sector, record.record_offset, tree,
+                           record.attribute_sectors});
         continue;
       }
-      extents.push_back({ExtentKind::Folder, path, record.extent, sectors_of(record.size)});
+      extents.push_back({ExtentKind::Folder, path, record.extent, sectors_of(record.size), -1, 0,
+                         tree, record.attribute_sectors});
       if (visited.insert(record.extent).second && folder.depth + 1 <= MAX_FOLDER_DEPTH &&
           inside(track, record.extent, record.size)) {
         queue.push_back({record.extent, record.size, path, folder.depth + 1});
       }
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+bool descriptor_has_volume_size(std::uint8_t type) {
+  return type == PRIMARY_DESCRIPTOR || type == SUPPLEMENTARY_DESCRIPTOR;
+}
+
+Result<void> list_volume_extents(const ByteSource& track, std::vector<VolumeExtent>& extents) {
+  extents.clear();
+  Sector descriptor;
+  if (Result<void> found = find_primary_descriptor(track, descriptor); !found) return found;
+  list_volume_records(track, descriptor, extents);
+  std::int64_t entries = 0;
+  const Record root = decode_record(descriptor.data() + ROOT_RECORD, 0, 0);
+  if (Result<void> listed = list_tree(track, root, 0, extents, entries); !listed) return listed;
+  // The supplementary trees (Joliet's), each from its own descriptor's root.
+  int tree = 0;
+  for (int i = 0; i < MAX_DESCRIPTORS; ++i) {
+    if (!read_sector(track, FIRST_DESCRIPTOR + i, descriptor) ||
+        std::string_view(reinterpret_cast<const char*>(descriptor.data() + 1), 5) != "CD001" ||
+        descriptor[0] == SET_TERMINATOR) {
+      break;
+    }
+    if (descriptor[0] != SUPPLEMENTARY_DESCRIPTOR) continue;
+    list_path_tables(descriptor, extents);
+    const Record other = decode_record(descriptor.data() + ROOT_RECORD, 0, 0);
+    if (Result<void> listed = list_tree(track, other, ++tree, extents, entries); !listed) {
+      return listed;
     }
   }
   return {};

@@ -45,15 +45,21 @@ enum class ExtentKind : std::uint8_t { File, Folder, Descriptors, PathTable };
 struct VolumeExtent {
   ExtentKind kind = ExtentKind::File;
   std::string path;  // a file's or folder's: "/GAME/BGCG.PAK", without ";1"; "/" the root
-  std::int64_t first_sector = 0;
-  std::int64_t sector_count = 0;
+  std::int64_t first_sector = 0;  // a file's or folder's data, behind its attribute record
+  std::int64_t sector_count = 0;  // of the data
   // Where a file's directory record lies (-1 for the others), to tell a file from its copies.
   std::int64_t record_sector = -1;
   std::size_t record_offset = 0;
+  // The tree whose record it is: 0 the primary descriptor's, 1 on a supplementary one's (a
+  // Joliet tree) in the order of the descriptors.
+  int tree = 0;
+  // Sectors of the extended attribute record before first_sector, which travel with it.
+  std::int64_t attribute_sectors = 0;
 };
 
 // Every run of sectors the volume of `track` uses: the descriptor set, the path tables, every
-// folder reached from the root and every file they hold. Folders are walked as scan_volume
+// folder reached from the root of the primary descriptor and of each supplementary one (a
+// Joliet tree), and every file they hold. Folders are walked as scan_volume
 // walks them, but all of them: one that would close a loop or lie too deep is listed, not
 // entered. Damage in any folder's records is a failure, with the code scan_volume would give:
 // a volume that can't be listed whole can't be said to keep its files apart.
@@ -62,4 +68,13 @@ struct VolumeExtent {
 
 // A recorded name as compared: without its ";version", without a "." left at its end, and
 // upper-cased in ASCII ("bgcg.pak;1" and "BGCG.PAK" give "BGCG.PAK", "README.;1" "README").
+// The volume space size field of a primary or supplementary descriptor (both byte orders),
+// and the descriptors' types that have it.
+inline constexpr std::size_t VOLUME_SPACE_SIZE_FIELD = 80;
+[[nodiscard]] bool descriptor_has_volume_size(std::uint8_t type);
+
+// A directory record's extent and data length fields (both byte orders, 8 bytes each).
+inline constexpr std::size_t RECORD_EXTENT_FIELD = 2;
+inline constexpr std::size_t RECORD_LENGTH_FIELD = 10;
+
 [[nodiscard]] std::string comparable_name(std::string_view recorded);

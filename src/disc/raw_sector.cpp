@@ -125,3 +125,8 @@ void seal_mode2_form1_sector(RawSector sector) {
   write_parity(sector);
   std::copy(header.begin(), header.end(), sector.begin() + HEADER);
 }
+
+std::int64_t sector_header_lba(ConstRawSector sector) {
+  const auto from_bcd = [](std::uint8_t b) { return std::int64_t{b >> 4} * 10 + (b & 0x0F); };
+  return (from_bcd(sector[12]) * 60 + from_bcd(sector[13])) * 75 + from_bcd(sector[14]) - 150;
+}

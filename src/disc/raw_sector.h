@@ -19,6 +19,11 @@ inline constexpr std::size_t MODE2_USER_DATA = 24;
 // The Mode 2 subheader's submode byte: this bit set marks a Form 2 sector.
 inline constexpr std::uint8_t SUBMODE_FORM2 = 0x20;
 inline constexpr std::uint8_t SUBMODE_DATA = 0x08;
+// Its end-of-record and end-of-file bits, set on the last sector of a file.
+inline constexpr std::uint8_t SUBMODE_EOR = 0x01;
+inline constexpr std::uint8_t SUBMODE_EOF = 0x80;
+inline constexpr std::size_t SUBHEADER_SIZE = 8;
+inline constexpr std::size_t SUBMODE = 2;  // its offset in each copy of the subheader
 
 using RawSector = std::span<std::uint8_t, RAW_SECTOR_SIZE>;
 using ConstRawSector = std::span<const std::uint8_t, RAW_SECTOR_SIZE>;
@@ -42,3 +47,7 @@ void seal_mode1_sector(RawSector sector);
 // The same for a Mode 2 Form 1 sector: EDC over bytes 16-2071 at 2072, parity from 2076
 // computed with the four header bytes taken as zero (the header itself is left as it is).
 void seal_mode2_form1_sector(RawSector sector);
+
+// The logical block address a raw sector's header gives (its BCD minutes, seconds and frames
+// less the 150 frames of the lead-in gap).
+[[nodiscard]] std::int64_t sector_header_lba(ConstRawSector sector);

@@ -175,6 +175,26 @@ std::string pack_archive_line(std::string_view archive, std::int64_t pictures,
          " re-encoded, " + change + "\n";
 }
 
+std::string pack_image_lines(const ImageChanges& changes) {
+  std::string text;
+  for (const GrownPlace& g : changes.grown) {
+    if (g.placement == FilePlacement::After) {
+      text += printable(g.name) + " grew into " + counted(g.more, "free sector", "free sectors") +
+              " after it\n";
+    } else {
+      text += printable(g.name) + " moved from sector " + grouped_number(g.from) + " to " +
+              grouped_number(g.to) + "\n";
+    }
+  }
+  const std::int64_t grown = changes.track_sectors_after - changes.track_sectors_before;
+  if (grown > 0) {
+    text += "the data track grew by " + counted(grown, "sector", "sectors") + ", from " +
+            grouped_number(changes.track_sectors_before) + " to " +
+            grouped_number(changes.track_sectors_after) + "\n";
+  }
+  return text;
+}
+
 std::string pack_done(std::int64_t pictures, std::int64_t archives, std::string_view folder,
                       bool dry_run) {
   const std::string counts = counted(pictures, "picture", "pictures") + " re-encoded, " +

@@ -6,6 +6,8 @@
 // disc, an image or a manifest never reaches the terminal as a control code.
 #pragma once
 
+#include "disc/image_writer.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -91,6 +93,11 @@ extern const std::string_view OUT_OF_MEMORY_LINE;
 // "..., <s> sectors shorter\n" when sectors_longer is below 0
 [[nodiscard]] std::string pack_archive_line(std::string_view archive, std::int64_t pictures,
                                             std::int64_t sectors_longer);
+// What a new disc image changes beyond bytes in place: "<file> moved from sector <a> to <b>\n",
+// "<file> grew into <n> free sectors after it\n", and "the data track grew by <n> sectors, from
+// <a> to <b>\n" (numbers grouped by thousands).
+[[nodiscard]] std::string pack_image_lines(const ImageChanges& changes);
+
 // "<n> pictures re-encoded, <m> archives rebuilt, written to <folder>\n" ("1 picture",
 // "1 archive"); with --dry-run "..., nothing written (dry run: would go to <folder>)\n"
 [[nodiscard]] std::string pack_done(std::int64_t pictures, std::int64_t archives,

@@ -1,10 +1,14 @@
 #include "texts/disc_reasons.h"
 
+#include "texts/numbers.h"
+
 namespace {
 
 std::string quoted(std::string_view name) { return "'" + std::string(name) + "'"; }
 
 std::string number(std::int64_t n) { return std::to_string(n); }
+
+std::string grouped(std::int64_t n) { return grouped_number(n); }
 
 }  // namespace
 
@@ -104,6 +108,14 @@ std::string disc_reason(const Error& error) {
       return d.name + " needs " + number(d.sectors) +
              (d.sectors == 1 ? " more sector" : " more sectors") +
              " than its place in the image has";
+    case ErrorCode::FileWouldMove:
+      // "<name> needs <n> more sector(s); --relocate would move it from sector <a> to <b>"
+      return d.name + " needs " + grouped(d.sectors) +
+             (d.sectors == 1 ? " more sector" : " more sectors") +
+             "; --relocate would move it from sector " + grouped(d.sector) + " to " +
+             grouped(d.last_sector);
+    case ErrorCode::IsoCannotHoldAudio:
+      return "an ISO can't hold the audio tracks; name a .bin";
     case ErrorCode::NotAnImageFile:
       return "a file to replace is not one of the image's files";
     case ErrorCode::FileReplacedTwice:  // "<name> is given twice"

@@ -113,7 +113,7 @@ TEST(HandmadeWriter, AFileThatOutgrewItsPlaceLeavesNothing) {
   EXPECT_FALSE(write_patched_image(disc.image, {{&disc.image.files[1], pattern(2049, 3)}},
                                    disc.dir / "new images/new.bin", disc.dir / "new images/new.cue",
                                    error));
-  EXPECT_EQ(error, "Port.pak needs 1 more sector than its place in the image has");
+  EXPECT_EQ(error, "Port.pak needs 1 more sector; --relocate would move it from sector 24 to 25");
   EXPECT_TRUE(std::filesystem::is_empty(disc.dir.path / "new images"));
 }
 

@@ -30,6 +30,11 @@ std::string read_text(const std::string& path) {
   return {bytes.begin(), bytes.end()};
 }
 std::string in_quotes(const std::string& path) { return "'" + path + "'"; }
+std::string grouped(std::int64_t n) {
+  std::string text = std::to_string(n);
+  if (text.size() > 3) text.insert(text.size() - 3, ",");
+  return text;
+}
 
 Bytes read_source(const ByteSource& source) {
   Bytes bytes(static_cast<std::size_t>(source.size));
@@ -229,14 +234,16 @@ TEST_P(ImageWriter, AFileThatOutgrewItsPlaceWritesNothing) {
     const char* error;
   };
   for (const Case c :
-       {Case{sectors * 2048 + 1, "TELOPCG.PAK needs 1 more sector than its place in the image has"},
+       {Case{sectors * 2048 + 1, "TELOPCG.PAK needs 1 more sector; --relocate would move it from sector "},
         Case{(sectors + 2) * 2048 + 1,
-             "TELOPCG.PAK needs 3 more sectors than its place in the image has"}}) {
+             "TELOPCG.PAK needs 3 more sectors; --relocate would move it from sector "}}) {
     const FileReplacement telopcg{telopcg_, Bytes(c.size, 0x55)};
     const FileReplacement port{find_disc_file(image_, "PORT.PAK"), Bytes(10, 0x66)};
     std::string error;
     EXPECT_FALSE(write_patched_image(image_, {port, telopcg}, new_image_, new_cue_, error));
-    EXPECT_EQ(error, c.error);
+    // From its sector to the end of the track, where nothing follows it.
+    EXPECT_EQ(error, c.error + grouped(telopcg_->extent_sector) + " to " +
+                         grouped(image_.track.sector_count));
     EXPECT_TRUE(fs::is_empty(*dir_ / "out/sub"));
     EXPECT_FALSE(fs::exists(new_image_));
     EXPECT_FALSE(fs::exists(new_cue_));

@@ -152,8 +152,8 @@ def test_every_file_too_large_for_its_place_in_the_image_is_named(tmp_path, imag
         assert len(lines) == 3, lines
         for line, archive in zip(lines, ("BGCG.PAK", "SSCG.PAK")):
             assert re.fullmatch(rf"pak2bmp: cannot write the new image 'new\.iso': "
-                                rf"{re.escape(archive)} needs \d+ more sectors? than its place "
-                                r"in the image has", line), lines
+                                rf"{re.escape(archive)} needs \d+ more sectors?; --relocate "
+                                r"would move it from sector [\d,]+ to [\d,]+", line), lines
         assert COUNT.fullmatch(lines[2]).groups() == (None, "2"), lines[2]
     assert results[0].stderr == results[1].stderr
     assert sorted(p.name for p in tmp_path.iterdir()) == before

@@ -191,11 +191,9 @@ std::string new_cue_path(const PackRequest& request, const DiscWork& disc) {
   return disc.image->from_cue_sheet ? with_extension(request.image, ".cue") : std::string();
 }
 
-// NEW_IMAGE (and its cue sheet), under temporary names: the image with the rebuilt files, and
-// 1ST.BIN when its table changed, over their old extents.
-Result<void> stage_image(const PackRequest& request, const DiscWork& disc,
-                         const std::vector<std::uint8_t>& new_first_bin, StagedImage& staged) {
-  std::vector<FileReplacement> files;
+// The files NEW_IMAGE gets anew: every rebuilt archive, and 1ST.BIN when its table changed.
+Result<void> image_replacements(const DiscWork& disc, const std::vector<std::uint8_t>& new_first_bin,
+                                std::vector<FileReplacement>& files) {
   if (disc.index_file != nullptr && new_first_bin != disc.first_bin) {
     files.push_back({disc.index_file, new_first_bin});
   }
@@ -206,19 +204,53 @@ Result<void> stage_image(const PackRequest& request, const DiscWork& disc,
       return Error{ErrorCode::ImageReadFailed, w.path};
     }
   }
+  return {};
+}
+
+// Where NEW_IMAGE's grown files go (`changes`); without --relocate every file that would have
+// to move goes into `problems`. Planned from the files alone, so that a dry run tells the same.
+Result<void> plan_image(const PackRequest& request, const DiscWork& disc,
+                        const std::vector<FileReplacement>& files, ImageChanges& changes,
+                        PackProblems& problems) {
+  if (Result<void> planned = plan_patched_image(*disc.image, files, request.image,
+                                                {.relocate = request.relocate}, changes);
+      !planned) {
+    return planned;
+  }
+  for (const GrownPlace& g : changes.grown) {
+    if (changes.fits || g.placement == FilePlacement::After) continue;
+    problems.errors.push_back(Error{
+        ErrorCode::FileWouldMove,
+        request.image,
+        {.sectors = g.more, .sector = g.from, .last_sector = g.to, .name = g.name}});
+    ++problems.archives;
+  }
+  return {};
+}
+
+// The lines of where the grown files go, before the report's last line.
+void report_image(const ImageChanges& changes, std::string& report) {
+  const std::size_t last_line = report.rfind('\n', report.size() >= 2 ? report.size() - 2 : 0);
+  report.insert(last_line == std::string::npos ? 0 : last_line + 1, pack_image_lines(changes));
+}
+
+// NEW_IMAGE (and its cue sheet), under temporary names.
+Result<void> stage_image(const PackRequest& request, const DiscWork& disc,
+                         const std::vector<FileReplacement>& files, StagedImage& staged) {
   return stage_patched_image(*disc.image, files, request.image, new_cue_path(request, disc),
-                             staged);
+                             {.relocate = request.relocate}, staged);
 }
 
 // Everything asked for, or nothing: the image first (the writer checks that every file fits
 // before it writes), then the loose files, and all of them take their names as one set.
 Result<void> write_targets(const PackRequest& request, const DiscWork& disc,
-                           const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early,
+                           const std::vector<std::uint8_t>& new_first_bin,
+                           const std::vector<FileReplacement>& image_files, EarlyCopies& early,
                            std::string& report) {
   StagedImage image;
   StagedPatch patch;
   if (!request.image.empty()) {
-    if (Result<void> staged = stage_image(request, disc, new_first_bin, image); !staged) {
+    if (Result<void> staged = stage_image(request, disc, image_files, image); !staged) {
       return staged;
     }
   }
@@ -249,20 +281,6 @@ Result<void> write_targets(const PackRequest& request, const DiscWork& disc,
   discard_staged_image(image);  // what is left after a failure
   discard_patch(patch);
   return written;
-}
-
-// With --image, every rebuilt archive must fit its extent in the image: each that doesn't goes
-// into `problems`. Only sizes are compared, so that a dry run tells the same.
-void check_image_fit(const PackRequest& request, const DiscWork& disc, PackProblems& problems) {
-  if (request.image.empty()) return;
-  for (const ArchiveWork& w : disc.archives) {
-    if (w.packed.changed.empty() || w.image_file == nullptr) continue;
-    Result<void> fits = check_fits_extent(*w.image_file, spliced_size(w.packed.rebuilt.spliced));
-    if (fits) continue;
-    fits.error().subject = request.image;
-    problems.errors.push_back(std::move(fits.error()));
-    ++problems.archives;
-  }
 }
 
 // Everything after the command line is read: the disc (its archives copied into NEW_DISC from
@@ -300,22 +318,33 @@ Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCop
       return packed;
     }
   }
-  check_image_fit(request, disc, problems);
-  if (!problems.errors.empty()) {
-    return Error{
-        ErrorCode::NotPacked, {}, {.pictures = problems.pictures, .archives = problems.archives}};
-  }
   std::vector<std::uint8_t> new_first_bin = disc.first_bin;
   for (const ArchiveWork& w : disc.archives) {
     for (const TableWrite& t : w.packed.rebuilt.table) {
       write_be16(new_first_bin.data() + INDEX_BLOCK_OFFSET + t.block_offset, t.sector);
     }
   }
+  // The image is planned with the archives that could be rebuilt, so that every one of them
+  // that can't go into it is named beside the pictures and archives that can't be packed.
+  std::vector<FileReplacement> image_files;
+  ImageChanges changes;
+  if (!request.image.empty()) {
+    if (Result<void> read = image_replacements(disc, new_first_bin, image_files); !read) return read;
+    if (Result<void> planned = plan_image(request, disc, image_files, changes, problems);
+        !planned) {
+      return planned;
+    }
+  }
+  if (!problems.errors.empty()) {
+    return Error{
+        ErrorCode::NotPacked, {}, {.pictures = problems.pictures, .archives = problems.archives}};
+  }
   if (Result<void> verified = verify_and_report(disc, new_first_bin, request, report); !verified) {
     return verified;
   }
+  if (!request.image.empty()) report_image(changes, report);
   if (request.dry_run) return {};
-  return write_targets(request, disc, new_first_bin, early, report);
+  return write_targets(request, disc, new_first_bin, image_files, early, report);
 }
 
 // NEW_DISC, before anything is made: a folder to be made, or one that is there and not DISC

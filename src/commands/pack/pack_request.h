@@ -11,6 +11,7 @@ struct PackRequest {
   std::string image;     // NEW_IMAGE (--image), or empty
   std::string patch;     // --patch FILE, or empty; only with an image
   bool dry_run = false;
+  bool relocate = false;  // a grown file may move in NEW_IMAGE
   bool allow_resize = false;
   bool reduce_colours = false;
   bool dither = false;
