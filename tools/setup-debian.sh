@@ -31,6 +31,7 @@ elif [[ "${1:-}" == "--all" ]]; then
     locales                                     # a Japanese locale for Wine's code page 932
     libclang-rt-14-dev llvm-14 gcovr            # fuzzing and coverage
     hyperfine time                              # whole-run benchmarks and their peak memory
+    imagemagick                                 # the colour-reduction benchmark's yardstick
     chromium                                    # the gallery opened in a real browser
   )
 fi

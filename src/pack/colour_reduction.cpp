@@ -14,6 +14,7 @@ namespace {
 constexpr std::size_t ENTRIES = 256;
 constexpr std::int16_t NO_ENTRY = -1;
 constexpr int K_MEANS_ROUNDS = 12;
+constexpr std::size_t SETTLED = 200;  // k-means stops when at most 1 colour in this many moved
 
 struct Rgb {
   float r = 0;
@@ -47,6 +48,7 @@ Colour15 colour_near(const Rgb& c) {
 struct Centres {
   std::vector<Rgb> at;
   std::vector<std::size_t> id;  // the caller's number of each centre
+  std::vector<Rgb> by_id;       // the centres in the caller's order
 };
 
 Centres sorted_centres(const std::vector<Rgb>& centres) {
@@ -55,6 +57,7 @@ Centres sorted_centres(const std::vector<Rgb>& centres) {
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return centres[a].r < centres[b].r; });
   Centres out;
+  out.by_id = centres;
   for (const std::size_t i : order) {
     out.at.push_back(centres[i]);
     out.id.push_back(i);
@@ -62,14 +65,20 @@ Centres sorted_centres(const std::vector<Rgb>& centres) {
   return out;
 }
 
-// The caller's number of the centre nearest to `c`; the lowest number among equals.
-std::size_t nearest(const Centres& centres, const Rgb& c) {
+// The caller's number of the centre nearest to `c`; the lowest number among equals. A `guess`
+// (a caller's number, such as the nearest centre before they moved) only makes the search
+// shorter.
+std::size_t nearest(const Centres& centres, const Rgb& c, std::size_t guess = SIZE_MAX) {
   const auto start = static_cast<std::size_t>(
       std::lower_bound(centres.at.begin(), centres.at.end(), c.r,
                        [](const Rgb& a, float r) { return a.r < r; }) -
       centres.at.begin());
   float best = INFINITY;
   std::size_t best_id = 0;
+  if (guess < centres.by_id.size()) {
+    best = distance2(centres.by_id[guess], c);
+    best_id = guess;
+  }
   const auto consider = [&](std::size_t i) {
     const float d = distance2(centres.at[i], c);
     if (d < best || (d == best && centres.id[i] < best_id)) {
@@ -176,7 +185,7 @@ std::vector<Rgb> median_cut(std::vector<Weighted>& colours, std::size_t count) {
 }
 
 // k-means over `colours`: `fixed` centres stay where they are, `moving` ones go to the
-// weighted mean of the colours nearest to them, until nothing moves.
+// weighted mean of the colours nearest to them, until they settle.
 void refine(const std::vector<Weighted>& colours, const std::vector<Rgb>& fixed,
             std::vector<Rgb>& moving) {
   std::vector<Rgb> all = fixed;
@@ -185,11 +194,11 @@ void refine(const std::vector<Weighted>& colours, const std::vector<Rgb>& fixed,
   for (int round = 0; round < K_MEANS_ROUNDS; ++round) {
     const Centres centres = sorted_centres(all);
     std::vector<Sums> sums(moving.size());
-    bool changed = false;
+    std::size_t changed = 0;
     for (std::size_t i = 0; i < colours.size(); ++i) {
       const Rgb c = rgb_of(colours[i].colour);
-      const std::size_t n = nearest(centres, c);
-      changed = changed || n != owner[i];
+      const std::size_t n = nearest(centres, c, owner[i]);
+      changed += n != owner[i];
       owner[i] = n;
       if (n < fixed.size()) continue;
       Sums& s = sums[n - fixed.size()];
@@ -198,7 +207,8 @@ void refine(const std::vector<Weighted>& colours, const std::vector<Rgb>& fixed,
       s.sum[1] += colours[i].weight * static_cast<double>(c.g);
       s.sum[2] += colours[i].weight * static_cast<double>(c.b);
     }
-    if (!changed) break;
+    // Once almost no colour changes its centre, another round moves the centres by little.
+    if (changed * SETTLED <= colours.size()) break;
     for (std::size_t m = 0; m < moving.size(); ++m) {
       if (sums[m].weight > 0) all[fixed.size() + m] = moving[m] = mean_of(sums[m]);
     }
@@ -269,7 +279,7 @@ struct EntryFinder {
 
 // Floyd-Steinberg over the new pixels: each takes the entry nearest to its colour plus the
 // error it was given, and passes its own error on to the new pixels right of it and below.
-void dither_new_pixels(const EditedColours& edited, const std::vector<bool>& untouched,
+void dither_new_pixels(const EditedColours& edited, const std::vector<std::uint8_t>& untouched,
                        const std::array<Colour15, ENTRIES>& shown, EntryFinder& find,
                        std::vector<std::uint8_t>& indices) {
   const auto width = static_cast<std::size_t>(edited.width);
@@ -325,38 +335,40 @@ ReducedPicture reduce_colours(const Picture& original, const EditedColours& edit
   const auto width = static_cast<std::size_t>(edited.width);
   const auto original_width = static_cast<std::size_t>(original.width);
   const auto original_height = static_cast<std::size_t>(original.height);
-  std::vector<bool> untouched(edited.colours.size());
+  std::vector<std::uint8_t> untouched(edited.colours.size());
   std::array<bool, ENTRIES> kept{};
   std::vector<std::uint32_t> uses(COLOUR15_COUNT, 0);  // by the new pixels
   std::size_t new_pixels = 0;
-  for (std::size_t p = 0; p < edited.colours.size(); ++p) {
-    const std::size_t x = p % width;
-    const std::size_t y = p / width;
-    const Colour15 c = edited.colours[p];
-    if (x < original_width && y < original_height) {
-      const std::uint8_t before = original.indices[y * original_width + x];
-      if (shown[before] == c) {
-        untouched[p] = true;
-        kept[before] = true;
-        picture.indices[p] = before;
-        continue;
+  const std::size_t height = width > 0 ? edited.colours.size() / width : 0;
+  for (std::size_t y = 0; y < height; ++y) {
+    for (std::size_t x = 0; x < width; ++x) {
+      const std::size_t p = y * width + x;
+      const Colour15 c = edited.colours[p];
+      if (x < original_width && y < original_height) {
+        const std::uint8_t before = original.indices[y * original_width + x];
+        if (shown[before] == c) {
+          untouched[p] = 1;
+          kept[before] = true;
+          picture.indices[p] = before;
+          continue;
+        }
       }
+      ++uses[c];
+      ++new_pixels;
     }
-    ++uses[c];
-    ++new_pixels;
   }
 
   // The new colours a kept entry doesn't already show, and the entries free for them.
-  std::vector<bool> kept_colour(COLOUR15_COUNT);
+  std::vector<std::uint8_t> kept_colour(COLOUR15_COUNT);
   std::vector<Rgb> fixed;
   for (std::size_t k = 0; k < ENTRIES; ++k) {
-    if (!kept[k] || kept_colour[shown[k]]) continue;
-    kept_colour[shown[k]] = true;
+    if (!kept[k] || kept_colour[shown[k]] != 0) continue;
+    kept_colour[shown[k]] = 1;
     fixed.push_back(rgb_of(shown[k]));
   }
   std::vector<Weighted> colours;
   for (std::size_t c = 0; c < COLOUR15_COUNT; ++c) {
-    if (uses[c] > 0 && !kept_colour[c]) colours.push_back({static_cast<Colour15>(c), uses[c]});
+    if (uses[c] > 0 && kept_colour[c] == 0) colours.push_back({static_cast<Colour15>(c), uses[c]});
   }
   std::vector<std::uint8_t> free;
   for (std::size_t k = 0; k < ENTRIES; ++k) {
@@ -371,7 +383,7 @@ ReducedPicture reduce_colours(const Picture& original, const EditedColours& edit
     refine(colours, fixed, moving);
     for (const Rgb& m : moving) {
       const Colour15 c = colour_near(m);
-      if (!kept_colour[c] && std::find(chosen.begin(), chosen.end(), c) == chosen.end()) {
+      if (kept_colour[c] == 0 && std::find(chosen.begin(), chosen.end(), c) == chosen.end()) {
         chosen.push_back(c);
       }
     }
@@ -410,11 +422,11 @@ ReducedPicture reduce_colours(const Picture& original, const EditedColours& edit
   }
 
   double error = 0;
-  std::vector<bool> seen(COLOUR15_COUNT);
+  std::vector<std::uint8_t> seen(COLOUR15_COUNT);
   for (std::size_t p = 0; p < edited.colours.size(); ++p) {
     const Colour15 c = shown[picture.indices[p]];
-    if (!seen[c]) {
-      seen[c] = true;
+    if (seen[c] == 0) {
+      seen[c] = 1;
       ++out.colours_after;
     }
     if (!untouched[p]) error += std::sqrt(distance2(rgb_of(edited.colours[p]), rgb_of(c)));

@@ -39,6 +39,11 @@ std::int64_t range_capacity(const ArchiveLayout& layout, std::int32_t unit) {
   return std::min(std::int64_t{mine.length}, CHUNK);
 }
 
+// Whether `other` lies on exactly the sectors of `mine`.
+bool same_span(const RangeLayout& mine, const RangeLayout& other) {
+  return other.start == mine.start && other.length == mine.length;
+}
+
 struct Item {
   std::int64_t offset;
   std::int64_t size;
@@ -112,6 +117,33 @@ std::int64_t record_capacity(const ArchiveLayout& layout, std::int32_t unit, std
       return entry_capacity(layout, unit);
   }
   return NO_PLACE;
+}
+
+std::vector<std::int32_t> ranges_on_same_sectors(const ArchiveLayout& layout,
+                                                 std::int32_t unit) {
+  if (layout.walker != WalkerKind::SectorTable || unit < 0 ||
+      static_cast<std::size_t>(unit) >= layout.ranges.size()) {
+    return {};
+  }
+  const RangeLayout& mine = layout.ranges[static_cast<std::size_t>(unit)];
+  if (mine.length <= 0) return {};
+  const std::int64_t start = mine.start;
+  const std::int64_t end = start + mine.length;
+  std::vector<std::int32_t> same;
+  for (std::size_t k = 0; k < layout.ranges.size(); ++k) {
+    if (k == static_cast<std::size_t>(unit)) continue;
+    const RangeLayout& other = layout.ranges[k];
+    const std::int64_t other_end = std::int64_t{other.start} + other.length;
+    if (strictly_inside(other.start, start, end) || strictly_inside(other_end, start, end)) {
+      return {};
+    }
+    if (same_span(mine, other)) {
+      same.push_back(static_cast<std::int32_t>(k));
+    } else if (overlap(start, end, other.start, other_end)) {
+      return {};
+    }
+  }
+  return same;
 }
 
 std::int64_t record_room(const ArchiveLayout& layout, std::int32_t unit, std::int32_t item,

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "walkers/walk.h"
 
@@ -23,6 +24,12 @@ struct EntrySpan {
 // The capacity of the record of `unit` (and `item`, in a bundle), or NO_PLACE.
 [[nodiscard]] std::int64_t record_capacity(const ArchiveLayout& layout, std::int32_t unit,
                                            std::int32_t item);
+
+// Sector tables only: the other ranges on exactly the sectors of range `unit` (a table that goes
+// down and comes back), when they are the only ones it shares bytes with and no table entry
+// points inside it; empty otherwise. Those pictures can be edited alike and keep sharing.
+[[nodiscard]] std::vector<std::int32_t> ranges_on_same_sectors(const ArchiveLayout& layout,
+                                                               std::int32_t unit);
 
 // How many bytes a record of `size` bytes may grow and still be written where it is: 0 when it
 // has no place of its own.

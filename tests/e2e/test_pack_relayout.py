@@ -103,26 +103,35 @@ def expect_only_edits(out: Path, again: Path, edits: dict):
                 out / picture["file"]).read_bytes(), stem
 
 
-def test_a_shrunk_picture_pays_for_a_grown_one_and_the_archive_gets_no_longer(tmp_path, extracted):
+# (archive, the picture made flat, the picture speckled, the square's side)
+SHRINK_AND_GROW = [("BGCG", "BGCG001", "BGCG002", 48), ("TELOPCG", "TELOP000", "TELOP002", 100)]
+
+
+@pytest.mark.parametrize("archive,shrinks,grows,side", SHRINK_AND_GROW,
+                         ids=[c[0] for c in SHRINK_AND_GROW])
+def test_a_shrunk_picture_pays_for_a_grown_one_and_the_archive_gets_no_longer(
+        tmp_path, extracted, archive, shrinks, grows, side):
     out = copy_of(tmp_path, extracted)
-    edits = {"BGCG001": flat(file_of(out, "BGCG001")),
-             "BGCG002": speckled(file_of(out, "BGCG002"), 48, 1)}
+    edits = {shrinks: flat(file_of(out, shrinks)), grows: speckled(file_of(out, grows), side, 1)}
     for stem, image in edits.items():
         image.save(file_of(out, stem))
     result = run("pack", "disc", "out", "-o", "new", cwd=tmp_path)
     assert result.status == 0, text(result.stderr)
     lines = reports(result)
-    before, after, where = lines["BGCG001"]
-    shrunk = (before + SECTOR - 1) // SECTOR - (after + SECTOR - 1) // SECTOR
-    assert shrunk > 0 and where == f"shrunk by {shrunk} sectors", lines["BGCG001"]
-    before, after, where = lines["BGCG002"]
-    grown = (after + SECTOR - 1) // SECTOR - (before + SECTOR - 1) // SECTOR
-    assert 0 < grown < shrunk and where == f"grown by {grown} sector{'s' * (grown > 1)}"
-    old_size = (tmp_path / "disc" / "BGCG.PAK").stat().st_size
-    new_size = (tmp_path / "new" / "BGCG.PAK").stat().st_size
+    shrunk = int(re.fullmatch(r"shrunk by (\d+) sectors?", lines[shrinks][2])[1])
+    grown = int(re.fullmatch(r"grown by (\d+) sectors?", lines[grows][2])[1])
+    if archive == "BGCG":  # a range takes exactly the sectors of its record
+        before, after, _ = lines[shrinks]
+        assert shrunk == (before + SECTOR - 1) // SECTOR - (after + SECTOR - 1) // SECTOR
+        before, after, _ = lines[grows]
+        assert grown == (after + SECTOR - 1) // SECTOR - (before + SECTOR - 1) // SECTOR
+    assert 0 < grown < shrunk
+    old_size = (tmp_path / "disc" / f"{archive}.PAK").stat().st_size
+    new_size = (tmp_path / "new" / f"{archive}.PAK").stat().st_size
     assert new_size == old_size - (shrunk - grown) * SECTOR
-    assert f"BGCG.PAK: rebuilt, 2 pictures re-encoded, {shrunk - grown} sectors shorter\n" in text(
-        result.stdout)
+    shorter = shrunk - grown
+    assert (f"{archive}.PAK: rebuilt, 2 pictures re-encoded, "
+            f"{shorter} sector{'s' * (shorter > 1)} shorter\n") in text(result.stdout)
     expect_only_edits(out, extract_new(tmp_path), edits)
 
 

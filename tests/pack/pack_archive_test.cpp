@@ -435,6 +435,63 @@ TEST(PackArchive, ARangeThatSharesItsSectorsWithAnotherIsRefusedBeforeAnythingIs
   EXPECT_TRUE(run.succeeded());
 }
 
+// The sample's BGCG table with entries 3 and 4 set to entries 1 and 2: range 3 lies on exactly
+// the sectors of range 1 (range 2 goes down between them), and range 4 starts where range 2 did.
+Sample with_same_sectors() {
+  Sample sample;
+  const std::int32_t first = catalogue_row(Category::BGCG).table_first;
+  for (const std::int32_t k : {1, 2}) {
+    write_be16(sample.first_bin.data() + INDEX_BLOCK_OFFSET + first + 2 * (k + 2),
+               stored_sector(sample.first_bin, first + 2 * k));
+  }
+  sample.index = Sample::load(sample.first_bin);
+  return sample;
+}
+
+struct SameSectorsCase {
+  const char* what;
+  std::vector<std::pair<std::size_t, int>> edits;  // picture, edit (0: a block, 1: noise)
+  bool packed;
+};
+
+TEST(PackArchive, RangesOnTheSameSectorsKeepSharingThemWhenEditedAlikeAndAreRefusedOtherwise) {
+  const Sample sample = with_same_sectors();
+  RunBuffers buffers;
+  PackRun run(sample, Category::BGCG);
+  ASSERT_EQ(run.walked.pictures[1].offset, run.walked.pictures[3].offset);
+  const Picture before = run.decoded(1, buffers);
+  const Rgba block = with_block(before, 0, 0, 4, 4);
+  const Rgba grown = noise(before.width, before.height, 4);
+  const Rgba other = with_block(before, 8, 8, 4, 4);
+  const Rgba* pictures[] = {&block, &grown};
+  const SameSectorsCase cases[] = {
+      {"one of the two", {{1, 0}}, false},
+      {"the other one", {{3, 0}}, false},
+      {"both alike, in place", {{1, 0}, {3, 0}}, true},
+      {"both alike, grown", {{3, 1}, {1, 1}}, true},
+      {"both, each its own way", {{1, 0}, {3, 1}}, false},
+  };
+  for (const SameSectorsCase& c : cases) {
+    std::vector<std::pair<std::size_t, const Rgba*>> edits;
+    for (const auto& [picture, edit] : c.edits) edits.emplace_back(picture, pictures[edit]);
+    run.pack(sample, edits);
+    if (!c.packed) {
+      ASSERT_TRUE(run.failure) << c.what;
+      EXPECT_EQ(run.failure->code, ErrorCode::SharedBytes) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(run.succeeded()) << c.what;
+    const WalkedArchive now = walk_in_memory(run.row, run.new_index, run.rebuilt());
+    EXPECT_EQ(now.pictures[1].offset, now.pictures[3].offset) << c.what;
+    EXPECT_EQ(run.packed.changed[0].placement.grown_sectors,
+              run.packed.changed[1].placement.grown_sectors)
+        << c.what;
+    EXPECT_EQ(run.rebuilt().size() == run.original.size(),
+              run.packed.changed[0].placement.grown_sectors == 0)
+        << c.what;
+  }
+}
+
 TEST(PackArchive, TheVerificationFindsAPictureThatNoLongerDecodesAsBefore) {
   const Sample sample;
   RunBuffers a;

@@ -101,6 +101,18 @@ TEST(RecordRoom, EachRecordOffersItsSectorsOrItemGapUnlessItSharesThem) {
   }
 }
 
+TEST(RecordRoom, OnlyRangesOnExactlyTheSameSectorsMayGoOnSharingThem) {
+  using Units = std::vector<std::int32_t>;
+  EXPECT_EQ(ranges_on_same_sectors(sector_table({10, 20, 10, 20}), 0), Units{2});
+  EXPECT_EQ(ranges_on_same_sectors(sector_table({10, 20, 10, 20}), 2), Units{0});
+  EXPECT_EQ(ranges_on_same_sectors(sector_table({10, 20, 10, 20, 10, 20}), 4), (Units{0, 2}));
+  EXPECT_EQ(ranges_on_same_sectors(sector_table({10, 20, 15, 12, 30}), 0), Units{});
+  EXPECT_EQ(ranges_on_same_sectors(sector_table({5, 30, 25, 20}), 0), Units{});
+  EXPECT_EQ(ranges_on_same_sectors(sector_table({10, 20, 10, 20, 15}), 0), Units{})
+      << "the last range ends inside";
+  EXPECT_EQ(ranges_on_same_sectors(sector_table({2, 14, 16}), 0), Units{}) << "shares nothing";
+}
+
 TEST(RecordRoom, TheRoomIsWhatTheCapacityLeavesPastTheRecordAndNoneWithoutAPlace) {
   const ArchiveLayout alone = directory({{1, 5000}, {4, 100}});
   EXPECT_EQ(record_room(alone, 0, -1, 5000), 3 * S - 5000);

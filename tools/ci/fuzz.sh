@@ -30,6 +30,7 @@ max_len() {
     pack) echo 64 ;;  # an archive and four edits
     manifest) echo 16384 ;;
     picture) echo 65536 ;;  # up to 64 MB of pixels in zlib: far past any picture's size
+    colour_reduction) echo 12288 ;;  # a 48 x 48 original, its palette and an edit of it
     *) echo 262144 ;;
   esac
 }
