@@ -14,9 +14,11 @@
 #include "commands/list/list.h"
 #include "commands/pack/pack_command.h"
 #include "commands/pack/pack_request.h"
+#include "commands/pack/page_name.h"
 #include "commands/status/status.h"
 #include "platform/text_output.h"
 #include "texts/command_texts.h"
+#include "texts/page_texts.h"
 
 namespace {
 
@@ -76,6 +78,7 @@ struct Values {
   bool dither = false;
   bool flatten = false;
   bool force = false;
+  std::string report;
   std::vector<std::string> operands;
 };
 
@@ -129,6 +132,9 @@ void define(CLI::App& app, const OptionSpec& option, Values& values) {
       return;
     case OptionId::Force:
       app.add_flag(names, values.force);
+      return;
+    case OptionId::Report:
+      app.add_option(names, values.report);
       return;
     case OptionId::ReduceColours:
       app.add_flag(names, values.reduce_colours);
@@ -207,11 +213,15 @@ int pack_command(const Values& values) {
   if (!values.patch.empty() && values.image.empty()) {
     return usage("pack", "--patch FILE needs --image NEW_IMAGE");
   }
+  if (!values.report.empty() && !is_page_name(values.report)) {
+    return usage("pack", report_not_a_page(values.report));
+  }
   PackRequest request;
   request.disc = values.operands[0];
   request.pictures = values.operands[1];
   request.output = values.output;
   request.image = values.image;
+  request.report = values.report;
   request.patch = values.patch;
   request.dry_run = values.dry_run;
   request.relocate = values.relocate;

@@ -29,6 +29,7 @@ enum class OptionId {
   Dither,         // with ReduceColours: spread the error
   Flatten,        // lay pixels that are not opaque over the original
   Relocate,       // let a grown file move in the disc image
+  Report,         // the report page to write
 };
 
 struct OptionSpec {
@@ -87,7 +88,7 @@ inline constexpr std::array<OptionSpec, 2> LIST_OPTIONS{{
     ONLY_OPTION,
 }};
 
-inline constexpr std::array<OptionSpec, 10> PACK_OPTIONS{{
+inline constexpr std::array<OptionSpec, 11> PACK_OPTIONS{{
     {OptionId::Output, "-o,--output", "NEW_DISC",
      "the new disc folder, made if missing; not DISC itself"},
     {OptionId::Image, "--image", "NEW_IMAGE",
@@ -101,6 +102,9 @@ inline constexpr std::array<OptionSpec, 10> PACK_OPTIONS{{
      "with --image: also a patch (VCDIFF, as xdelta3 applies it) that turns DISC's data file "
      "into NEW_IMAGE's"},
     {OptionId::DryRun, "--dry-run", "", "check and report everything, write nothing"},
+    {OptionId::Report, "--report", "PAGE",
+     "also an HTML page (.html or .htm) of each re-encoded picture, the original beside what the "
+     "game will show, one file to hand on; with --dry-run the only file written"},
     {OptionId::AllowResize, "--allow-resize", "",
      "take pictures of another width or height than the original's"},
     {OptionId::ReduceColours, "--reduce-colours,--reduce-colors", "",

@@ -13,7 +13,18 @@ bool write_to_file(void* context, const void* data, std::size_t size) {
   return true;
 }
 
+bool append_to_vector(void* context, const void* data, std::size_t size) {
+  auto& bytes = *static_cast<std::vector<std::uint8_t>*>(context);
+  const auto* first = static_cast<const std::uint8_t*>(data);
+  bytes.insert(bytes.end(), first, first + size);
+  return true;
+}
+
 }  // namespace
+
+ByteSink vector_sink(std::vector<std::uint8_t>& bytes) {
+  return ByteSink{append_to_vector, &bytes, false};
+}
 
 ByteSink file_sink(BufferedFile& target) { return ByteSink{write_to_file, &target, false}; }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "platform/output_file.h"
 
@@ -28,6 +29,9 @@ struct BufferedFile {
 // A sink that appends to `target`: small writes gather in its buffer, and each full buffer,
 // like any write at least as large as the buffer, goes to the file in one piece.
 [[nodiscard]] ByteSink file_sink(BufferedFile& target);
+
+// A sink that appends to `bytes` in memory.
+[[nodiscard]] ByteSink vector_sink(std::vector<std::uint8_t>& bytes);
 
 // Writes what is still in the buffer; false when that fails.
 [[nodiscard]] bool flush_buffered_file(BufferedFile& target);

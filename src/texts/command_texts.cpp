@@ -147,6 +147,15 @@ std::string pack_error(std::string_view subject, std::string_view why) {
 std::string pack_picture_line(std::string_view picture, std::int64_t colours, std::int64_t before,
                               std::int64_t after, bool moved, std::int64_t grown_sectors,
                               std::int64_t reduced_from, double mean_error) {
+  return printable(picture) + ": " +
+         pack_picture_facts(colours, before, after, moved, grown_sectors, reduced_from,
+                            mean_error) +
+         "\n";
+}
+
+std::string pack_picture_facts(std::int64_t colours, std::int64_t before, std::int64_t after,
+                               bool moved, std::int64_t grown_sectors, std::int64_t reduced_from,
+                               double mean_error) {
   std::string where = "in place";
   if (grown_sectors > 0) {
     where = "grown by " + counted(grown_sectors, "sector", "sectors");
@@ -162,8 +171,8 @@ std::string pack_picture_line(std::string_view picture, std::int64_t colours, st
     how_many = grouped_number(reduced_from) + " colours reduced to " + grouped_number(colours) +
                " (mean error " + error + " of a 5-bit step)";
   }
-  return printable(picture) + ": " + how_many + ", record " +
-         number_text(before) + " -> " + number_text(after) + " bytes, " + where + "\n";
+  return how_many + ", record " + number_text(before) + " -> " + number_text(after) + " bytes, " +
+         where;
 }
 
 std::string pack_archive_line(std::string_view archive, std::int64_t pictures,

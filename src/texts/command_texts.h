@@ -80,15 +80,22 @@ extern const std::string_view OUT_OF_MEMORY_LINE;
 
 // pack: the report on standard output and the errors on standard error.
 
-// "<picture>: <colours> colours, record <before> -> <after> bytes, <where>\n", where <where> is
-// "in place", "moved within its bundle", "grown by <n> sectors" or "shrunk by <n> sectors"
-// (grown_sectors below 0); for a picture whose colours were reduced (`reduced_from` above 0),
-// "<picture>: <reduced_from> colours reduced to <colours> (mean error <e> of a 5-bit step),
-// record …", the counts grouped by thousands ("1,466") and the error to one decimal.
+// "<picture>: <facts>\n", the facts as pack_picture_facts gives them
 [[nodiscard]] std::string pack_picture_line(std::string_view picture, std::int64_t colours,
                                             std::int64_t before, std::int64_t after, bool moved,
                                             std::int64_t grown_sectors,
                                             std::int64_t reduced_from = 0, double mean_error = 0);
+// What the report line and the report page say of a re-encoded picture: "<colours> colours,
+// record <before> -> <after> bytes, <where>", where <where> is "in place", "moved within its
+// bundle", "grown by <n> sectors" or "shrunk by <n> sectors" (grown_sectors below 0); for a
+// picture whose colours were reduced (`reduced_from` above 0), "<reduced_from> colours reduced
+// to <colours> (mean error <e> of a 5-bit step), record …", the counts grouped by thousands
+// ("1,466") and the error to one decimal.
+[[nodiscard]] std::string pack_picture_facts(std::int64_t colours, std::int64_t before,
+                                             std::int64_t after, bool moved,
+                                             std::int64_t grown_sectors,
+                                             std::int64_t reduced_from = 0,
+                                             double mean_error = 0);
 // "<archive>: rebuilt, <n> pictures re-encoded, <s> sectors longer\n" ("1 picture"), or
 // "..., <s> sectors shorter\n" when sectors_longer is below 0
 [[nodiscard]] std::string pack_archive_line(std::string_view archive, std::int64_t pictures,

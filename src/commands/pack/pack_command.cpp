@@ -22,6 +22,7 @@
 #include "commands/pack/pack_inputs.h"
 #include "commands/pack/pack_patch.h"
 #include "commands/pack/pack_request.h"
+#include "commands/pack/report_page.h"
 #include "disc/disc_image.h"
 #include "disc/image_writer.h"
 #include "manifest/manifest_file.h"
@@ -38,7 +39,8 @@ namespace {
 
 // Checks every rebuilt archive against the new 1ST.BIN and says what changed.
 Result<void> verify_and_report(const DiscWork& disc, const std::vector<std::uint8_t>& new_first_bin,
-                               const PackRequest& request, std::string& report) {
+                               const PackRequest& request, std::string& report,
+                               std::string& done) {
   IndexBlock new_index;
   const std::span<const std::uint8_t> view(new_first_bin);
   (void)load_index_block(memory_source(view), new_index);
@@ -65,10 +67,9 @@ Result<void> verify_and_report(const DiscWork& disc, const std::vector<std::uint
           static_cast<std::int64_t>(c.size_after), c.placement.moved, c.placement.grown_sectors,
           static_cast<std::int64_t>(c.reduced_from), c.mean_error);
     }
-    const std::int64_t longer = (spliced_size(w.packed.rebuilt.spliced) - w.source.size) /
-                                static_cast<std::int64_t>(SECTOR_SIZE);
     report += pack_archive_line(file_name_of(w.path),
-                                static_cast<std::int64_t>(w.packed.changed.size()), longer);
+                                static_cast<std::int64_t>(w.packed.changed.size()),
+                                sectors_longer(w));
     pictures += static_cast<std::int64_t>(w.packed.changed.size());
     ++archives;
   }
@@ -76,7 +77,8 @@ Result<void> verify_and_report(const DiscWork& disc, const std::vector<std::uint
   if (!request.output.empty() && !request.image.empty()) {
     target = pack_both_targets(request.output, request.image);
   }
-  report += pack_done(pictures, archives, target, request.dry_run);
+  done = pack_done(pictures, archives, target, request.dry_run);
+  report += done;
   return {};
 }
 
@@ -125,7 +127,7 @@ void start_copies(const PackRequest& request, const DiscWork& disc, EarlyCopies&
 // staged new image, if any.
 Result<void> write_disc(const PackRequest& request, const DiscWork& disc,
                          const std::vector<std::uint8_t>& new_first_bin, EarlyCopies& early,
-                         StagedImage& image, StagedPatch& patch) {
+                         StagedImage& image, StagedPatch& patch, StagedPage& page) {
   std::string reason;
   if (!early.started) {
     if (!make_output_folders(request.output, reason)) {
@@ -166,7 +168,8 @@ Result<void> write_disc(const PackRequest& request, const DiscWork& disc,
   if (Result<void> written = wait_for_writing(early.staged); !written) return written;
   std::vector<SetFile> image_files = staged_image_set(image);
   add_patch_to_set(patch, request, image_files);
-  if (Result<void> committed = commit_all_or_none(early.staged, image_files); !committed) {
+  if (Result<void> committed = commit_all_or_none(early.staged, with_page(image_files, page));
+      !committed) {
     image.count = 0;  // the failed commit removed them
     patch.staged = false;
     const std::string& failed_path = committed.error().subject;
@@ -246,7 +249,7 @@ Result<void> stage_image(const PackRequest& request, const DiscWork& disc,
 Result<void> write_targets(const PackRequest& request, const DiscWork& disc,
                            const std::vector<std::uint8_t>& new_first_bin,
                            const std::vector<FileReplacement>& image_files, EarlyCopies& early,
-                           std::string& report) {
+                           std::string& report, std::vector<std::string> summary) {
   StagedImage image;
   StagedPatch patch;
   if (!request.image.empty()) {
@@ -258,21 +261,32 @@ Result<void> write_targets(const PackRequest& request, const DiscWork& disc,
   if (!request.patch.empty()) {
     written = stage_patch(request, disc, new_first_bin, image, early.sums, patch);
   }
+  StagedPage page;
+  if (written && !request.report.empty()) {
+    if (!request.patch.empty()) summary.push_back(patch_report(request, disc, patch));
+    written = stage_report_page(request.report, disc, new_first_bin, std::move(summary), page);
+  }
   if (!written) {
     // Nothing is committed: the staged files are removed below.
   } else if (!request.output.empty()) {
-    written = write_disc(request, disc, new_first_bin, early, image, patch);
+    written = write_disc(request, disc, new_first_bin, early, image, patch, page);
   } else {
     std::vector<SetFile> set = staged_image_set(image);
     add_patch_to_set(patch, request, set);
+    set = with_page(std::move(set), page);
     std::size_t failed = 0;
     std::string reason;
-    if (commit_file_set(set, failed, reason) != CommitResult::Committed) {
-      written = set[failed].final_path == request.patch
-                    ? Error{ErrorCode::PatchNotWritten, request.patch, {.reason = reason}}
-                    : Error{ErrorCode::ImageNotWritten,
-                            request.image,
-                            {.name = set[failed].final_path}};
+    if (const CommitResult result = commit_file_set(set, failed, reason);
+        result != CommitResult::Committed) {
+      const std::string& failed_path = set[failed].final_path;
+      if (failed_path == request.patch) {
+        written = Error{ErrorCode::PatchNotWritten, request.patch, {.reason = reason}};
+      } else if (failed_path == request.report) {
+        written = Error{ErrorCode::WriteFailed, request.report,
+                        {.reason = commit_failure_reason(result, reason)}};
+      } else {
+        written = Error{ErrorCode::ImageNotWritten, request.image, {.name = failed_path}};
+      }
     }
     image.count = 0;
     patch.staged = false;
@@ -339,12 +353,21 @@ Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCop
     return Error{
         ErrorCode::NotPacked, {}, {.pictures = problems.pictures, .archives = problems.archives}};
   }
-  if (Result<void> verified = verify_and_report(disc, new_first_bin, request, report); !verified) {
+  std::string done;
+  if (Result<void> verified = verify_and_report(disc, new_first_bin, request, report, done);
+      !verified) {
     return verified;
   }
   if (!request.image.empty()) report_image(changes, report);
-  if (request.dry_run) return {};
-  return write_targets(request, disc, new_first_bin, image_files, early, report);
+  std::vector<std::string> summary =
+      report_summary(done, request.image.empty() ? nullptr : &changes);
+  if (request.dry_run) {
+    return request.report.empty()
+               ? Result<void>{}
+               : save_report_page(request.report, disc, new_first_bin, std::move(summary));
+  }
+  return write_targets(request, disc, new_first_bin, image_files, early, report,
+                       std::move(summary));
 }
 
 // NEW_DISC, before anything is made: a folder to be made, or one that is there and not DISC

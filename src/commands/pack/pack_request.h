@@ -9,6 +9,7 @@ struct PackRequest {
   std::string pictures;  // PICTURES, the folder extract wrote
   std::string output;    // NEW_DISC, or empty when only a new image is written
   std::string image;     // NEW_IMAGE (--image), or empty
+  std::string report;    // PAGE (--report), or empty
   std::string patch;     // --patch FILE, or empty; only with an image
   bool dry_run = false;
   bool relocate = false;  // a grown file may move in NEW_IMAGE
