@@ -1,6 +1,7 @@
-// The input chooses an archive of the small sample disc (first byte) and up to four edits, each
-// 12 bytes: the picture (2 bytes), the kind of edit, a rectangle (x, y, width, height as shares of
-// the picture), three colour bytes and, for a resize, two size bytes. Whatever the edits, pack
+// The input chooses an archive of the small sample disc, whose SSCG entries include some that
+// share records (first byte), and up to four edits, each 12 bytes: the picture (2 bytes), the
+// kind of edit, a rectangle (x, y, width, height as shares of the picture), three colour bytes
+// and, for a resize, two size bytes. Whatever the edits, pack
 // either refuses them for a rule or a limit of the format, or rebuilds an archive that the
 // walker and the decoder read back as: every edited picture with exactly its new colours, every
 // other one exactly as before, and a 1ST.BIN changed only in the moved table entries.
@@ -24,7 +25,7 @@ constexpr std::size_t EDIT_BYTES = 12;
 constexpr std::size_t MOST_EDITS = 4;
 
 struct SampleDisc {
-  Disc disc = build_disc(Scale::Small, 1);
+  Disc disc = build_disc(Scale::Small, 1, /*shared_records=*/true);
   std::vector<std::uint8_t> first_bin;
   IndexBlock index{};
   std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(PIXELS_SIZE);

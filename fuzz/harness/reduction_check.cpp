@@ -19,7 +19,9 @@ int distance2(Colour15 a, Colour15 b) {
   return sum;
 }
 
-std::string at(const char* what, std::size_t p) { return std::string(what) + " at pixel " + std::to_string(p); }
+std::string at(const char* what, std::size_t p) {
+  return std::string(what) + " at pixel " + std::to_string(p);
+}
 
 // The input, read a byte at a time; 0 past its end.
 struct Bytes {
@@ -78,7 +80,8 @@ std::string check_reduction(const Picture& original, const EditedColours& edited
     error += std::sqrt(static_cast<double>(d));
     if (options.dither) continue;
     for (std::size_t k = 0; k < 256; ++k) {
-      if (used[k] && distance2(shown(result, static_cast<std::uint8_t>(k)), edited.colours[p]) < d) {
+      if (used[k] &&
+          distance2(shown(result, static_cast<std::uint8_t>(k)), edited.colours[p]) < d) {
         return at("a new pixel did not take its nearest entry", p);
       }
     }

@@ -69,10 +69,10 @@ Centres sorted_centres(const std::vector<Rgb>& centres) {
 // (a caller's number, such as the nearest centre before they moved) only makes the search
 // shorter.
 std::size_t nearest(const Centres& centres, const Rgb& c, std::size_t guess = SIZE_MAX) {
-  const auto start = static_cast<std::size_t>(
-      std::lower_bound(centres.at.begin(), centres.at.end(), c.r,
-                       [](const Rgb& a, float r) { return a.r < r; }) -
-      centres.at.begin());
+  const auto start =
+      static_cast<std::size_t>(std::lower_bound(centres.at.begin(), centres.at.end(), c.r,
+                                                [](const Rgb& a, float r) { return a.r < r; }) -
+                               centres.at.begin());
   float best = INFINITY;
   std::size_t best_id = 0;
   if (guess < centres.by_id.size()) {
@@ -164,11 +164,14 @@ std::vector<Rgb> median_cut(std::vector<Weighted>& colours, std::size_t count) {
     }
     const auto first = colours.begin() + static_cast<std::ptrdiff_t>(box.begin);
     const auto last = colours.begin() + static_cast<std::ptrdiff_t>(box.end);
-    std::sort(first, last, [axis](const Weighted& a, const Weighted& b) {
-      const float ca = channel(rgb_of(a.colour), axis);
-      const float cb = channel(rgb_of(b.colour), axis);
-      return ca < cb || (ca == cb && a.colour < b.colour);
-    });
+    // In order along the axis, by counting: a channel has 32 values.
+    const int shift = 5 * axis;
+    std::array<std::size_t, 33> place{};
+    for (auto w = first; w != last; ++w) ++place[(w->colour >> shift & 31) + 1];
+    for (std::size_t v = 1; v < place.size(); ++v) place[v] += place[v - 1];
+    std::vector<Weighted> in_order(box.end - box.begin);
+    for (auto w = first; w != last; ++w) in_order[place[w->colour >> shift & 31]++] = *w;
+    std::copy(in_order.begin(), in_order.end(), first);
     double below = 0;
     std::size_t cut = box.begin + 1;
     for (std::size_t i = box.begin; i + 1 < box.end; ++i) {
@@ -230,8 +233,8 @@ void drop_unused(const std::vector<Weighted>& colours, const std::vector<Rgb>& f
   chosen = std::move(kept);
 }
 
-// Centres that came to the same 5-bit colour, to a kept one, or to none, leave entries over: each goes
-// to the colour that costs most where it is (its pixels times its squared distance to the
+// Centres that came to the same 5-bit colour, to a kept one, or to none, leave entries over: each
+// goes to the colour that costs most where it is (its pixels times its squared distance to the
 // nearest colour taken), until every entry is taken or every colour is shown exactly.
 void fill_left_over(const std::vector<Weighted>& colours, const std::vector<Rgb>& fixed,
                     std::size_t entries, std::vector<Colour15>& chosen) {
@@ -329,7 +332,8 @@ ReducedPicture reduce_colours(const Picture& original, const EditedColours& edit
   out.colours_before = count_colours(edited);
 
   std::array<Colour15, ENTRIES> shown{};
-  for (std::size_t k = 0; k < ENTRIES; ++k) shown[k] = colour_of_word(palette_word(original.palette, k));
+  for (std::size_t k = 0; k < ENTRIES; ++k)
+    shown[k] = colour_of_word(palette_word(original.palette, k));
 
   // The untouched pixels keep their index; the entries they use are kept.
   const auto width = static_cast<std::size_t>(edited.width);

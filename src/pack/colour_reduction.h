@@ -17,7 +17,7 @@ struct ReduceOptions {
 };
 
 struct ReducedPicture {
-  Picture picture;               // the palette and indices to encode
+  Picture picture;                 // the palette and indices to encode
   std::size_t colours_before = 0;  // the edit's colours at 5 bits a channel
   std::size_t colours_after = 0;   // the colours the result shows
   // The mean, over the pixels the edit changed, of the distance between the edit's colour and

@@ -12,8 +12,8 @@ constexpr std::int16_t NO_ENTRY = -1;
 
 }  // namespace
 
-bool quantise_pixels(const RgbaPixels& pixels, EditedColours& out, std::int32_t& x,
-                     std::int32_t& y, const Picture* under) {
+bool quantise_pixels(const RgbaPixels& pixels, EditedColours& out, std::int32_t& x, std::int32_t& y,
+                     const Picture* under) {
   out.width = pixels.width;
   out.height = pixels.height;
   const auto width = static_cast<std::size_t>(pixels.width);

@@ -32,9 +32,7 @@ Colour15 colour15(const Rgb8& c) {
   return static_cast<Colour15>(five(c.r) | five(c.g) << 5 | five(c.b) << 10);
 }
 
-Rgb8 rgb8(Colour15 c) {
-  return {(c & 31) * 8.0, (c >> 5 & 31) * 8.0, (c >> 10 & 31) * 8.0};
-}
+Rgb8 rgb8(Colour15 c) { return {(c & 31) * 8.0, (c >> 5 & 31) * 8.0, (c >> 10 & 31) * 8.0}; }
 
 Rgb8 mix(const Rgb8& a, const Rgb8& b, double t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
@@ -64,8 +62,8 @@ EditedColours edit_of(const Picture& original,
   EditedColours e{original.width, original.height, {}};
   for (int y = 0; y < HEIGHT; ++y) {
     for (int x = 0; x < WIDTH; ++x) {
-      const Colour15 under = colour_of_word(
-          palette_word(original.palette, original.indices[static_cast<std::size_t>(y) * WIDTH + x]));
+      const Colour15 under = colour_of_word(palette_word(
+          original.palette, original.indices[static_cast<std::size_t>(y) * WIDTH + x]));
       Rgb8 out;
       e.colours.push_back(paint(x, y, rgb8(under), out) ? colour15(out) : under);
     }
@@ -113,14 +111,16 @@ std::vector<Kind> kinds() {
   std::vector<Kind> k;
   {
     // The background in 64 bands; the caption takes on every band's colour at its edges.
-    Picture o = original_of(64, [](std::size_t i) { return graded(i, 64); },
-                            [](int, int y) { return static_cast<std::size_t>(y * 64 / HEIGHT); });
+    Picture o = original_of(
+        64, [](std::size_t i) { return graded(i, 64); },
+        [](int, int y) { return static_cast<std::size_t>(y * 64 / HEIGHT); });
     EditedColours e = edit_of(o, caption);
     k.push_back({"an anti-aliased caption over a graded background", o, e, 0.3});
   }
   {
-    Picture o = original_of(40, [](std::size_t i) { return graded(i, 40); },
-                            [](int x, int y) { return static_cast<std::size_t>((x / 8 + y / 8) % 40); });
+    Picture o = original_of(
+        40, [](std::size_t i) { return graded(i, 40); },
+        [](int x, int y) { return static_cast<std::size_t>((x / 8 + y / 8) % 40); });
     EditedColours e = edit_of(o, [](int x, int y, const Rgb8&, Rgb8& out) {
       if (x >= WIDTH / 2) return false;
       out = {x * 3.2, y * 3.5, 255 - x * 1.5 - y};
@@ -145,14 +145,16 @@ std::vector<Kind> kinds() {
   }
   {
     // Every entry used, in every row: the caption may only take colours the picture has.
-    Picture o = original_of(256, [](std::size_t i) { return static_cast<Colour15>(i * 127 + 5); },
-                            [](int x, int y) { return static_cast<std::size_t>(x + y * 3) % 256; });
+    Picture o = original_of(
+        256, [](std::size_t i) { return static_cast<Colour15>(i * 127 + 5); },
+        [](int x, int y) { return static_cast<std::size_t>(x + y * 3) % 256; });
     EditedColours e = edit_of(o, caption);
     k.push_back({"an original using all 256 entries", o, e, 3.2});
   }
   {
-    Picture o = original_of(12, [](std::size_t i) { return graded(i, 12); },
-                            [](int x, int y) { return static_cast<std::size_t>((x / 14 + y / 7) % 12); });
+    Picture o = original_of(
+        12, [](std::size_t i) { return graded(i, 12); },
+        [](int x, int y) { return static_cast<std::size_t>((x / 14 + y / 7) % 12); });
     EditedColours e = edit_of(o, caption);
     k.push_back({"an original using 12 entries", o, e, 0.3});
   }

@@ -92,7 +92,8 @@ TEST(PaletteMapping, FlattenedPixelsAreLaidOverTheOriginalIn8BitsThenRounded) {
       }
       rgba.push_back(255);
     }
-    std::copy(c.rgba.begin(), c.rgba.end(), rgba.begin() + static_cast<std::ptrdiff_t>(4 * c.pixel));
+    std::copy(c.rgba.begin(), c.rgba.end(),
+              rgba.begin() + static_cast<std::ptrdiff_t>(4 * c.pixel));
     EditedColours out;
     std::int32_t x = -1;
     std::int32_t y = -1;
