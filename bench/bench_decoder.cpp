@@ -1,5 +1,6 @@
 // decode_picture beside the reference decoder, on 640 x 240 pictures of the three kinds, and on
-// photograph-like pictures of other sizes to show how the time grows with the size. Items are
+// photograph-like pictures of other sizes to show how the time grows with the size; and
+// encode_picture (what pack runs for each changed picture) on the three kinds. Items are
 // pixels, bytes are record bytes; "span_time" is the time per span of the picture (a run of
 // one index in raster order), whether the raster scan or a chain colours it.
 #include <benchmark/benchmark.h>
@@ -54,6 +55,18 @@ void decode_case(benchmark::State& bench, DecodeFunction decode, PictureKind kin
   bench.counters["record_bytes"] = static_cast<double>(record.size());
 }
 
+void encode_case(benchmark::State& bench, PictureKind kind) {
+  const Picture picture = make_picture(kind, BENCH_WIDTH, BENCH_HEIGHT, 1);
+  std::size_t bytes = 0;
+  for (auto _ : bench) {
+    const std::vector<std::uint8_t> record = encode_picture(picture);
+    bytes = record.size();
+    benchmark::DoNotOptimize(record.data());
+  }
+  bench.SetItemsProcessed(bench.iterations() * static_cast<std::int64_t>(picture.indices.size()));
+  bench.counters["record_bytes"] = static_cast<double>(bytes);
+}
+
 const bool registered = [] {
   for (const PictureKind kind : {PictureKind::Photo, PictureKind::Flat, PictureKind::Noise}) {
     const std::string name(picture_kind_name(kind));
@@ -61,6 +74,7 @@ const bool registered = [] {
                                  &decode_picture_reference, kind, BENCH_WIDTH, BENCH_HEIGHT);
     benchmark::RegisterBenchmark(("decode/fast/" + name).c_str(), decode_case, &decode_picture,
                                  kind, BENCH_WIDTH, BENCH_HEIGHT);
+    benchmark::RegisterBenchmark(("encode/" + name).c_str(), encode_case, kind);
   }
   // From a thumbnail to the most pixels the mask buffer allows.
   for (const auto& [width, height] : {std::pair{80, 60}, std::pair{160, 120}, std::pair{320, 240},

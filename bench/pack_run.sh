@@ -6,7 +6,9 @@
 #   whole extract   the whole extract with that one picture edited: every file is read and
 #                   compared with its original
 #   all of BGCG     every BGCG picture edited (a block painted in a new colour); the figure to
-#                   read is pictures per second
+#                   read is pictures per second, with all workers (goal: at least 1,500)
+#   mixed BGCG      every BGCG picture edited, every other one into noise (the longest records
+#                   and the slowest to encode): pictures per second too
 # and then the peak memory of a pack of every BGCG picture edited, every other one into noise
 # (as large as records get, so the rebuilt archive is about six times the original), at 1, 4
 # and all workers, beside the goal: 1.5 x the rebuilt archive + 16 MB a worker.
@@ -65,6 +67,7 @@ hyperfine --style basic --warmup 1 --runs "$runs" -N --prepare 'rm -rf new copy'
   -n "pack, one file" "$exe pack disc one -o new" \
   -n "pack, whole extract" "$exe pack disc whole -o new" \
   -n "pack, all of BGCG ($bgcg pictures)" "$exe pack disc all -o new" \
+  -n "pack, mixed BGCG ($bgcg pictures)" "$exe pack disc mixed -o new" \
   --export-json "$work/pack_run.json"
 
 /usr/bin/python3 - "$work/pack_run.json" "$bgcg" <<'PY'
@@ -75,8 +78,12 @@ mean = results["cp -r disc"]["mean"]
 for name, r in results.items():
     print(f"{name:40s} fastest {r['min'] * 1000:8.1f} ms  {r['min'] / copy:5.2f} x cp -r;  "
           f"mean {r['mean'] * 1000:8.1f} ms  {r['mean'] / mean:5.2f} x")
-all_of_bgcg = [r for n, r in results.items() if n.startswith("pack, all")][0]
-print(f"all of BGCG: {int(sys.argv[2]) / all_of_bgcg['min']:.0f} pictures per second")
+GOAL = 1500
+for kind, label in (("all", "all of BGCG"), ("mixed", "mixed BGCG")):
+    r = [r for n, r in results.items() if n.startswith(f"pack, {kind}")][0]
+    fastest, mean = int(sys.argv[2]) / r["min"], int(sys.argv[2]) / r["mean"]
+    print(f"{label}, every picture edited: fastest {fastest:,.0f} pictures a second, mean {mean:,.0f} "
+          f"(goal: at least {GOAL:,}: {'met' if fastest >= GOAL else 'NOT met'})")
 PY
 
 # Peak memory (the process's maximum resident set, from GNU time) of the mixed edit.

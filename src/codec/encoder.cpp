@@ -7,6 +7,7 @@
 #include "codec/encoder.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cstring>
@@ -19,18 +20,35 @@ namespace {
 // Chain codes in the order they are tried: straight down first, then ever further sideways.
 constexpr std::uint32_t CODE_PREFERENCE[8] = {2, 1, 3, 0, 4, 6, 5, 7};
 
+// Bits gathered most significant first into a word, and written out a byte at a time: `bytes`
+// holds every whole byte, `pending` the bits after them (fewer than 8, in the low bits of
+// `word`). finish() writes those, padded with zeros, as the last byte.
 struct BitWriter {
   std::vector<std::uint8_t> bytes;
-  std::uint64_t bit_count = 0;
+  std::uint64_t word = 0;
+  std::uint32_t pending = 0;
 };
 
 void put_bits(BitWriter& writer, std::uint64_t value, std::uint32_t count) {
-  for (std::uint32_t k = count; k-- > 0;) {
-    if (writer.bit_count % 8 == 0) writer.bytes.push_back(0);
-    const auto bit = static_cast<std::uint8_t>((value >> k) & 1);
-    writer.bytes.back() |= static_cast<std::uint8_t>(bit << (7 - writer.bit_count % 8));
-    ++writer.bit_count;
+  if (count > 32) {  // the high bits first
+    put_bits(writer, value >> 32, count - 32);
+    count = 32;
   }
+  // Fewer than 8 pending and at most 32 new: the word holds them all (bits above them are
+  // never read).
+  writer.word = writer.word << count | (value & ((std::uint64_t{1} << count) - 1));
+  writer.pending += count;
+  while (writer.pending >= 8) {
+    writer.pending -= 8;
+    writer.bytes.push_back(static_cast<std::uint8_t>(writer.word >> writer.pending));
+  }
+}
+
+void finish(BitWriter& writer) {
+  if (writer.pending == 0) return;
+  writer.bytes.push_back(static_cast<std::uint8_t>(writer.word << (8 - writer.pending)));
+  writer.word = 0;
+  writer.pending = 0;
 }
 
 // The run-length code of `length`.
@@ -38,8 +56,14 @@ void put_run_length(BitWriter& writer, std::uint64_t length) {
   assert(length >= 1 && length <= MAX_RUN_LENGTH);
   const std::uint64_t coded = length + 1;
   const auto digits = static_cast<std::uint32_t>(std::bit_width(coded)) - 1;
-  put_bits(writer, (std::uint64_t{1} << digits) - 2, digits);  // the prefix and its zero
-  put_bits(writer, coded, digits);
+  const std::uint64_t prefix = (std::uint64_t{1} << digits) - 2;  // its ones and the zero
+  const std::uint64_t rest = coded & ((std::uint64_t{1} << digits) - 1);
+  if (2 * digits <= 32) {  // both in one
+    put_bits(writer, prefix << digits | rest, 2 * digits);
+  } else {
+    put_bits(writer, prefix, digits);
+    put_bits(writer, rest, digits);
+  }
 }
 
 // The mask stream's runs: span starts and continuation pixels, alternating, starting with span
@@ -63,6 +87,7 @@ BitWriter mask_stream(const Picture& picture, std::int64_t pixel_count,
     if (run_starts) run_length = std::min(run_length + options.overshoot, MAX_RUN_LENGTH);
     put_run_length(writer, run_length);
   }
+  finish(writer);
   return writer;
 }
 
@@ -77,46 +102,119 @@ struct FillReplay {
   std::vector<std::uint8_t> colours;
 };
 
-std::int64_t span_length(const FillReplay& r, std::int64_t index) {
-  std::int64_t length = 1;
-  while ((r.mask[index + length] & ENDS_SPAN) == 0) ++length;
-  return length;
+// The span the decoder measures from a span start (to the next marker that ends a span) is the
+// picture's span: its other pixels are continuation markers, which no chain step changes, and
+// the pixel after it is a span start, chained or not, or the end sentinel.
+std::int64_t span_length(const FillReplay& r, std::int64_t start) {
+  return std::int64_t{r.span_end[start]} - start;
 }
 
 // Whether a chain step onto `target` decodes to the picture: the target begins a span that
-// neither the raster scan (which has reached `raster`) nor a chain has coloured, and the span
-// the decoder measures there is the picture's span, of the chain's index.
+// neither the raster scan (which has reached `raster`) nor a chain has coloured, of the chain's
+// index.
 bool can_link(const FillReplay& r, std::int64_t target, std::int64_t raster, std::uint8_t colour) {
   return target >= raster && target < r.pixel_count && r.mask[target] == SPAN_START &&
-         r.picture.indices[target] == colour &&
-         span_length(r, target) == std::int64_t{r.span_end[target]} - target;
+         r.picture.indices[target] == colour;
 }
 
-// The chain of the span at `start`, after the raster position has moved on to `raster`.
-void write_chain(FillReplay& r, std::int64_t start, std::int64_t raster, std::uint8_t colour) {
-  const std::int64_t width = r.picture.width;
-  std::int64_t column = start % width;  // the cursor; its column is never wrapped
-  std::int64_t row = start / width;
-  for (;;) {
-    bool linked = false;
-    // A cursor already below the picture would end the chain with the next step.
-    for (std::uint32_t k = 0; k < 8 && row < r.picture.height && !linked; ++k) {
-      const std::uint32_t code = CODE_PREFERENCE[k];
-      const std::int64_t next_column = column + CHAIN_DIRECTIONS[code].dx;
-      const std::int64_t next_row = row + CHAIN_DIRECTIONS[code].dy;
-      // A step below the picture is outside the format, even where the unwrapped column makes
-      // its linear index come back to a pixel of the last row.
-      if (next_row >= r.picture.height) continue;
-      const std::int64_t target = next_row * width + next_column;
-      if (!can_link(r, target, raster, colour)) continue;
-      put_bits(r.chains, 1, 1);
-      put_bits(r.chains, code, CHAIN_CODE_BITS);
-      r.mask[target] = CHAIN_FILLED;
-      column = next_column;
-      row = next_row;
-      linked = true;
+// Where the raster scan, at a marker it passes over, stops next: the first marker at or after
+// `from` that stops it, eight markers at a time (the mask ends in end sentinels, which do).
+std::int64_t next_stop(const FillReplay& r, std::int64_t from) {
+  constexpr std::uint64_t STOPS = 0x0101010101010101ULL * STOPS_RASTER_SCAN;
+  const std::uint8_t* mask = r.mask.data();
+  for (;; from += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, mask + from, sizeof word);
+    const std::uint64_t stops = word & STOPS;
+    if (stops == 0) continue;
+    // The first in memory: the lowest byte of a little-endian word, the highest of a big-endian.
+    const int bit = std::endian::native == std::endian::little ? std::countr_zero(stops)
+                                                               : std::countl_zero(stops);
+    return from + bit / 8;
+  }
+}
+
+// The bytes of `word` equal to `byte`, each as its top bit (0x80) and exactly: no other bit set.
+std::uint64_t bytes_equal(std::uint64_t word, std::uint8_t byte) {
+  constexpr std::uint64_t LOW7 = 0x7F7F7F7F7F7F7F7FULL;
+  const std::uint64_t x = word ^ (0x0101010101010101ULL * byte);
+  return ~(((x & LOW7) + LOW7) | x | LOW7);
+}
+
+std::uint64_t load_word(const std::uint8_t* p) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+// The candidates of one row of chain steps: `count` targets side by side from the linear index
+// `first`, the first of them the step of code `first_code`. Sets the bit of each code whose
+// target can_link takes. Eight markers and eight indices are compared at once where the words
+// lie inside the picture (on a little-endian machine, where a word's first byte is its lowest).
+std::uint32_t linkable_codes(const FillReplay& r, std::int64_t first, std::uint32_t count,
+                             std::uint32_t first_code, std::int64_t raster, std::uint8_t colour) {
+  if (std::endian::native == std::endian::little && first >= 0 && first + 8 <= r.pixel_count) {
+    // Only the first `count`, and only those the raster scan has not passed.
+    const std::int64_t passed = std::clamp<std::int64_t>(raster - first, 0, count);
+    if (passed == count) return 0;
+    const std::uint64_t wanted = ((std::uint64_t{1} << (8 * count)) - 1) &
+                                 ~((std::uint64_t{1} << (8 * passed)) - 1);
+    const std::uint64_t hits = bytes_equal(load_word(r.mask.data() + first), SPAN_START) &
+                               bytes_equal(load_word(r.picture.indices.data() + first), colour) &
+                               wanted;
+    // The top bit of byte i to bit i: the multiplication moves each to bit 56 + i, with no
+    // two products on one bit.
+    const auto gathered = static_cast<std::uint32_t>(((hits >> 7) * 0x0102040810204080ULL) >> 56);
+    return gathered << first_code;
+  }
+  std::uint32_t codes = 0;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (can_link(r, first + i, raster, colour)) codes |= 1u << (first_code + i);
+  }
+  return codes;
+}
+
+// For each set of codes that can be taken, the one chosen: the first in CODE_PREFERENCE.
+constexpr std::array<std::uint8_t, 256> PREFERRED = [] {
+  std::array<std::uint8_t, 256> preferred{};
+  for (std::uint32_t codes = 1; codes < 256; ++codes) {
+    for (const std::uint32_t code : CODE_PREFERENCE) {
+      if ((codes >> code & 1) != 0) {
+        preferred[codes] = static_cast<std::uint8_t>(code);
+        break;
+      }
     }
-    if (!linked) break;
+  }
+  return preferred;
+}();
+
+// The chain of the span at `start`, after the raster position has moved on to `raster`. Each
+// step takes the first code of CODE_PREFERENCE whose target can_link takes; codes 0 to 4 step
+// onto five pixels side by side in the next row, 5 to 7 onto three in the row after.
+void write_chain(FillReplay& r, std::int64_t start, std::int64_t raster, std::uint8_t colour) {
+  static_assert(CHAIN_DIRECTIONS[0].dx == -2 && CHAIN_DIRECTIONS[4].dx == 2 &&
+                CHAIN_DIRECTIONS[4].dy == 1 && CHAIN_DIRECTIONS[5].dx == -1 &&
+                CHAIN_DIRECTIONS[7].dx == 1 && CHAIN_DIRECTIONS[7].dy == 2);
+  const std::int64_t width = r.picture.width;
+  const std::int64_t height = r.picture.height;
+  // The cursor; its column is never wrapped. (Every linear index is below 2^32.)
+  const auto linear = static_cast<std::uint32_t>(start);
+  std::int64_t column = linear % static_cast<std::uint32_t>(width);
+  std::int64_t row = linear / static_cast<std::uint32_t>(width);
+  // A step below the picture is outside the format, even where the unwrapped column makes its
+  // linear index come back to a pixel of the last row; a cursor already below the picture
+  // would end the chain with the next step.
+  while (row + 1 < height) {
+    std::uint32_t codes = linkable_codes(r, (row + 1) * width + column - 2, 5, 0, raster, colour);
+    if (row + 2 < height) {
+      codes |= linkable_codes(r, (row + 2) * width + column - 1, 3, 5, raster, colour);
+    }
+    if (codes == 0) break;
+    const std::uint32_t code = PREFERRED[codes];
+    put_bits(r.chains, 0b1000 | code, 1 + CHAIN_CODE_BITS);  // a step, and its code
+    column += CHAIN_DIRECTIONS[code].dx;
+    row += CHAIN_DIRECTIONS[code].dy;
+    r.mask[static_cast<std::size_t>(row * width + column)] = CHAIN_FILLED;
   }
   put_bits(r.chains, 0, 1);
 }
@@ -125,7 +223,7 @@ void replay_fill_pass(FillReplay& r, bool chains) {
   std::int64_t raster = 0;
   while (raster < r.pixel_count) {
     if ((r.mask[raster] & STOPS_RASTER_SCAN) == 0) {  // coloured by a chain
-      ++raster;
+      raster = next_stop(r, raster + 1);
       continue;
     }
     const std::int64_t start = raster;
@@ -154,7 +252,7 @@ std::vector<std::uint8_t> encode_picture(const Picture& picture, const EncodeOpt
 
   FillReplay replay{picture, pixel_count, {}, {}, {}, {}};
   replay.mask.assign(static_cast<std::size_t>(pixel_count), CONTINUATION);
-  replay.mask.push_back(END_SENTINEL);
+  replay.mask.insert(replay.mask.end(), 8, END_SENTINEL);  // the sentinel, and room to read words
   replay.span_end.assign(static_cast<std::size_t>(pixel_count), 0);
   for (std::int64_t p = pixel_count - 1, end = pixel_count; p >= 0; --p) {
     if (p == 0 || picture.indices[p] != picture.indices[p - 1]) {
@@ -164,6 +262,7 @@ std::vector<std::uint8_t> encode_picture(const Picture& picture, const EncodeOpt
     }
   }
   replay_fill_pass(replay, options.chains);
+  finish(replay.chains);
 
   std::vector<std::uint8_t> record(RECORD_HEADER_SIZE, 0);
   write_be16(record.data() + WIDTH_OFFSET, static_cast<std::uint32_t>(picture.width));

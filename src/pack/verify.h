@@ -27,10 +27,11 @@ struct ArchiveBytes {
 // that it shows to be the very bytes of the original's record, unchanged, needs no reading (the
 // decoder reads nothing but the record's bytes: the same bytes decode the same). Without it every
 // record is read and compared. `a` and `b` are two run states with buffers, for decoding side by
-// side. Fails with NotVerified, or RecordNotRead, naming the first picture (or unit) that
-// differs.
+// side; the records are read and decoded on up to `jobs` threads (the calling one with `a` and
+// `b`, each other with buffers of its own). Fails with NotVerified, or RecordNotRead, naming the
+// first picture (or unit) in the walk that differs, whatever the number of jobs.
 [[nodiscard]] Result<void> verify_archive(
     const CatalogueRow& row, const ArchiveBytes& original, const WalkedArchive& walked,
     const ArchiveBytes& rebuilt, const SplicedView* origin,
     const std::vector<std::pair<std::size_t, const PictureDigest*>>& changed, RunState& a,
-    RunState& b);
+    RunState& b, std::size_t jobs = 1);

@@ -500,26 +500,34 @@ TEST(PackArchive, TheVerificationFindsAPictureThatNoLongerDecodesAsBefore) {
   const Rgba edited = noise(320, 180, 9);
   run.pack(sample, {{2, &edited}});
   ASSERT_TRUE(run.succeeded());
-  // The bytes alone, read and compared record by record.
-  const auto verify = [&](const std::vector<std::uint8_t>& bytes) {
+  // The bytes alone, read and compared record by record, on one thread or several.
+  const auto verify = [&](const std::vector<std::uint8_t>& bytes, std::size_t jobs) {
     const std::span<const std::uint8_t> view(bytes);
     const ByteSource source = memory_source(view);
     return verify_archive(run.row, {sample.index, run.original_source}, run.walked,
                           {run.new_index, source}, nullptr, expected_changes(run.packed), a.state,
-                          b.state);
+                          b.state, jobs);
   };
-  // A colour byte of another picture, and one of the changed picture itself.
-  for (const std::size_t picture : {std::size_t{5}, std::size_t{2}}) {
+  // A colour byte of another picture, of the changed picture itself, and of both: the first of
+  // the walk is named.
+  const WalkedArchive now = walk_in_memory(run.row, run.new_index, run.rebuilt());
+  for (const std::vector<std::size_t>& pictures :
+       {std::vector<std::size_t>{5}, std::vector<std::size_t>{2}, std::vector<std::size_t>{7, 2}}) {
     std::vector<std::uint8_t> damaged = run.rebuilt();
-    const WalkedArchive now = walk_in_memory(run.row, run.new_index, damaged);
-    const WalkedPicture& p = now.pictures[picture];
-    const std::size_t colour_offset = read_be24(damaged.data() + p.offset + 9);
-    damaged[static_cast<std::size_t>(p.offset) + colour_offset] ^= 0x01;
-    const Result<void> verified = verify(damaged);
-    ASSERT_FALSE(verified) << picture;
-    EXPECT_EQ(verified.error().code, ErrorCode::NotVerified);
-    EXPECT_EQ(verified.error().subject, run.walked.pictures[picture].stem);
+    for (const std::size_t picture : pictures) {
+      const WalkedPicture& p = now.pictures[picture];
+      const std::size_t colour_offset = read_be24(damaged.data() + p.offset + 9);
+      damaged[static_cast<std::size_t>(p.offset) + colour_offset] ^= 0x01;
+    }
+    const std::size_t first = *std::min_element(pictures.begin(), pictures.end());
+    for (const std::size_t jobs : {1, 4}) {
+      const Result<void> verified = verify(damaged, jobs);
+      ASSERT_FALSE(verified) << first << ", " << jobs << " jobs";
+      EXPECT_EQ(verified.error().code, ErrorCode::NotVerified);
+      EXPECT_EQ(verified.error().subject, run.walked.pictures[first].stem) << jobs << " jobs";
+    }
   }
+  EXPECT_TRUE(verify(run.rebuilt(), 4));
 }
 
 // A disc that can't be read somewhere (a damaged CD): the bytes that don't arrive are never taken

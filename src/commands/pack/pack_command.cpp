@@ -54,7 +54,7 @@ Result<void> verify_and_report(const DiscWork& disc, const std::vector<std::uint
     const ByteSource rebuilt = spliced_source(view);
     if (Result<void> verified =
             verify_archive(*w.row, {disc.index, w.source}, w.walked, {new_index, rebuilt}, &view,
-                           expected_changes(w.packed), a.state, b.state);
+                           expected_changes(w.packed), a.state, b.state, request.jobs);
         !verified) {
       Error error = std::move(verified.error());
       error.subject = w.manifest->folder + "/" + error.subject;
