@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev  # unit tests and benchmarks
   python3 python3-pil python3-pytest          # end-to-end tests read bitmaps with Pillow
   xorriso                                     # ISO images for the disc-image tests
+  bchunk                                      # new raw images turned back into ISOs
   xdelta3                                     # pack's patches applied by the real decoder
   strace                                      # renames slowed down for the interruption tests
   libcli11-dev nlohmann-json3-dev libstb-dev  # header-only libraries of the tool
