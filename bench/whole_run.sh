@@ -8,6 +8,11 @@
 #                write each (pak2bmp_io_floor)
 # and the peak memory of each run (/usr/bin/time -v) beside the process's baseline.
 #
+# Then the classic BGCG run beside its yardsticks: a converter written straight from the format's
+# description (bench/straight_converter.cpp, single-threaded, none of the tool's code; its
+# bitmaps are compared with the classic run's first) and extract --format bmp with all workers,
+# with the ratios and the peak memory beside their goals.
+#
 # Then `pak2bmp extract` beside the classic run of the same archive (BGCG): BMP with a worker
 # per hardware thread and with one, PNG with a worker per hardware thread, the PNG bytes against
 # the BMP bytes, the peak memory of extract -j N over the baseline, and a whole-disc extract for
@@ -19,8 +24,8 @@
 #              at the end); needs about 0.6 GB
 # Environment: RUNS (hyperfine runs per command, default 10), CATEGORIES (default: every
 # archive the disc has), DISC (a directory that already holds a disc; default: generate one),
-# PARTS (default "classic extract": which parts to run; "image" adds extract of BGCG from a raw
-# disc image beside extract from the folder, which needs xorriso).
+# PARTS (default "classic yardstick extract": which parts to run; "image" adds extract of BGCG
+# from a raw disc image beside extract from the folder, which needs xorriso).
 # Timings on this kind of shared machine vary by tens of percent from run to run: the figures
 # are the fastest of the runs, and a WORK_DIR in /dev/shm keeps the disc's write-back out of
 # them.
@@ -29,7 +34,9 @@ set -euo pipefail
 source "$(dirname "$0")/run_folders.sh"
 decode_only="$build/bench/pak2bmp_decode_only"
 io_floor="$build/bench/pak2bmp_io_floor"
-for program in "$exe" "$decode_only" "$io_floor" "$build/tools/make_disc/make_disc"; do
+straight_converter="$build/bench/pak2bmp_straight_converter"
+for program in "$exe" "$decode_only" "$io_floor" "$straight_converter" \
+  "$build/tools/make_disc/make_disc"; do
   [[ -x "$program" ]] || { echo "missing $program: build the bench preset first" >&2; exit 2; }
 done
 
@@ -58,7 +65,7 @@ summary="$results/summary.txt"
 printf '%-8s %-10s %6s %9s %9s %9s %9s %7s %8s %8s\n' category mode files run_s \
   decode_s io_s bound_s ratio peak_kB base_kB >"$summary"
 
-parts="${PARTS:-classic extract}"
+parts="${PARTS:-classic yardstick extract}"
 [[ " $parts " == *" classic "* ]] || categories=""
 for category in $categories; do
   for mode in palette truecolour; do
@@ -147,6 +154,57 @@ for name, t in r.items():
 PY
   rm -rf "$target" "$image_dir"
 fi
+# --- the classic run beside its yardsticks ----------------------------------------------------
+# The classic BGCG run beside a converter written straight from the format's description, on one
+# thread (pak2bmp_straight_converter, whose bitmaps must be the classic run's, byte for byte), and
+# beside extract --format bmp with a worker per hardware thread; and the classic run's peak
+# memory over its baseline. Goals: classic <= 0.2 x the converter, <= 1.2 x extract, peak at most
+# 16 MB above the baseline.
+if [[ " $parts " == *" yardstick "* ]]; then
+  all="$(nproc)"
+  classic="$work/yardstick-classic"
+  straight="$work/yardstick-straight"
+  target="$work/yardstick-extract"
+  rm -rf "$classic" "$straight" "$target"
+  mkdir -p "$classic" "$straight"
+  cp "$exe" "$classic/pak2bmp"
+  (cd "$disc" && "$classic/pak2bmp" BGCG.PAK >/dev/null)
+  "$straight_converter" "$disc/1ST.BIN" "$disc/BGCG.PAK" BGCG "$straight"
+  bitmaps=0
+  for bitmap in "$classic"/*.BMP; do
+    name="$(basename "$bitmap")"
+    cmp -s "$bitmap" "$straight/$name" || { echo "$name: the converter's bitmap differs" >&2; exit 1; }
+    bitmaps=$((bitmaps + 1))
+  done
+  [[ "$bitmaps" -eq "$(find "$straight" -name '*.BMP' | wc -l)" ]] ||
+    { echo "the converter wrote other bitmaps than the classic run" >&2; exit 1; }
+  hyperfine --style basic --warmup 1 --runs "$runs" --export-json "$results/yardstick.json" \
+    -n classic "cd '$disc' && '$classic/pak2bmp' BGCG.PAK >/dev/null" \
+    -n converter "'$straight_converter' '$disc/1ST.BIN' '$disc/BGCG.PAK' BGCG '$straight'" \
+    -n "extract -j $all" "rm -rf '$target' && '$exe' extract -q --no-gallery -j $all --format bmp --only bgcg -o '$target' '$disc' >/dev/null" \
+    >"$results/yardstick.txt"
+  peak="$(cd "$disc" && peak_kb "$classic/pak2bmp" BGCG.PAK)"
+  base="$(cd "$disc" && { peak_kb "$classic/pak2bmp" NONE.PAK || true; })"
+  echo
+  echo "the classic BGCG run ($bitmaps bitmaps, the same bytes as the converter's), fastest of the runs"
+  /usr/bin/python3 - "$results/yardstick.json" "$peak" "$base" <<'PY'
+import json, sys
+r = {x["command"]: x["min"] for x in json.load(open(sys.argv[1]))["results"]}
+extract = [n for n in r if n.startswith("extract")][0]
+classic = r["classic"]
+def line(what, value, goal, unit=" x"):
+    verdict = "met" if value <= goal else "NOT met"
+    print(f"  {what:<42} {value:7.2f}{unit}  (goal: at most {goal}{unit}: {verdict})")
+for name, t in r.items():
+    print(f"  {name:<12} {t:8.3f} s")
+line("classic / converter", classic / r["converter"], 0.2)
+line(f"classic / {extract}", classic / r[extract], 1.2)
+peak, base = int(sys.argv[2]), int(sys.argv[3])
+line(f"peak memory over the baseline ({base} kB)", (peak - base) / 1024, 16, " MB")
+PY
+  rm -rf "$classic" "$straight" "$target"
+fi
+
 [[ " $parts " == *" extract "* ]] || exit 0
 
 # --- extract beside the classic run -------------------------------------------------------
