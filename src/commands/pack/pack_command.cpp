@@ -248,8 +248,9 @@ Result<void> stage_image(const PackRequest& request, const DiscWork& disc,
 // before it writes), then the loose files, and all of them take their names as one set.
 Result<void> write_targets(const PackRequest& request, const DiscWork& disc,
                            const std::vector<std::uint8_t>& new_first_bin,
-                           const std::vector<FileReplacement>& image_files, EarlyCopies& early,
-                           std::string& report, std::vector<std::string> summary) {
+                           const std::vector<FileReplacement>& image_files,
+                           const ImageChanges& changes, EarlyCopies& early, std::string& report,
+                           std::vector<std::string> summary) {
   StagedImage image;
   StagedPatch patch;
   if (!request.image.empty()) {
@@ -259,7 +260,7 @@ Result<void> write_targets(const PackRequest& request, const DiscWork& disc,
   }
   Result<void> written;
   if (!request.patch.empty()) {
-    written = stage_patch(request, disc, new_first_bin, image, early.sums, patch);
+    written = stage_patch(request, disc, new_first_bin, changes, image, early.sums, patch);
   }
   StagedPage page;
   if (written && !request.report.empty()) {
@@ -366,7 +367,7 @@ Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCop
                ? Result<void>{}
                : save_report_page(request.report, disc, new_first_bin, std::move(summary));
   }
-  return write_targets(request, disc, new_first_bin, image_files, early, report,
+  return write_targets(request, disc, new_first_bin, image_files, changes, early, report,
                        std::move(summary));
 }
 
