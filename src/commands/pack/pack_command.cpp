@@ -320,16 +320,19 @@ Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCop
   }
 
   // The manifest's faults are told before the disc's.
-  const std::string manifest_path = join_path(request.pictures, MANIFEST_FILE_NAME);
-  Manifest manifest;
-  if (Result<void> read = read_manifest(request, manifest_path, manifest); !read) return read;
+  EditFolders folders;
+  if (Result<void> read = read_edit_folders(request, folders); !read) return read;
   if (!disc_read) return disc_read;
-  if (Result<void> matched = match_manifest(request, manifest, manifest_path, disc); !matched) {
+  if (Result<void> matched = match_manifest(request, folders.manifest,
+                                            folders.folders.front().manifest_path, disc);
+      !matched) {
     return matched;
   }
+  EditFiles files;
+  if (Result<void> found = find_edits(request, folders, files); !found) return found;
   for (ArchiveWork& w : disc.archives) {
     if (w.manifest == nullptr) continue;  // not extracted: copied
-    if (Result<void> packed = pack_one(request, manifest_path, disc, w, problems); !packed) {
+    if (Result<void> packed = pack_one(request, folders, files, disc, w, problems); !packed) {
       return packed;
     }
   }
