@@ -7,8 +7,10 @@
 #   time  pack --image with --patch against pack --image alone (goal: at most 10 % more),
 #         timed with hyperfine
 # for each kind of edit:
-#   in place  a few pixels of a TELOPCG caption redrawn in its own colours: its record keeps
-#             its sectors
+#   in place   a few pixels of a TELOPCG caption redrawn in its own colours: its record keeps
+#              its sectors
+#   relocated  a BGCG picture painted over with noise: BGCG.PAK grows and moves to the end of
+#              the track (--relocate)
 # Every patch is applied with `xdelta3 -d` and compared with the new image first.
 #
 # Usage: bench/patch_run.sh [BUILD_DIR [WORK_DIR]]
@@ -35,6 +37,7 @@ xorriso -as mkisofs -no-pad -o disc.iso disc >/dev/null 2>&1
 
 # The edits, each a folder with the manifest and the edited pictures only.
 /usr/bin/python3 - <<'PY'
+import os
 import shutil
 from pathlib import Path
 from PIL import Image
@@ -54,6 +57,13 @@ image = Image.open(path)
 for x in range(min(8, image.width)):
     image.putpixel((x, image.height // 2), image.getpixel((0, 0)))
 image.save(path)
+
+relocated = folder("relocated", ["BGCG001"])
+path = next(relocated.glob("*/BGCG001.png"))
+image = Image.open(path)
+noise = Image.frombytes("P", image.size, os.urandom(image.width * image.height))
+noise.putpalette(image.getpalette())
+noise.save(path)
 PY
 
 report() {  # NAME SOURCE_DATA NEW PATCH
@@ -74,11 +84,11 @@ for kind in iso raw; do
     source=mode1.cue data=mode1.bin new=new.bin; fi
   for edit in edits/*; do
     name="$kind, $(basename "$edit")"
-    "$exe" pack "$source" "$edit" --image "$new" --patch p.xdelta >/dev/null
+    "$exe" pack --relocate "$source" "$edit" --image "$new" --patch p.xdelta >/dev/null
     report "$name" "$data" "$new" p.xdelta
     hyperfine --style basic --warmup 1 --runs "$runs" -N \
-      -n "$name: --image" "$exe pack $source $edit --image $new" \
-      -n "$name: --image --patch" "$exe pack $source $edit --image $new --patch p.xdelta" \
+      -n "$name: --image" "$exe pack --relocate $source $edit --image $new" \
+      -n "$name: --image --patch" "$exe pack --relocate $source $edit --image $new --patch p.xdelta" \
       --export-json "$work/patch_time.json" >/dev/null
     /usr/bin/python3 - "$work/patch_time.json" <<'PY'
 import json, sys

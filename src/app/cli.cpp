@@ -74,6 +74,7 @@ struct Values {
   bool dry_run = false;
   bool relocate = false;
   bool allow_resize = false;
+  bool ignore_unknown = false;
   bool reduce_colours = false;
   bool dither = false;
   bool flatten = false;
@@ -129,6 +130,9 @@ void define(CLI::App& app, const OptionSpec& option, Values& values) {
       return;
     case OptionId::AllowResize:
       app.add_flag(names, values.allow_resize);
+      return;
+    case OptionId::IgnoreUnknown:
+      app.add_flag(names, values.ignore_unknown);
       return;
     case OptionId::Force:
       app.add_flag(names, values.force);
@@ -203,7 +207,7 @@ int list_command(const Values& values) {
 
 int pack_command(const Values& values) {
   if (values.help) return print_help("pack");
-  if (values.operands.size() != 2) return usage("pack", "pack needs DISC and PICTURES");
+  if (values.operands.size() < 2) return usage("pack", "pack needs DISC and PICTURES");
   if (values.output.empty() && values.image.empty()) {
     return usage("pack", "pack needs -o NEW_DISC or --image NEW_IMAGE");
   }
@@ -219,6 +223,7 @@ int pack_command(const Values& values) {
   PackRequest request;
   request.disc = values.operands[0];
   request.pictures = values.operands[1];
+  request.later.assign(values.operands.begin() + 2, values.operands.end());
   request.output = values.output;
   request.image = values.image;
   request.report = values.report;
@@ -226,6 +231,7 @@ int pack_command(const Values& values) {
   request.dry_run = values.dry_run;
   request.relocate = values.relocate;
   request.allow_resize = values.allow_resize;
+  request.ignore_unknown = values.ignore_unknown;
   request.reduce_colours = values.reduce_colours;
   request.dither = values.dither;
   request.flatten = values.flatten;
@@ -235,9 +241,9 @@ int pack_command(const Values& values) {
 
 int status_command(const Values& values) {
   if (values.help) return print_help("status");
-  if (values.operands.size() != 1) return usage("status", "status needs PICTURES");
+  if (values.operands.empty()) return usage("status", "status needs PICTURES");
   StatusOptions options;
-  options.pictures = values.operands[0];
+  options.pictures = values.operands;
   options.json = values.json;
   return run_status(options);
 }

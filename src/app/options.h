@@ -25,6 +25,7 @@ enum class OptionId {
   DryRun,       // check, write nothing
   AllowResize,  // take pictures of another size
   Force,        // overwrite edited pictures
+  IgnoreUnknown,  // pack although a folder of edits holds picture files that are no picture's
   ReduceColours,  // bring pictures of more than 256 colours down to 256
   Dither,         // with ReduceColours: spread the error
   Flatten,        // lay pixels that are not opaque over the original
@@ -88,7 +89,7 @@ inline constexpr std::array<OptionSpec, 2> LIST_OPTIONS{{
     ONLY_OPTION,
 }};
 
-inline constexpr std::array<OptionSpec, 11> PACK_OPTIONS{{
+inline constexpr std::array<OptionSpec, 12> PACK_OPTIONS{{
     {OptionId::Output, "-o,--output", "NEW_DISC",
      "the new disc folder, made if missing; not DISC itself"},
     {OptionId::Image, "--image", "NEW_IMAGE",
@@ -107,6 +108,9 @@ inline constexpr std::array<OptionSpec, 11> PACK_OPTIONS{{
      "game will show, one file to hand on; with --dry-run the only file written"},
     {OptionId::AllowResize, "--allow-resize", "",
      "take pictures of another width or height than the original's"},
+    {OptionId::IgnoreUnknown, "--ignore-unknown", "",
+     "pack although a folder of edits holds .png or .bmp files that are no picture's (each is "
+     "still named)"},
     {OptionId::ReduceColours, "--reduce-colours,--reduce-colors", "",
      "bring a picture of more than 256 colours down to 256; the pixels the edit left as they "
      "were keep their colours exactly"},
@@ -126,10 +130,10 @@ inline constexpr std::array<std::string_view, 1> EXTRACT_USAGES{"extract [OPTION
 inline constexpr std::array<std::string_view, 1> LIST_USAGES{
     "list [--json] [--only LIST] SOURCE..."};
 inline constexpr std::array<std::string_view, 2> PACK_USAGES{
-    "pack [OPTIONS] DISC PICTURES -o NEW_DISC",
-    "pack [OPTIONS] DISC_IMAGE PICTURES --image NEW_IMAGE [-o NEW_DISC]"};
+    "pack [OPTIONS] DISC PICTURES... -o NEW_DISC",
+    "pack [OPTIONS] DISC_IMAGE PICTURES... --image NEW_IMAGE [-o NEW_DISC]"};
 
-inline constexpr std::array<std::string_view, 1> STATUS_USAGES{"status [--json] PICTURES"};
+inline constexpr std::array<std::string_view, 1> STATUS_USAGES{"status [--json] PICTURES..."};
 
 inline constexpr std::array<CommandSpec, 4> COMMANDS{{
     {"extract", EXTRACT_USAGES, "every picture of the sources into a folder",
@@ -152,6 +156,13 @@ inline constexpr std::array<CommandSpec, 4> COMMANDS{{
      "counts as unchanged. DISC may be a disc folder or a disc image (a cue sheet, an ISO or a "
      "raw\n"
      "image).\n"
+     "\n"
+     "More folders of edits may follow PICTURES, one for each member of a team, each holding the\n"
+     "pictures that member edited (a folder's own manifest, if it has one, must be of the same\n"
+     "disc). A picture's file is found by its name in any letter case, as .png or as .bmp; two\n"
+     "files of one picture that show different edits, in one folder or in two, are refused,\n"
+     "naming both. A .png or .bmp file that is no picture's is refused with the nearest picture's\n"
+     "name, unless --ignore-unknown.\n"
      "\n"
      "Colours are counted as the game keeps them, at 5 bits a channel: an 8-bit value v becomes\n"
      "(v + 4) / 8, at most 31, so every colour that extract wrote comes back as it was, and\n"
@@ -177,7 +188,11 @@ inline constexpr std::array<CommandSpec, 4> COMMANDS{{
      "Lists the picture files of PICTURES, a folder that extract wrote, that were edited or\n"
      "deleted since, and the picture files there that no picture has, from PICTURES alone (its\n"
      "manifest.json records each file as written). Only a file whose size or time changed is "
-     "read.\n",
+     "read.\n"
+     "\n"
+     "A picture's file is found as pack finds it: by its name in any letter case, as .png or\n"
+     "as .bmp. Later folders of edits (one for each member of a team) are looked at too, and two\n"
+     "edited files of one picture that show different pictures are listed as a conflict.\n",
      STATUS_OPTIONS, "PICTURES"},
 }};
 

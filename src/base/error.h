@@ -56,6 +56,7 @@ enum class ErrorCode : std::uint8_t {
                           // one), other (PICTURES)
   ArchiveMissing,         // DISC holds no archive the manifest lists; detail: name, other
                           // (the manifest)
+  EditFolderMissing,      // a later folder of edits (the subject) is no folder
   // A picture file pack can't read (output/read_picture.h), its path the subject.
   PictureNotPngOrBmp,      // the bytes start neither like a PNG nor like a BMP
   PictureFileTooLarge,     // more bytes than the decoder takes
@@ -86,6 +87,9 @@ enum class ErrorCode : std::uint8_t {
   ManifestKeyWrongType,    // detail: other, name, wanted, held
   ManifestKeyOutOfRange,   // detail: other, name, value
   ManifestEntryWrongType,  // an array's entry; detail: other (the entry's path), wanted, held
+  // A later folder of edits' manifest lists an archive that the first one's doesn't; detail:
+  // other (the first manifest), name (the archive)
+  ManifestOtherDisc,
   // A disc image that can't be read, its path the subject.
   ImageCannotOpen,      // detail: reason
   CueFileMissing,       // the sheet's data file; detail: name
@@ -164,10 +168,15 @@ enum class ErrorCode : std::uint8_t {
   SharedBytes,     // the record shares bytes with another changed record or the directory
   NotReencoded,    // the new record does not decode to the new picture
   NotVerified,     // after the rebuild a picture does not decode as it should
+  // pack: the files of the folders of edits (manifest/edit_files.h).
+  UnknownPictureFile,  // a .png or .bmp no picture has, the path the subject; detail: name (the
+                       // nearest picture, or empty)
+  EditsDiffer,  // two files of one picture, the picture the subject, show different edits;
+                // detail: name, other (the two paths)
 };
 
 // The last of the codes, for the checks that go through them all.
-inline constexpr ErrorCode LAST_ERROR_CODE = ErrorCode::NotVerified;
+inline constexpr ErrorCode LAST_ERROR_CODE = ErrorCode::EditsDiffer;
 
 // A kind of JSON value a manifest holds, or the kinds a key takes.
 enum class JsonKind : std::uint8_t {

@@ -47,22 +47,9 @@ struct FileFinding {
   FileState state = FileState::Edited;
 };
 
-struct PicturesState {
-  std::vector<FileFinding> changed;  // edited and deleted, in the manifest's order
-  std::vector<Error> unreadable;     // files there that could not be read (CannotRead)
-  std::vector<std::string> unknown;  // picture files no picture has, in byte order by folder
-  std::size_t files = 0;             // the files the manifest lists
-  std::size_t not_recorded = 0;      // of those, the ones it recorded nothing of
-};
-
-// Every file that the manifest lists (of written pictures), and the picture files (.png, .bmp,
-// in any letter case) in its archives' folders that it doesn't list (a name that differs from a
-// listed one only in letter case counts as that file where it is the same file, as on Windows).
-[[nodiscard]] PicturesState pictures_state(const std::string& pictures, const Manifest& manifest,
-                                           std::int64_t trusted_before_ns);
-
-// Only the files that `select(file)` accepts (the manifest's relative names), and no unknown
-// files looked for; one that can't be read is passed over.
+// The files that extract wrote that were edited or deleted since, in the manifest's order, of
+// those that `select(file)` accepts (the manifest's relative names); one that can't be read is
+// passed over. (The files saved under other names are found by manifest/edit_files.h.)
 [[nodiscard]] std::vector<FileFinding> changed_files(
     const std::string& pictures, const Manifest& manifest, std::int64_t trusted_before_ns,
     const std::function<bool(const std::string& file)>& select);

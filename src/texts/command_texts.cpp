@@ -212,8 +212,29 @@ std::string pack_done(std::int64_t pictures, std::int64_t archives, std::string_
   return counts + "written to " + printable(folder) + "\n";
 }
 
-std::string pack_unknown_file(std::string_view file) {
-  return "pak2bmp: " + quoted(file) + " is not in the manifest; ignored\n";
+std::string pack_unknown_file(std::string_view file, std::string_view nearest, bool ignored) {
+  std::string text = "pak2bmp: " + quoted(file) + " is no picture's file";
+  if (!nearest.empty()) text += " (the nearest name is " + printable(nearest) + ")";
+  return text + (ignored ? "; ignored\n"
+                         : "; rename it or move it away, or pack with --ignore-unknown\n");
+}
+
+std::string pack_edits_differ(std::string_view picture, std::string_view file,
+                              std::string_view other) {
+  return "pak2bmp: " + printable(picture) + " is edited differently in " + quoted(file) + " and " +
+         quoted(other) + "; keep one of them\n";
+}
+
+std::string edit_folder_missing(std::string_view folder) {
+  return "pak2bmp: " + quoted(folder) +
+         " is no folder; each folder of edits after the first must be one\n";
+}
+
+std::string manifest_other_disc(std::string_view manifest, std::string_view name,
+                                std::string_view first) {
+  return "pak2bmp: " + quoted(manifest) + " lists a " + printable(name) + " archive that " +
+         quoted(first) + " doesn't; every folder of edits must be extracted from the disc of the "
+         "first\n";
 }
 
 std::string pack_output_not_a_folder(std::string_view path) {
@@ -260,10 +281,17 @@ std::string status_line(std::string_view word, std::string_view file) {
   return line + printable(file) + "\n";
 }
 
+std::string status_conflict_line(std::string_view picture, std::string_view file,
+                                 std::string_view other) {
+  return "conflict " + printable(picture) + ": " + quoted(file) + " and " + quoted(other) +
+         " differ\n";
+}
+
 std::string status_summary(std::int64_t edited, std::int64_t deleted, std::int64_t unknown,
-                           std::int64_t files) {
+                           std::int64_t conflicts, std::int64_t files) {
   return number_text(edited) + " edited, " + number_text(deleted) + " deleted, " +
-         number_text(unknown) + " unknown; " +
+         number_text(unknown) + " unknown" +
+         (conflicts > 0 ? ", " + number_text(conflicts) + " in conflict" : std::string()) + "; " +
          counted(files, "picture file extracted", "picture files extracted") + "\n";
 }
 

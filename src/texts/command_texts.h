@@ -110,8 +110,21 @@ extern const std::string_view OUT_OF_MEMORY_LINE;
 [[nodiscard]] std::string pack_done(std::int64_t pictures, std::int64_t archives,
                                     std::string_view folder, bool dry_run);
 
-// "pak2bmp: '<file>' is not in the manifest; ignored\n"
-[[nodiscard]] std::string pack_unknown_file(std::string_view file);
+// A .png or .bmp file in an archive's folder that no picture has:
+// "pak2bmp: '<file>' is no picture's file (the nearest name is <picture>); rename it or move it
+// away, or pack with --ignore-unknown\n"; with `ignored`, "...; ignored\n". Without a nearest
+// picture (an empty one) there are no parentheses.
+[[nodiscard]] std::string pack_unknown_file(std::string_view file, std::string_view nearest,
+                                            bool ignored);
+// "pak2bmp: <picture> is edited differently in '<file>' and '<other>'; keep one of them\n"
+[[nodiscard]] std::string pack_edits_differ(std::string_view picture, std::string_view file,
+                                            std::string_view other);
+// "pak2bmp: '<folder>' is no folder; each folder of edits after the first must be one\n"
+[[nodiscard]] std::string edit_folder_missing(std::string_view folder);
+// "pak2bmp: '<manifest>' lists a <NAME> archive that '<first>' doesn't; every folder of edits
+// must be extracted from the disc of the first\n"
+[[nodiscard]] std::string manifest_other_disc(std::string_view manifest, std::string_view name,
+                                              std::string_view first);
 // "pak2bmp: the output folder '<folder>' is the disc folder itself; choose another with -o\n"
 [[nodiscard]] std::string pack_output_is_disc(std::string_view folder);
 // "pak2bmp: '<path>' is a file, not a folder\n"
@@ -140,13 +153,17 @@ extern const std::string_view OUT_OF_MEMORY_LINE;
 // (the word padded to 8 columns), ...
 [[nodiscard]] std::string status_line(std::string_view word, std::string_view file);
 // ... and the count: "<e> edited, <d> deleted, <u> unknown; <n> picture files extracted\n"
-// ("1 picture file extracted")
+// ("1 picture file extracted"), with ", <c> in conflict" after the unknown when there are any
 [[nodiscard]] std::string status_summary(std::int64_t edited, std::int64_t deleted,
-                                         std::int64_t unknown, std::int64_t files);
+                                         std::int64_t unknown, std::int64_t conflicts,
+                                         std::int64_t files);
 // "pak2bmp: '<manifest>' records no size and CRC-32 of <n> of its files (an earlier version of
 // pak2bmp wrote it), so whether they were edited can't be told; extract again into a new folder
 // to record them\n"
 [[nodiscard]] std::string status_not_recorded(std::string_view manifest, std::int64_t files);
+// "conflict <picture>: '<file>' and '<other>' differ\n", for two edited files of one picture
+[[nodiscard]] std::string status_conflict_line(std::string_view picture, std::string_view file,
+                                               std::string_view other);
 inline constexpr std::string_view STATUS_EDITED = "edited";
 inline constexpr std::string_view STATUS_DELETED = "deleted";
 inline constexpr std::string_view STATUS_UNKNOWN = "unknown";

@@ -213,6 +213,8 @@ std::string error_text(const Error& error) {
       return pack_other_disc(s, d.name, d.other);
     case ErrorCode::ArchiveMissing:
       return pack_missing_archive(s, d.name, d.other);
+    case ErrorCode::EditFolderMissing:
+      return edit_folder_missing(s);
     case ErrorCode::OutputNotAFolder:
       return pack_output_not_a_folder(s);
     case ErrorCode::OutputIsDisc:
@@ -253,6 +255,12 @@ std::string error_text(const Error& error) {
     case ErrorCode::ManifestKeyOutOfRange:
     case ErrorCode::ManifestEntryWrongType:
       return pack_bad_manifest(s, manifest_reason(error));
+    case ErrorCode::ManifestOtherDisc:
+      return manifest_other_disc(s, d.name, d.other);
+    case ErrorCode::UnknownPictureFile:
+      return pack_unknown_file(s, d.name, false);
+    case ErrorCode::EditsDiffer:
+      return pack_edits_differ(s, d.name, d.other);
     case ErrorCode::WriteFailed:
       return cannot_write(s, d.reason);
     case ErrorCode::FolderNotMade:

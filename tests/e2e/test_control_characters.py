@@ -104,10 +104,12 @@ def test_pack_shows_a_manifest_stem_escaped(telop_extract):
 @pytest.mark.skipif(WINDOWS, reason="Windows file names can't hold control characters")
 def test_pack_shows_a_file_name_found_in_pictures_escaped(telop_extract):
     (telop_extract / "out" / "TELOPCG" / "x\x1b[2J.png").write_bytes(b"")
-    result = run("pack", "--dry-run", "disc", "out", "-o", "new", cwd=telop_extract)
+    result = run("pack", "--dry-run", "--ignore-unknown", "disc", "out", "-o", "new",
+                 cwd=telop_extract)
     _, err = printed(result)
     assert result.status == 0, err
-    assert err == "pak2bmp: 'out/TELOPCG/x\\x1b[2J.png' is not in the manifest; ignored\n"
+    assert err == ("pak2bmp: 'out/TELOPCG/x\\x1b[2J.png' is no picture's file (the nearest name "
+                   "is TELOPCG/TELOP000); ignored\n")
 
 
 @pytest.mark.parametrize("command", [["list"], ["extract", "-o", "out"]])

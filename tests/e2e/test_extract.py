@@ -360,7 +360,7 @@ def test_usage_errors_end_with_status_2_and_a_hint(tmp_path, args):
     (["help"], "pak2bmp extract [OPTIONS] SOURCE..."),
     (["--help"], "pak2bmp extract [OPTIONS] SOURCE..."),
     (["-h"], "pak2bmp list [--json] [--only LIST] SOURCE..."),
-    (["help"], "pak2bmp pack [OPTIONS] DISC_IMAGE PICTURES --image NEW_IMAGE [-o NEW_DISC]"),
+    (["help"], "pak2bmp pack [OPTIONS] DISC_IMAGE PICTURES... --image NEW_IMAGE [-o NEW_DISC]"),
     (["help", "extract"], "--format png|bmp"),
     (["extract", "--help"], "--no-gallery"),
     (["help", "list"], "--json"),

@@ -273,15 +273,17 @@ def test_a_dry_run_reports_and_writes_nothing(tmp_path, extracted):
     assert not (tmp_path / "new").exists()
 
 
-def test_a_file_the_manifest_does_not_know_is_reported_and_ignored(tmp_path, extracted):
+def test_a_picture_file_the_manifest_does_not_know_is_refused_with_the_nearest_name(tmp_path,
+                                                                                  extracted):
     out = copy_extract(tmp_path, extracted)
-    Image.new("RGB", (4, 4)).save(out / "BGCG" / "mine.png")
+    Image.new("RGB", (4, 4)).save(out / "BGCG" / "BGCG01.png")
+    (out / "BGCG" / "notes.txt").write_text("passed over")
     result = pack(tmp_path)
-    assert result.status == 0
-    assert re.fullmatch(r"pak2bmp: 'out[/\\]BGCG[/\\]mine\.png' is not in the manifest; ignored\n",
-                        text(result.stderr)), text(result.stderr)
-    assert ((tmp_path / "new" / "BGCG.PAK").read_bytes() ==
-            (tmp_path / "disc" / "BGCG.PAK").read_bytes())
+    assert result.status == 1
+    assert re.fullmatch(r"pak2bmp: 'out[/\\]BGCG[/\\]BGCG01\.png' is no picture's file \(the nearest "
+                        r"name is BGCG/BGCG001\); rename it or move it away, or pack with "
+                        r"--ignore-unknown\n", text(result.stderr)), text(result.stderr)
+    nothing_written(tmp_path)
 
 
 def replace_with(stem, make, save_as=None):
@@ -408,8 +410,9 @@ def test_help_shows_the_pack_options_and_the_classic_form(tmp_path, args):
     result = run(*args, cwd=tmp_path)
     assert result.status == 0
     out = text(result.stdout)
-    assert "pak2bmp pack [OPTIONS] DISC PICTURES -o NEW_DISC" in out
-    assert "pak2bmp pack [OPTIONS] DISC_IMAGE PICTURES --image NEW_IMAGE [-o NEW_DISC]" in out
+    assert "pak2bmp pack [OPTIONS] DISC PICTURES... -o NEW_DISC" in out
+    assert "pak2bmp pack [OPTIONS] DISC_IMAGE PICTURES... --image NEW_IMAGE [-o NEW_DISC]" in out
+    assert "--ignore-unknown" in out
     assert "--allow-resize" in out and "--dry-run" in out and "pak2bmp ARCHIVE [x]" in out
     # how colours are counted, and what a grown picture does to the archive and to an image
     words = " ".join(out.split())

@@ -249,3 +249,48 @@ def test_a_link_that_stays_inside_pictures_is_followed(tmp_path, extracted):
     result = run("pack", "disc", "out", "-o", "new", cwd=tmp_path)
     assert result.status == 0, text(result.stderr)
     assert text(result.stdout) == "0 pictures re-encoded, 0 archives rebuilt, written to new\n"
+
+
+def later_fifo(root: Path):
+    (root / "b" / "BGCG").mkdir(parents=True)
+    os.mkfifo(root / "b" / "BGCG" / "BGCG000.png")
+
+
+def later_link_out(root: Path):
+    (root / "b" / "TELOPCG").mkdir(parents=True)
+    (root / "secret.png").write_bytes(file_of(root / "out", "TELOP000").read_bytes())
+    os.symlink(root / "secret.png", root / "b" / "TELOPCG" / "TELOP000.PNG")
+
+
+def later_folder_link_out(root: Path):
+    (root / "b").mkdir()
+    shutil.copytree(root / "out" / "TELOPCG", root / "elsewhere")
+    os.symlink(root / "elsewhere", root / "b" / "TELOPCG")
+
+
+# A later folder of edits is held to the same rules: (what is done, the line on standard error).
+LATER_CASES = {
+    "a FIFO": (later_fifo, f"pak2bmp: cannot read 'b{SEP}BGCG{SEP}BGCG000\\.png': it is not a "
+                           "regular file \\(a FIFO or a device\\)"),
+    "a picture that is a link out of it": (
+        later_link_out,
+        f"pak2bmp: 'b{SEP}TELOPCG{SEP}TELOP000\\.PNG' leads through a link to '.*secret\\.png', "
+        "outside 'b'; only what lies inside it is read"),
+    "a picture folder that is a link out of it": (
+        later_folder_link_out,
+        f"pak2bmp: 'b{SEP}TELOPCG' leads through a link to '.*elsewhere', outside 'b'; only what "
+        "lies inside it is read"),
+}
+
+
+@pytest.mark.skipif(WINDOWS, reason="Wine shows POSIX links and FIFOs as the files they lead to")
+@pytest.mark.parametrize("case", LATER_CASES)
+def test_a_later_folder_of_edits_is_held_to_the_same_rules(tmp_path, extracted, case):
+    make, message = LATER_CASES[case]
+    copy_extract(tmp_path, extracted)
+    make(tmp_path)
+    result = run("pack", "disc", "out", "b", "-o", "new", cwd=tmp_path)
+    assert result.status == 1, text(result.stderr)
+    assert re.fullmatch(message + "\n", text(result.stderr)), text(result.stderr)
+    assert result.stdout == b""
+    assert not (tmp_path / "new").exists()

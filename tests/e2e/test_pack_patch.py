@@ -12,8 +12,10 @@ from pathlib import Path
 import pytest
 
 from extract_support import hint, run, text
+from test_pack import file_of
 from test_pack_image import (KINDS, copy_images, data_of, edit_caption, images, leftovers,
                              source_of)
+from test_pack_relayout import flat, speckled
 from walkers_disc import sample
 
 __all__ = ["images", "sample"]  # the fixtures
@@ -44,20 +46,37 @@ def report_line(tmp_path: Path, kind: str) -> str:
             f"bytes, CRC-32 {zlib.crc32(source):08x}) into '{new_name(kind)}'\n")
 
 
+def relayout(out: Path):
+    """BGCG001 shrunk, BGCG002 grown by less: the archive is laid out again within its extent,
+    the records behind BGCG001 moved forward."""
+    flat(file_of(out, "BGCG001")).save(file_of(out, "BGCG001"))
+    speckled(file_of(out, "BGCG002"), 48, 1).save(file_of(out, "BGCG002"))
+
+
+EDITS = {"caption": edit_caption, "relayout": relayout}
+
+
+@pytest.mark.parametrize("edit", EDITS)
 @pytest.mark.parametrize("kind", KINDS)
-def test_xdelta3_rebuilds_the_new_image_from_the_patch(tmp_path, images, kind):
+def test_xdelta3_rebuilds_the_new_image_from_the_patch(tmp_path, images, kind, edit):
     copy_images(tmp_path, images, kind)
-    edit_caption(tmp_path / "out")
+    EDITS[edit](tmp_path / "out")
     result = pack_with_patch(tmp_path, kind)
     assert text(result.stdout).endswith(report_line(tmp_path, kind)), text(result.stdout)
+    if edit == "relayout":
+        assert "BGCG.PAK: rebuilt, 2 pictures re-encoded, " in text(result.stdout)
 
     applied = apply(tmp_path, data_of(kind), "game.xdelta", "rebuilt")
     assert applied.returncode == 0, text(applied.stderr)
     new = (tmp_path / new_name(kind)).read_bytes()
     assert new != (tmp_path / data_of(kind)).read_bytes()
     assert (tmp_path / "rebuilt").read_bytes() == new
-    # Made from what pack changed, the patch is small: a few sectors, not the image.
-    assert (tmp_path / "game.xdelta").stat().st_size < 64 * 1024
+    # Made from what pack changed, the patch is about as small as xdelta3's own search makes
+    # it (without the second compression that the tool's libraries can't give).
+    subprocess.run([XDELTA3, "-e", "-9", "-S", "none", "-f", "-s", data_of(kind), new_name(kind),
+                    "theirs.xdelta"], cwd=tmp_path, check=True, capture_output=True, timeout=300)
+    ours = (tmp_path / "game.xdelta").stat().st_size
+    assert ours <= 1.3 * (tmp_path / "theirs.xdelta").stat().st_size
 
 
 @pytest.mark.parametrize("kind", KINDS)

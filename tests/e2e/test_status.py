@@ -121,20 +121,36 @@ def test_edited_deleted_and_unknown_files_are_listed(work):
         "edited": ["BGCG/BGCG002.png", "TELOPCG/TELOP003.png"],
         "deleted": ["TELOPCG/TELOP001.png"],
         "unknown": ["TELOPCG/OTHER.BMP", "TELOPCG/TELOP002 copy.png"],
+        "conflicts": [],
         "files": files,
     }
 
 
-@pytest.mark.skipif(WINDOWS, reason="Wine finds either file under either name")
-def test_a_name_in_another_letter_case_is_another_file_here(work):
-    # On Windows TELOP000.PNG would be TELOP000.png itself; here it is a file of its own.
+def test_a_file_under_its_name_in_another_letter_case_is_that_file(work):
+    # The same bytes under another spelling are the file as extract wrote it; so is TELOP000.png
+    # with a copy of itself beside it.
     telop = work / "out" / "TELOPCG"
     shutil.copy(telop / "TELOP000.png", telop / "TELOP000.PNG")
-    (telop / "TELOP001.png").rename(telop / "TELOP001.Png")
+    (telop / "TELOP001.png").rename(telop / "TELOP001.tmp")
+    (telop / "TELOP001.tmp").rename(telop / "telop001.Png")
     result, lines = status(work)
     assert result.status == 0
-    assert lines[:-1] == ["deleted TELOPCG/TELOP001.png", "unknown TELOPCG/TELOP000.PNG",
-                          "unknown TELOPCG/TELOP001.Png"]
+    assert lines[:-1] == []
+    repaint(telop / "telop001.Png")
+    result, lines = status(work)
+    assert lines[:-1] == ["edited  TELOPCG/telop001.Png"]
+
+
+def test_two_edits_of_one_picture_are_a_conflict_in_json_too(work):
+    telop = work / "out" / "TELOPCG"
+    repaint(telop / "TELOP003.png")
+    Image.open(telop / "TELOP000.png").save(telop / "TELOP003.bmp", format="BMP")
+    result, lines = status(work)
+    assert result.status == 0
+    assert lines[-1].startswith("2 edited, 0 deleted, 0 unknown, 1 in conflict; ")
+    result, _ = status(work, "--json")
+    assert json.loads(text(result.stdout))["conflicts"] == [
+        {"picture": "TELOPCG/TELOP003", "files": ["TELOPCG/TELOP003.bmp", "TELOPCG/TELOP003.png"]}]
 
 
 def test_a_file_written_in_the_manifests_own_tick_is_always_read(work):
@@ -182,14 +198,10 @@ def test_a_manifest_of_an_earlier_version_says_what_it_lacks(work):
     assert run("pack", "disc", "out", "-o", "new", cwd=work).status == 0
 
 
-@pytest.mark.parametrize("args, message", [
-    (["status"], "pak2bmp: status needs PICTURES\n"),
-    (["status", "a", "b"], "pak2bmp: status needs PICTURES\n"),
-])
-def test_status_needs_one_folder(work, args, message):
-    result = run(*args, cwd=work)
+def test_status_needs_a_folder(work):
+    result = run("status", cwd=work)
     assert result.status == 2
-    assert text(result.stderr).startswith(message)
+    assert text(result.stderr).startswith("pak2bmp: status needs PICTURES\n")
 
 
 def test_a_folder_without_a_manifest_is_refused(work):

@@ -183,4 +183,26 @@ TEST(ErrorTexts, AFolderThatHoldsNoManifestOfExtractSaysWhy) {
   EXPECT_EQ(severity_of(ErrorCode::ManifestNotOurs), Severity::Unreadable);
 }
 
+TEST(ErrorTexts, TheFilesOfTheFoldersOfEditsAreNamedWithWhatToDo) {
+  EXPECT_EQ(error_text({ErrorCode::UnknownPictureFile,
+                        "out/TELOPCG/TELOP002 copy.png",
+                        {.name = "TELOPCG/TELOP002"}}),
+            "pak2bmp: 'out/TELOPCG/TELOP002 copy.png' is no picture's file (the nearest name is "
+            "TELOPCG/TELOP002); rename it or move it away, or pack with --ignore-unknown\n");
+  EXPECT_EQ(error_text({ErrorCode::UnknownPictureFile, "out/X/a.bmp"}),
+            "pak2bmp: 'out/X/a.bmp' is no picture's file; rename it or move it away, or pack with "
+            "--ignore-unknown\n");
+  EXPECT_EQ(error_text({ErrorCode::EditsDiffer,
+                        "TELOPCG/TELOP002",
+                        {.name = "a/TELOPCG/TELOP002.png", .other = "b/TELOPCG/TELOP002.png"}}),
+            "pak2bmp: TELOPCG/TELOP002 is edited differently in 'a/TELOPCG/TELOP002.png' and "
+            "'b/TELOPCG/TELOP002.png'; keep one of them\n");
+  EXPECT_EQ(error_text({ErrorCode::ManifestOtherDisc,
+                        "b/manifest.json",
+                        {.name = "BGCG", .other = "a/manifest.json"}}),
+            "pak2bmp: 'b/manifest.json' lists a BGCG archive that 'a/manifest.json' doesn't; every "
+            "folder of edits must be extracted from the disc of the first\n");
+  EXPECT_EQ(severity_of(ErrorCode::ManifestOtherDisc), Severity::Unreadable);
+}
+
 }  // namespace

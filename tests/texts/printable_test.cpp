@@ -48,7 +48,8 @@ TEST(Printable, EscapesControlCodesAndKeepsEverythingElse) {
 TEST(Printable, TheMessagesShowTheirSubjectsEscaped) {
   EXPECT_EQ(skipped_line("SSCG/T\x1b[2J", "bad\x07"), "SSCG/T\\x1b[2J: skipped (bad\\x07)\n");
   EXPECT_EQ(cannot_read("a\nb", "why\r"), "pak2bmp: cannot read 'a\\x0ab': why\\x0d\n");
-  EXPECT_EQ(pack_unknown_file("x\x1b"), "pak2bmp: 'x\\x1b' is not in the manifest; ignored\n");
+  EXPECT_EQ(pack_unknown_file("x\x1b", "B/\x07", true),
+            "pak2bmp: 'x\\x1b' is no picture's file (the nearest name is B/\\x07); ignored\n");
   EXPECT_EQ(usage_error("", "bad \x1b"),
             "pak2bmp: bad \\x1b\nRun 'pak2bmp help' to see how to use it.\n");
   EXPECT_EQ(progress_line("T\x1b", 1, 2, 0.5).substr(0, 7), "\rT\\x1b ");

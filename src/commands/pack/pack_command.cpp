@@ -250,8 +250,9 @@ Result<void> stage_image(const PackRequest& request, const DiscWork& disc,
 // before it writes), then the loose files, and all of them take their names as one set.
 Result<void> write_targets(const PackRequest& request, const DiscWork& disc,
                            const std::vector<std::uint8_t>& new_first_bin,
-                           const std::vector<FileReplacement>& image_files, EarlyCopies& early,
-                           std::string& report, std::vector<std::string> summary) {
+                           const std::vector<FileReplacement>& image_files,
+                           const ImageChanges& changes, EarlyCopies& early, std::string& report,
+                           std::vector<std::string> summary) {
   StagedImage image;
   StagedPatch patch;
   if (!request.image.empty()) {
@@ -261,12 +262,13 @@ Result<void> write_targets(const PackRequest& request, const DiscWork& disc,
   }
   Result<void> written;
   if (!request.patch.empty()) {
-    written = stage_patch(request, disc, new_first_bin, image, early.sums, patch);
+    written = stage_patch(request, disc, new_first_bin, changes, image, early.sums, patch);
   }
   StagedPage page;
   if (written && !request.report.empty()) {
     if (!request.patch.empty()) summary.push_back(patch_report(request, disc, patch));
-    written = stage_report_page(request.report, disc, new_first_bin, std::move(summary), page);
+    written = stage_report_page(request.report, disc, new_first_bin, std::move(summary),
+                                request.jobs, page);
   }
   if (!written) {
     // Nothing is committed: the staged files are removed below.
@@ -320,16 +322,19 @@ Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCop
   }
 
   // The manifest's faults are told before the disc's.
-  const std::string manifest_path = join_path(request.pictures, MANIFEST_FILE_NAME);
-  Manifest manifest;
-  if (Result<void> read = read_manifest(request, manifest_path, manifest); !read) return read;
+  EditFolders folders;
+  if (Result<void> read = read_edit_folders(request, folders); !read) return read;
   if (!disc_read) return disc_read;
-  if (Result<void> matched = match_manifest(request, manifest, manifest_path, disc); !matched) {
+  if (Result<void> matched = match_manifest(request, folders.manifest,
+                                            folders.folders.front().manifest_path, disc);
+      !matched) {
     return matched;
   }
+  EditFiles files;
+  if (Result<void> found = find_edits(request, folders, files); !found) return found;
   for (ArchiveWork& w : disc.archives) {
     if (w.manifest == nullptr) continue;  // not extracted: copied
-    if (Result<void> packed = pack_one(request, manifest_path, disc, w); !packed) return packed;
+    if (Result<void> packed = pack_one(request, folders, files, disc, w); !packed) return packed;
   }
   std::vector<std::uint8_t> new_first_bin = disc.first_bin;
   for (const ArchiveWork& w : disc.archives) {
@@ -355,9 +360,10 @@ Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCop
   if (request.dry_run) {
     return request.report.empty()
                ? Result<void>{}
-               : save_report_page(request.report, disc, new_first_bin, std::move(summary));
+               : save_report_page(request.report, disc, new_first_bin, std::move(summary),
+                                  request.jobs);
   }
-  return write_targets(request, disc, new_first_bin, image_files, early, report,
+  return write_targets(request, disc, new_first_bin, image_files, changes, early, report,
                        std::move(summary));
 }
 

@@ -20,6 +20,7 @@
 #include "platform/text_output.h"
 #include "sources/sources.h"
 #include "texts/command_texts.h"
+#include "texts/error_texts.h"
 #include "walkers/sscg_name.h"
 
 namespace {
@@ -104,10 +105,10 @@ Result<void> read_file_up_to(const std::string& path, std::int64_t limit, ErrorC
   return {};
 }
 
-// The file of a picture, which must be a regular file inside PICTURES and no larger than a
-// picture can be.
-Result<void> read_picture_file(const PackRequest& request, const std::string& inside,
-                               const std::string& path, std::vector<std::uint8_t>& bytes) {
+// The file of a picture must be a regular file inside its folder of edits (`pictures`, whose
+// resolved path is `inside`), links followed.
+Result<void> check_picture_file_kind(const std::string& pictures, const std::string& inside,
+                                     const std::string& path) {
   switch (path_kind(path)) {
     case PathKind::Missing:  // gone since it was found: opening it says so
       if (is_link(path)) return Error{ErrorCode::PictureLinkToNothing, path};
@@ -119,10 +120,13 @@ Result<void> read_picture_file(const PackRequest& request, const std::string& in
     case PathKind::File:
       break;
   }
-  if (Result<void> inside_pictures = check_stays_inside(path, inside, request.pictures);
-      !inside_pictures) {
-    return inside_pictures;
-  }
+  return check_stays_inside(path, inside, pictures);
+}
+
+// ... and no larger than a picture can be.
+Result<void> read_picture_file(const std::string& pictures, const std::string& inside,
+                               const std::string& path, std::vector<std::uint8_t>& bytes) {
+  if (Result<void> kind = check_picture_file_kind(pictures, inside, path); !kind) return kind;
   return read_file_up_to(path, MAX_PICTURE_FILE_SIZE, ErrorCode::PictureFileOverLimit, bytes);
 }
 
@@ -154,71 +158,131 @@ Error other_archive(const PackRequest& request, const std::string& manifest_path
   return Error{ErrorCode::OtherArchive, w.path, {.other = manifest_path}};
 }
 
-// Reports the files in the archive's picture folder that the manifest doesn't know, and finds
-// the pictures whose files are there (a missing file: the picture is unchanged), by their index
-// in the manifest: anything that stands under the name, so that a folder, a FIFO or a link to
-// nothing is told, not taken for a missing file. A picture of no rows (written only as a
-// bitmap) has nothing to edit. The folder is listed once: only the files found in it are
-// looked at. The folder must lie inside PICTURES (`inside`, resolved), links followed.
-Result<void> present_pictures(const PackRequest& request, const std::string& inside,
-                              const ManifestArchive& manifest, std::vector<std::size_t>& present) {
-  const std::string prefix = manifest.folder + "/";
-  const std::string folder = picture_file_path(request.pictures, manifest.folder);
-  if (path_kind(folder) != PathKind::Missing) {
-    if (Result<void> stays = check_stays_inside(folder, inside, request.pictures); !stays) {
-      return stays;
-    }
-  }
-  // In byte order already.
-  const std::vector<std::string> listed = list_directory(folder);
-  // In upper case: on a system that ignores letter case the file may be spelled otherwise
-  // (path_kind then finds it; elsewhere it doesn't).
-  std::set<std::string> folded;
-  for (const std::string& name : listed) folded.insert(ascii_upper(name));
+// A picture of the archive whose files were found, and those files.
+struct Present {
+  std::size_t picture = 0;
+  std::vector<FoundFile> files;
+};
 
-  std::set<std::string> known;
-  for (std::size_t i = 0; i < manifest.pictures.size(); ++i) {
-    const ManifestPicture& m = manifest.pictures[i];
-    if (m.file) known.insert(*m.file);
+// The pictures of the archive `w` whose files are there (a picture whose file is missing
+// everywhere is unchanged), in every folder of edits and in the folder of each entry of the
+// same archive from another source: anything that stands under a picture's name, so that a
+// folder, a FIFO or a link to nothing is told, not taken for a missing file. A picture of no
+// rows (written only as a bitmap) has nothing to edit.
+std::vector<Present> present_pictures(const EditFolders& folders, const EditFiles& files,
+                                      const ArchiveWork& w) {
+  const Manifest& manifest = folders.manifest;
+  const auto entry = static_cast<std::size_t>(w.manifest - manifest.archives.data());
+  const std::vector<std::size_t> same = same_archives(manifest, entry);
+  std::vector<Present> present;
+  for (std::size_t i = 0; i < w.manifest->pictures.size(); ++i) {
+    const ManifestPicture& m = w.manifest->pictures[i];
     if (m.status != "written" || !m.file || m.height == 0) continue;
-    // A file outside the folder (a manifest written by hand) is looked for where it says.
-    const bool inside_folder = m.file->starts_with(prefix);
-    const std::string name = inside_folder ? m.file->substr(prefix.size()) : std::string();
-    if (inside_folder && !folded.contains(ascii_upper(name))) continue;
-    const std::string path = picture_file_path(request.pictures, *m.file);
-    if (path_kind(path) != PathKind::Missing || is_link(path)) present.push_back(i);
+    std::vector<FoundFile> found = files_of(files, same, i);
+    if (!found.empty()) present.push_back({i, std::move(found)});
   }
-  for (const std::string& name : listed) {
-    const std::string path = picture_file_path(request.pictures, prefix + name);
-    if (!known.contains(prefix + name) && !is_directory(path)) {
-      write_text(TextStream::Error, pack_unknown_file(path));
-    }
-  }
-  return {};
+  return present;
 }
 
-// Reads the file of each present picture and has the pack layer examine it at once, on one of
-// the jobs, so that only what changed is kept (never the pixels of a whole archive). Each record
-// must still be the one the file was extracted from; that is told before what the pictures
-// broke.
-Result<void> examine_pictures(const PackRequest& request, const std::string& manifest_path,
-                              const std::string& inside, const std::vector<std::size_t>& present,
-                              const ArchiveWork& work,
-                              std::vector<Result<ExaminedEdit>>& examined) {
-  const ManifestArchive& manifest = *work.manifest;
+// Reads the file and has the pack layer examine it into `examined`; fails (stopping the run)
+// when the file can't be read as a picture.
+Result<void> examine_file(const PackRequest& request, const std::vector<std::string>& insides,
+                          const EditFolders& folders, const FoundFile& file,
+                          const ArchiveWork& work, std::size_t picture, DecodeSpace& space,
+                          Result<ExaminedEdit>& examined) {
   const PackOptions options{.allow_resize = request.allow_resize,
                             .reduce_colours = request.reduce_colours,
                             .dither = request.dither,
                             .flatten = request.flatten,
                             .jobs = request.jobs};
+  std::vector<std::uint8_t> bytes;
+  if (Result<void> read = read_picture_file(folders.folders[file.folder].path,
+                                            insides[file.folder], file.path, bytes);
+      !read) {
+    return read;
+  }
+  Result<ReadPicture> read = read_picture(bytes.data(), bytes.size());
+  if (!read) {
+    read.error().subject = file.path;
+    return std::move(read.error());
+  }
+  const ReadPicture& pixels = *read;
+  const PictureEdit edit{picture,
+                         work.manifest->folder + "/" + work.manifest->pictures[picture].stem,
+                         file.path,
+                         {pixels.width, pixels.height, pixels.rgba}};
+  examined = examine_edit(edit, work.source, work.walked, options, space.state);
+  return {};
+}
+
+// The edit of a picture from its files, into `examined`: those that hold the bytes extract
+// wrote are passed over when there are others (one of them is still examined when all do, so
+// that every present picture's record is checked against the disc); of the rest, every one
+// that changed the picture must change it alike, or the run stops with EditsDiffer.
+Result<void> examine_present(const PackRequest& request, const std::vector<std::string>& insides,
+                             const EditFolders& folders, const Present& present,
+                             const ArchiveWork& work, DecodeSpace& space,
+                             Result<ExaminedEdit>& examined) {
+  std::vector<const FoundFile*> wanted;
+  for (const FoundFile& file : present.files) {
+    if (present.files.size() > 1) {
+      const std::string& pictures = folders.folders[file.folder].path;
+      if (Result<void> kind = check_picture_file_kind(pictures, insides[file.folder], file.path);
+          !kind) {
+        return kind;
+      }
+      Result<FileState> state = found_state(folders, file);
+      if (!state) return std::move(state.error());
+      if (*state == FileState::Unchanged) continue;
+    }
+    wanted.push_back(&file);
+  }
+  if (wanted.empty()) wanted.push_back(&present.files.front());
+  const FoundFile* first_changed = nullptr;
+  for (const FoundFile* file : wanted) {
+    Result<ExaminedEdit> edit = Error{ErrorCode::NotVerified};
+    if (Result<void> read =
+            examine_file(request, insides, folders, *file, work, present.picture, space, edit);
+        !read) {
+      return read;
+    }
+    if (!edit) {
+      // What a file breaks is the picture's, reported in the pack layer's order.
+      examined = std::move(edit);
+      return {};
+    }
+    if (!edit->changed) {
+      if (first_changed == nullptr) examined = std::move(edit);
+      continue;
+    }
+    if (first_changed == nullptr) {
+      first_changed = file;
+      examined = std::move(edit);
+    } else if (!(examined->picture.edited == edit->picture.edited)) {
+      return Error{ErrorCode::EditsDiffer,
+                   work.manifest->folder + "/" + work.manifest->pictures[present.picture].stem,
+                   {.name = first_changed->path, .other = file->path}};
+    }
+  }
+  return {};
+}
+
+// Examines every present picture, each on one of the jobs, so that only what changed is kept
+// (never the pixels of a whole archive). Each record must still be the one the file was
+// extracted from; that is told before what the pictures broke.
+Result<void> examine_pictures(const PackRequest& request, const std::string& manifest_path,
+                              const std::vector<std::string>& insides, const EditFolders& folders,
+                              const std::vector<Present>& present, const ArchiveWork& work,
+                              std::vector<Result<ExaminedEdit>>& examined) {
   const std::size_t jobs = std::max<std::size_t>(1, std::min(request.jobs, present.size()));
   std::vector<std::unique_ptr<DecodeSpace>> spaces(jobs);
   std::vector<std::optional<Error>> errors(present.size());
   examined.assign(present.size(), {});
   for_each_index(present.size(), jobs, [&](std::size_t k, std::size_t worker) {
-    const ManifestPicture& m = manifest.pictures[present[k]];
+    const std::size_t picture = present[k].picture;
+    const ManifestPicture& m = work.manifest->pictures[picture];
     std::vector<std::uint8_t> record;
-    if (!read_record(work.source, work.walked.pictures[present[k]], record)) {
+    if (!read_record(work.source, work.walked.pictures[picture], record)) {
       errors[k] =
           Error{work.image_file != nullptr ? ErrorCode::ImageReadFailed : ErrorCode::FileReadFailed,
                 work.path};
@@ -228,25 +292,12 @@ Result<void> examine_pictures(const PackRequest& request, const std::string& man
       errors[k] = other_archive(request, manifest_path, work);
       return;
     }
-    const std::string path = picture_file_path(request.pictures, *m.file);
-    std::vector<std::uint8_t> bytes;
-    if (Result<void> file = read_picture_file(request, inside, path, bytes); !file) {
-      errors[k] = std::move(file.error());
-      return;
-    }
-    Result<ReadPicture> read = read_picture(bytes.data(), bytes.size());
-    if (!read) {
-      read.error().subject = path;
-      errors[k] = std::move(read.error());
-      return;
-    }
-    const ReadPicture& picture = *read;
     if (!spaces[worker]) spaces[worker] = std::make_unique<DecodeSpace>();
-    const PictureEdit edit{present[k],
-                           manifest.folder + "/" + m.stem,
-                           path,
-                           {picture.width, picture.height, picture.rgba}};
-    examined[k] = examine_edit(edit, work.source, work.walked, options, spaces[worker]->state);
+    if (Result<void> done = examine_present(request, insides, folders, present[k], work,
+                                            *spaces[worker], examined[k]);
+        !done) {
+      errors[k] = std::move(done.error());
+    }
   });
   for (std::optional<Error>& error : errors) {
     if (error) return std::move(*error);
@@ -254,13 +305,59 @@ Result<void> examine_pictures(const PackRequest& request, const std::string& man
   return {};
 }
 
+// The resolved path of each folder of edits: every file read must lie inside its folder.
+std::vector<std::string> resolved_folders(const EditFolders& folders) {
+  std::vector<std::string> insides;
+  for (const EditFolder& folder : folders.folders) insides.push_back(resolved_path(folder.path));
+  return insides;
+}
+
 }  // namespace
 
-Result<void> read_manifest(const PackRequest& request, const std::string& path,
-                           Manifest& manifest) {
-  if (Result<void> loaded = load_manifest(path, manifest); !loaded) return loaded;
-  if (manifest.options.half_width) return Error{ErrorCode::HalfWidthExtract, request.pictures};
+Result<void> read_edit_folders(const PackRequest& request, EditFolders& folders) {
+  std::vector<std::string> paths{request.pictures};
+  paths.insert(paths.end(), request.later.begin(), request.later.end());
+  Result<EditFolders> opened = open_edit_folders(paths);
+  if (!opened) return std::move(opened.error());
+  folders = std::move(*opened);
+  if (folders.manifest.options.half_width) {
+    return Error{ErrorCode::HalfWidthExtract, request.pictures};
+  }
+  for (const EditFolder& folder : folders.folders) {
+    if (folder.own && folder.own->options.half_width) {
+      return Error{ErrorCode::HalfWidthExtract, folder.path};
+    }
+  }
   return {};
+}
+
+Result<void> find_edits(const PackRequest& request, const EditFolders& folders,
+                        EditFiles& files) {
+  const std::vector<std::string> insides = resolved_folders(folders);
+  for (std::size_t k = 0; k < folders.folders.size(); ++k) {
+    for (const ManifestArchive& a : folders.manifest.archives) {
+      const std::string folder = picture_file_path(folders.folders[k].path, a.folder);
+      if (path_kind(folder) == PathKind::Missing) continue;
+      if (Result<void> stays = check_stays_inside(folder, insides[k], folders.folders[k].path);
+          !stays) {
+        return stays;
+      }
+    }
+  }
+  files = find_edit_files(folders);
+  if (files.unknown.empty()) return {};
+  for (std::size_t i = 0; i < files.unknown.size(); ++i) {
+    const UnknownFile& u = files.unknown[i];
+    if (request.ignore_unknown) {
+      write_text(TextStream::Error, pack_unknown_file(u.path, u.nearest, true));
+    } else if (i + 1 < files.unknown.size()) {
+      write_text(TextStream::Error,
+                 error_text({ErrorCode::UnknownPictureFile, u.path, {.name = u.nearest}}));
+    }
+  }
+  if (request.ignore_unknown) return {};
+  const UnknownFile& last = files.unknown.back();
+  return Error{ErrorCode::UnknownPictureFile, last.path, {.name = last.nearest}};
 }
 
 // DISC's 1ST.BIN: in the folder, or in the image beside the archives.
@@ -361,20 +458,19 @@ Result<void> match_manifest(const PackRequest& request, const Manifest& manifest
 
 // One archive of the manifest: is it the one extracted, which of its pictures changed, and the
 // archive rebuilt with them.
-Result<void> pack_one(const PackRequest& request, const std::string& manifest_path,
-                      const DiscWork& disc, ArchiveWork& w) {
+Result<void> pack_one(const PackRequest& request, const EditFolders& folders,
+                      const EditFiles& files, const DiscWork& disc, ArchiveWork& w) {
   const ManifestArchive& m = *w.manifest;
-  // PICTURES itself, links resolved: every file read must lie inside it.
-  const std::string inside = resolved_path(request.pictures);
-  std::vector<std::size_t> present;
-  if (Result<void> found = present_pictures(request, inside, m, present); !found) return found;
+  const std::string& manifest_path = folders.folders.front().manifest_path;
+  const std::vector<Present> present = present_pictures(folders, files, w);
   if (present.empty()) return {};  // nothing can have changed: the archive is copied
   if (Result<void> opened = open_archive(disc, w); !opened) return opened;
   if (w.source.size != m.size) return other_archive(request, manifest_path, w);
   w.walked = walk_source(*w.row, disc.index, w.source);
   if (!walk_matches(w.walked, m)) return other_archive(request, manifest_path, w);
   std::vector<Result<ExaminedEdit>> examined;
-  if (Result<void> done = examine_pictures(request, manifest_path, inside, present, w, examined);
+  if (Result<void> done = examine_pictures(request, manifest_path, resolved_folders(folders),
+                                           folders, present, w, examined);
       !done) {
     return done;
   }

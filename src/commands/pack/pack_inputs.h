@@ -12,6 +12,7 @@
 #include "base/result.h"
 #include "commands/pack/pack_request.h"
 #include "disc/disc_image.h"
+#include "manifest/edit_files.h"
 #include "manifest/manifest.h"
 #include "output/read_picture.h"
 #include "pack/archive_walk.h"
@@ -50,9 +51,15 @@ struct DiscWork {
 
 // Each fails with the Error that stops the run.
 
-// The manifest of PICTURES, at `path`.
-[[nodiscard]] Result<void> read_manifest(const PackRequest& request, const std::string& path,
-                                         Manifest& manifest);
+// The folders of edits: PICTURES with its manifest, and the later folders with theirs, if any.
+[[nodiscard]] Result<void> read_edit_folders(const PackRequest& request, EditFolders& folders);
+
+// The files of the folders of edits, once the manifest's paths are known to lie inside them:
+// every archive folder in each must stay inside it, links followed. A .png or .bmp file that is
+// no picture's fails the run with UnknownPictureFile (every one is named), or only is named
+// with --ignore-unknown.
+[[nodiscard]] Result<void> find_edits(const PackRequest& request, const EditFolders& folders,
+                                      EditFiles& files);
 
 // DISC's 1ST.BIN and its archives.
 [[nodiscard]] Result<void> read_disc(const PackRequest& request, DiscWork& disc);
@@ -66,5 +73,8 @@ struct DiscWork {
 
 // One archive that was extracted: is it the one the manifest describes, which of its pictures
 // changed, and the archive rebuilt with them (in `w.packed`).
-[[nodiscard]] Result<void> pack_one(const PackRequest& request, const std::string& manifest_path,
-                                    const DiscWork& disc, ArchiveWork& w);
+// Its pictures' files are those found in every folder of edits, in the archive's own folder and
+// in those of the same archive from another source; two of one picture that show different
+// edits fail with EditsDiffer.
+[[nodiscard]] Result<void> pack_one(const PackRequest& request, const EditFolders& folders,
+                                    const EditFiles& files, const DiscWork& disc, ArchiveWork& w);

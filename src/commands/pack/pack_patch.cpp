@@ -15,18 +15,39 @@ constexpr std::size_t PATCH_BUFFER = std::size_t{1} << 20;
 // What each file of the disc became in the new image, in the order stage_image gave them.
 std::vector<RewrittenFile> rewritten_files(const DiscWork& disc,
                                            const std::vector<std::uint8_t>& new_first_bin,
+                                           const ImageChanges& changes,
                                            std::vector<std::vector<Stretch>>& stretches) {
+  const auto extent_of = [&](const DiscFile* file) {
+    for (const GrownPlace& g : changes.grown) {
+      if (g.name == file->name) return g.to;
+    }
+    return file->extent_sector;
+  };
   std::vector<RewrittenFile> files;
   if (disc.index_file != nullptr && new_first_bin != disc.first_bin) {
-    files.push_back({disc.index_file, static_cast<std::int64_t>(new_first_bin.size()), nullptr});
+    files.push_back({disc.index_file, static_cast<std::int64_t>(new_first_bin.size()),
+                     extent_of(disc.index_file), nullptr});
   }
   stretches.reserve(disc.archives.size());
   for (const ArchiveWork& w : disc.archives) {
     if (w.packed.changed.empty()) continue;
     const std::vector<Stretch>& s = stretches.emplace_back(stretches_of(w.packed.rebuilt.spliced));
-    files.push_back({w.image_file, spliced_size(w.packed.rebuilt.spliced), &s});
+    files.push_back({w.image_file, spliced_size(w.packed.rebuilt.spliced),
+                     extent_of(w.image_file), &s});
   }
   return files;
+}
+
+// The data track as the source has it and as the new image does.
+PatchTracks tracks_of(const DiscImage& image, const ImageChanges& changes) {
+  PatchTracks tracks{image.track, image.track};
+  if (changes.cooked) {
+    tracks.target = TrackLayout{TrackMode::Mode1Cooked, static_cast<std::int32_t>(SECTOR_SIZE), 0,
+                                0, changes.track_sectors_after};
+  } else if (changes.track_sectors_after > 0) {
+    tracks.target.sector_count = changes.track_sectors_after;
+  }
+  return tracks;
 }
 
 }  // namespace
@@ -44,13 +65,14 @@ Result<void> check_patch_target(const PackRequest& request, const DiscWork& disc
 }
 
 Result<void> stage_patch(const PackRequest& request, const DiscWork& disc,
-                         const std::vector<std::uint8_t>& new_first_bin, StagedImage& image,
-                         SourceSums& sums, StagedPatch& patch) {
+                         const std::vector<std::uint8_t>& new_first_bin,
+                         const ImageChanges& changes, StagedImage& image, SourceSums& sums,
+                         StagedPatch& patch) {
   const auto not_written = [&](std::string reason) {
     return Error{ErrorCode::PatchNotWritten, request.patch, {.reason = std::move(reason)}};
   };
   std::vector<std::vector<Stretch>> stretches;
-  const std::vector<RewrittenFile> files = rewritten_files(disc, new_first_bin, stretches);
+  const std::vector<RewrittenFile> files = rewritten_files(disc, new_first_bin, changes, stretches);
 
   if (!finish_source_sums(sums)) {
     return not_written("'" + disc.image->data_path + "' can't be read to its end");
@@ -60,8 +82,9 @@ Result<void> stage_patch(const PackRequest& request, const DiscWork& disc,
   if (!open_temporary_for_reading(image.files[0], target)) {
     return not_written(last_system_error());
   }
+  const PatchTracks tracks = tracks_of(*disc.image, changes);
   const std::vector<PatchPiece> pieces =
-      patch_plan(image.layout, rewritten_pieces(disc.image->track, files));
+      patch_plan(image.layout, rewritten_pieces(tracks, files), tracks);
 
   BufferedFile out{{}, nullptr, PATCH_BUFFER};
   std::vector<std::uint8_t> buffer(PATCH_BUFFER);

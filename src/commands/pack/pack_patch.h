@@ -25,11 +25,12 @@ struct StagedPatch {
                                              const std::string& new_cue_path);
 
 // Writes the patch of the staged image, whose files were rewritten from the rebuilt archives of
-// `disc` and `new_first_bin`, over the source whose sums were started (start_source_sums).
-// Fails with PatchNotWritten.
+// `disc` and `new_first_bin` where `changes` says, over the source whose sums were started
+// (start_source_sums). Fails with PatchNotWritten.
 [[nodiscard]] Result<void> stage_patch(const PackRequest& request, const DiscWork& disc,
                                        const std::vector<std::uint8_t>& new_first_bin,
-                                       StagedImage& image, SourceSums& sums, StagedPatch& patch);
+                                       const ImageChanges& changes, StagedImage& image,
+                                       SourceSums& sums, StagedPatch& patch);
 
 // Adds the staged patch, if any, to a set to commit; `patch` must outlive it.
 void add_patch_to_set(StagedPatch& patch, const PackRequest& request, std::vector<SetFile>& set);

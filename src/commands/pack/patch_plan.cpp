@@ -14,7 +14,8 @@ void put(std::vector<PatchPiece>& pieces, PatchPiece piece) {
   if (piece.length <= 0) return;
   if (!pieces.empty()) {
     PatchPiece& last = pieces.back();
-    if (last.same == piece.same && last.at + last.length == piece.at &&
+    if (last.same == piece.same && last.look == piece.look &&
+        last.at + last.length == piece.at &&
         ((last.from < 0 && piece.from < 0) ||
          (last.from >= 0 && last.from + last.length == piece.from))) {
       last.length += piece.length;
@@ -24,17 +25,20 @@ void put(std::vector<PatchPiece>& pieces, PatchPiece piece) {
   pieces.push_back(piece);
 }
 
-// Where user-data byte `offset` of the track's sector `sector` lies in the data file.
+// Where user-data byte `offset` of the track's sector `sector` lies in its data file.
 std::int64_t byte_of(const TrackLayout& track, std::int64_t sector, std::int64_t offset) {
   return track.first_byte + sector * track.sector_size + track.user_data_offset + offset;
 }
 
-// The user data of sector `sector` of file `f`, which its stretches describe.
-void put_user_data(const TrackLayout& track, const RewrittenFile& f, std::int64_t sector,
-                   std::vector<PatchPiece>& pieces) {
-  const std::int64_t begin = (sector - f.file->extent_sector) * USER_BYTES;
+// The user data of the new image's sector `sector`, holding the file's bytes from `begin`,
+// which its stretches describe. Returns the source sector that its first old bytes come from,
+// or -1 when it has none.
+std::int64_t put_user_data(const PatchTracks& tracks, const RewrittenFile& f, std::int64_t sector,
+                           std::vector<PatchPiece>& pieces) {
+  const std::int64_t begin = (sector - f.new_extent) * USER_BYTES;
   const std::int64_t end = begin + USER_BYTES;
-  const std::int64_t base = byte_of(track, sector, 0) - begin;  // of file byte 0
+  const std::int64_t base = byte_of(tracks.target, sector, 0) - begin;  // of file byte 0
+  std::int64_t came_from = -1;
   std::int64_t done = begin;
   const auto first = std::upper_bound(
       f.stretches->begin(), f.stretches->end(), begin,
@@ -46,56 +50,93 @@ void put_user_data(const TrackLayout& track, const RewrittenFile& f, std::int64_
       // Old bytes: those the old file held, each piece within one of its sectors.
       std::int64_t o = s->from + (a - s->at);
       const std::int64_t held_end = std::min(s->from + (b - s->at), f.file->size);
+      if (o < held_end && came_from < 0) came_from = f.file->extent_sector + o / USER_BYTES;
       for (std::int64_t t = a; o < held_end;) {
         const std::int64_t n = std::min(held_end - o, USER_BYTES - o % USER_BYTES);
         put(pieces, {base + t, n,
-                     byte_of(track, f.file->extent_sector + o / USER_BYTES, o % USER_BYTES), true});
+                     byte_of(tracks.source, f.file->extent_sector + o / USER_BYTES,
+                             o % USER_BYTES),
+                     true, true});
         t += n;
         o += n;
         done = t;
       }
     }
     if (done < b) {
-      put(pieces, {base + done, b - done, base + done, false});
+      // New bytes: looked for where the old file's bytes of that place were.
+      const std::int64_t like = f.file->extent_sector * USER_BYTES + done;
+      put(pieces, {base + done, b - done,
+                   byte_of(tracks.source, like / USER_BYTES, like % USER_BYTES), false});
       done = b;
     }
   }
-  put(pieces, {base + done, end - done, base + done, false});  // past the new end: zeros
+  if (done < end) put(pieces, {base + done, end - done, -1, false});  // past the new end: zeros
+  return came_from;
+}
+
+// The same sector of the source's track as `byte` of the new image's, or -1.
+std::int64_t same_place(const PatchTracks& tracks, std::int64_t byte) {
+  const TrackLayout& t = tracks.target;
+  const std::int64_t in_track = byte - t.first_byte;
+  if (in_track < 0) return byte < tracks.source.first_byte ? byte : -1;
+  const std::int64_t sector = in_track / t.sector_size;
+  if (sector >= tracks.source.sector_count) return -1;
+  std::int64_t offset = in_track % t.sector_size;
+  if (t.sector_size == tracks.source.sector_size) {
+    return tracks.source.first_byte + sector * t.sector_size + offset;
+  }
+  return byte_of(tracks.source, sector, offset - t.user_data_offset);  // the cooked form
 }
 
 }  // namespace
 
-std::vector<PatchPiece> rewritten_pieces(const TrackLayout& track,
+std::vector<PatchPiece> rewritten_pieces(const PatchTracks& tracks,
                                          const std::vector<RewrittenFile>& files) {
-  // The rebuilt sectors, each with the file whose bytes fill it (none: a directory sector).
+  // The sectors of the new image that the files fill.
   std::map<std::int64_t, const RewrittenFile*> rebuilt;
   for (const RewrittenFile& f : files) {
-    for (std::int64_t k = 0; k < sectors_for(f.new_size); ++k) {
-      rebuilt[f.file->extent_sector + k] = &f;
-    }
+    for (std::int64_t k = 0; k < sectors_for(f.new_size); ++k) rebuilt[f.new_extent + k] = &f;
   }
-  for (const RewrittenFile& f : files) {
-    if (f.new_size != f.file->size) rebuilt.emplace(f.file->directory_record_sector, nullptr);
-  }
+  const TrackLayout& t = tracks.target;
+  const TrackLayout& s = tracks.source;
   std::vector<PatchPiece> pieces;
+  std::vector<PatchPiece> user_data;
   for (const auto& [sector, f] : rebuilt) {
-    const std::int64_t start = track.first_byte + sector * track.sector_size;
-    const std::int64_t end = start + track.sector_size;
-    if (f == nullptr || f->stretches == nullptr) {
-      put(pieces, {start, track.sector_size, start, false});
-    } else {
-      const std::int64_t user = start + track.user_data_offset;
-      put(pieces, {start, user - start, start, false});
-      put_user_data(track, *f, sector, pieces);
-      put(pieces, {user + USER_BYTES, end - user - USER_BYTES, user + USER_BYTES, false});
+    const std::int64_t start = t.first_byte + sector * t.sector_size;
+    const std::int64_t user = start + t.user_data_offset;
+    if (f->stretches == nullptr) {
+      put(pieces, {start, t.sector_size, same_place(tracks, start), false});
+      continue;
     }
+    user_data.clear();
+    std::int64_t came_from = put_user_data(tracks, *f, sector, user_data);
+    if (came_from < 0) came_from = sector < s.sector_count ? sector : -1;
+    // A raw sector's header and codes are looked for first in the sector its user data came
+    // from: its parity bytes that the header doesn't reach are the same.
+    const std::int64_t old_start = came_from < 0 ? -1 : s.first_byte + came_from * s.sector_size;
+    const std::int64_t tail = t.user_data_offset + USER_BYTES;
+    put(pieces, {start, user - start, old_start, false});
+    for (const PatchPiece& piece : user_data) put(pieces, piece);
+    put(pieces, {start + tail, t.sector_size - tail, old_start < 0 ? -1 : old_start + tail, false});
   }
   return pieces;
 }
 
 std::vector<PatchPiece> patch_plan(const std::vector<ImageRun>& layout,
-                                   const std::vector<PatchPiece>& known) {
+                                   const std::vector<PatchPiece>& known,
+                                   const PatchTracks& tracks) {
   std::vector<PatchPiece> pieces;
+  // Bytes of its own that `known` doesn't describe, a sector at most at a time.
+  const auto put_own = [&](std::int64_t a, std::int64_t b) {
+    while (a < b) {
+      const std::int64_t in_sector = tracks.target.sector_size -
+                                     (a - tracks.target.first_byte) % tracks.target.sector_size;
+      const std::int64_t n = a < tracks.target.first_byte ? std::min(b, tracks.target.first_byte) - a
+                                                          : std::min(b - a, in_sector);
+      put(pieces, {a, n, same_place(tracks, a), false});
+      a += n;
+    }
+  };
   auto k = known.begin();
   for (const ImageRun& run : layout) {
     const std::int64_t end = run.new_byte + run.size;
@@ -109,11 +150,11 @@ std::vector<PatchPiece> patch_plan(const std::vector<ImageRun>& layout,
       const std::int64_t a = std::max(done, q->at);
       const std::int64_t b = std::min(end, q->at + q->length);
       if (a >= b) continue;
-      put(pieces, {done, a - done, done, false});
-      put(pieces, {a, b - a, q->from < 0 ? -1 : q->from + (a - q->at), q->same});
+      put_own(done, a);
+      put(pieces, {a, b - a, q->from < 0 ? -1 : q->from + (a - q->at), q->same, q->look});
       done = b;
     }
-    put(pieces, {done, end - done, done, false});
+    put_own(done, end);
   }
   return pieces;
 }

@@ -19,6 +19,8 @@ constexpr std::int64_t MIN_COPY = 8;
 constexpr std::int64_t MIN_RUN = 8;
 // How many bytes at each end of a piece of the source's own bytes are checked.
 constexpr std::int64_t LOOK = 64;
+// A window of more pieces than this is read whole rather than a piece at a time.
+constexpr std::ptrdiff_t MANY_PIECES = 64;
 // The windows made at once before they are written, for each thread.
 constexpr std::size_t WINDOWS_A_THREAD = 2;
 
@@ -191,17 +193,19 @@ bool put_looked_for(std::int64_t start, std::int64_t a, std::int64_t b, std::int
 }
 
 // Whether the piece's `n` bytes at `from` are those of the target, as the plan says: a look at
-// both ends (read into the window's buffer at `bytes`), so that a wrong plan costs size, never a
-// wrong byte.
+// both ends (read into the window's buffer at `bytes` unless `read` says they are there), so
+// that a wrong plan costs size, never a wrong byte.
 bool looks_same(const InputFile& source, const InputFile& target, std::int64_t at,
-                std::int64_t from, std::uint8_t* bytes, std::int64_t n, bool& same) {
+                std::int64_t from, std::uint8_t* bytes, std::int64_t n, bool read, bool& same) {
   const std::int64_t look = std::min(n, LOOK);
   std::uint8_t head[LOOK];
   std::uint8_t tail[LOOK];
   if (!read_exactly(source, from, head, look) ||
-      !read_exactly(source, from + n - look, tail, look) ||
-      !read_exactly(target, at, bytes, look) ||
-      !read_exactly(target, at + n - look, bytes + n - look, look)) {
+      !read_exactly(source, from + n - look, tail, look)) {
+    return false;
+  }
+  if (!read && (!read_exactly(target, at, bytes, look) ||
+                !read_exactly(target, at + n - look, bytes + n - look, look))) {
     return false;
   }
   same = std::equal(head, head + look, bytes) && std::equal(tail, tail + look, bytes + n - look);
@@ -209,8 +213,9 @@ bool looks_same(const InputFile& source, const InputFile& target, std::int64_t a
 }
 
 // The instructions of the window of `length` bytes from `start`, and its Adler-32 in `w.sum`.
-// Only new bytes, and the ends of copied pieces, are read from the target; pieces of new bytes
-// next to each other are looked for in the source together.
+// A window of many pieces is read whole; otherwise only its new bytes are, and the ends of the
+// copies that were worked out rather than recorded by the writer. Pieces of new bytes next to
+// each other are looked for in the source together.
 PatchFailure plan_window(const std::vector<PatchPiece>& pieces, std::int64_t start,
                          std::int64_t length, const InputFile& source, const InputFile& target,
                          const SourceSums& sums, Worker& w) {
@@ -218,10 +223,15 @@ PatchFailure plan_window(const std::vector<PatchPiece>& pieces, std::int64_t sta
   w.sum = 1;
   w.target.resize(static_cast<std::size_t>(length));
   const std::int64_t end = start + length;
-  auto p = std::upper_bound(pieces.begin(), pieces.end(), start, [](std::int64_t at,
-                                                                    const PatchPiece& q) {
-    return at < q.at + q.length;
-  });
+  const auto compare = [](std::int64_t at, const PatchPiece& q) { return at < q.at + q.length; };
+  auto p = std::upper_bound(pieces.begin(), pieces.end(), start, compare);
+  const auto past =
+      std::partition_point(p, pieces.end(), [end](const PatchPiece& q) { return q.at < end; });
+  const bool whole = past - p > MANY_PIECES;
+  if (whole) {
+    if (!read_exactly(target, start, w.target.data(), length)) return PatchFailure::TargetRead;
+    w.sum = adler_of(w.target.data(), length);
+  }
   // The new bytes gathered so far: target [group_a, group_b), their places in the source
   // spanning [low, high), the first one's offset `delta`.
   std::int64_t group_a = start;
@@ -242,27 +252,33 @@ PatchFailure plan_window(const std::vector<PatchPiece>& pieces, std::int64_t sta
     low = high = 0;
     return ok;
   };
-  for (; p != pieces.end() && p->at < end; ++p) {
+  for (; p != past; ++p) {
     const std::int64_t a = std::max(start, p->at);
     const std::int64_t b = std::min(end, p->at + p->length);
     const std::int64_t n = b - a;
     std::uint8_t* bytes = w.target.data() + (a - start);
     const std::int64_t from = p->from < 0 ? -1 : p->from + (a - p->at);
     if (p->same && from >= 0 && from + n <= source.size) {
-      bool same = false;
-      if (!looks_same(source, target, a, from, bytes, n, same)) return PatchFailure::SourceRead;
+      bool same = true;
+      if (p->look && !looks_same(source, target, a, from, bytes, n, whole, same)) {
+        return PatchFailure::SourceRead;
+      }
       if (same) {
         if (!flush()) return PatchFailure::SourceRead;
         put_op(w.ops, {DeltaKind::Copy, static_cast<std::uint32_t>(n), from, nullptr});
-        std::uint32_t part = 1;
-        if (!source_adler(source, sums, from, n, w, part)) return PatchFailure::SourceRead;
-        add_to_sum(w, part, n);
+        if (!whole) {
+          std::uint32_t part = 1;
+          if (!source_adler(source, sums, from, n, w, part)) return PatchFailure::SourceRead;
+          add_to_sum(w, part, n);
+        }
         group_a = group_b = b;
         continue;
       }
     }
-    if (!read_exactly(target, a, bytes, n)) return PatchFailure::TargetRead;
-    add_to_sum(w, adler_of(bytes, n), n);
+    if (!whole) {
+      if (!read_exactly(target, a, bytes, n)) return PatchFailure::TargetRead;
+      add_to_sum(w, adler_of(bytes, n), n);
+    }
     if (from >= 0) {
       if (low < high && std::min(low, from) + MAX_LOOK_SPAN < std::max(high, from + n)) {
         if (!flush()) return PatchFailure::SourceRead;
