@@ -267,7 +267,8 @@ Result<void> write_targets(const PackRequest& request, const DiscWork& disc,
   StagedPage page;
   if (written && !request.report.empty()) {
     if (!request.patch.empty()) summary.push_back(patch_report(request, disc, patch));
-    written = stage_report_page(request.report, disc, new_first_bin, std::move(summary), page);
+    written = stage_report_page(request.report, disc, new_first_bin, std::move(summary),
+                                request.jobs, page);
   }
   if (!written) {
     // Nothing is committed: the staged files are removed below.
@@ -359,7 +360,8 @@ Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCop
   if (request.dry_run) {
     return request.report.empty()
                ? Result<void>{}
-               : save_report_page(request.report, disc, new_first_bin, std::move(summary));
+               : save_report_page(request.report, disc, new_first_bin, std::move(summary),
+                                  request.jobs);
   }
   return write_targets(request, disc, new_first_bin, image_files, changes, early, report,
                        std::move(summary));

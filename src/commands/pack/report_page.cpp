@@ -1,6 +1,8 @@
 #include "commands/pack/report_page.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/memory_source.h"
@@ -9,6 +11,7 @@
 #include "output/byte_sink.h"
 #include "output/html.h"
 #include "output/png.h"
+#include "pack/parallel.h"
 #include "pack/splice.h"
 #include "platform/files.h"
 #include "platform/system_error.h"
@@ -76,35 +79,88 @@ std::int64_t sectors_longer(const ArchiveWork& w) {
          static_cast<std::int64_t>(SECTOR_SIZE);
 }
 
-Result<PageArchive> page_archive(const ArchiveWork& w, const IndexBlock& new_index,
-                                 RunState& state) {
-  const SplicedView view = spliced_view(w.source, w.packed.rebuilt.spliced);
-  const ByteSource rebuilt = spliced_source(view);
-  const WalkedArchive now = walk_source(*w.row, new_index, rebuilt);
-  PageArchive archive;
-  archive.folder = w.manifest->folder;
-  archive.line = without_newline(pack_archive_line(
-      file_name_of(w.path), static_cast<std::int64_t>(w.packed.changed.size()),
-      sectors_longer(w)));
-  for (const ChangedPicture& c : w.packed.changed) {
-    PagePicture& picture = archive.pictures.emplace_back();
-    picture.name = w.manifest->folder + "/" + w.manifest->pictures[c.picture].stem;
-    picture.facts = pack_picture_facts(
-        static_cast<std::int64_t>(c.colours), static_cast<std::int64_t>(c.size_before),
-        static_cast<std::int64_t>(c.size_after), c.placement.moved, c.placement.grown_sectors,
-        static_cast<std::int64_t>(c.reduced_from), c.mean_error);
-    if (c.picture >= now.pictures.size() || c.picture >= w.walked.pictures.size()) {
-      return Error{ErrorCode::NotVerified, picture.name};
+namespace {
+
+// One picture's pair of records: the original's in the archive as it was, the new one's in the
+// archive as rebuilt.
+struct PictureWork {
+  PagePicture* picture;
+  const ByteSource* original;
+  const WalkedPicture* before;
+  const ByteSource* rebuilt;
+  const WalkedPicture* after;
+};
+
+// A rebuilt archive as the walk finds it again, its source over the splicing.
+struct RebuiltWalk {
+  SplicedView view;
+  ByteSource bytes;
+  WalkedArchive walked;
+};
+
+}  // namespace
+
+Result<std::vector<PageArchive>> page_archives(const DiscWork& disc, const IndexBlock& new_index,
+                                               std::size_t jobs) {
+  std::vector<PageArchive> archives;
+  std::vector<std::unique_ptr<RebuiltWalk>> walks;
+  for (const ArchiveWork& w : disc.archives) {
+    if (w.packed.changed.empty()) continue;
+    auto& walk = *walks.emplace_back(std::make_unique<RebuiltWalk>());
+    walk.view = spliced_view(w.source, w.packed.rebuilt.spliced);
+    walk.bytes = spliced_source(walk.view);
+    walk.walked = walk_source(*w.row, new_index, walk.bytes);
+    PageArchive& archive = archives.emplace_back();
+    archive.folder = w.manifest->folder;
+    archive.line = without_newline(pack_archive_line(
+        file_name_of(w.path), static_cast<std::int64_t>(w.packed.changed.size()),
+        sectors_longer(w)));
+    for (const ChangedPicture& c : w.packed.changed) {
+      PagePicture& picture = archive.pictures.emplace_back();
+      picture.name = w.manifest->folder + "/" + w.manifest->pictures[c.picture].stem;
+      picture.facts = pack_picture_facts(
+          static_cast<std::int64_t>(c.colours), static_cast<std::int64_t>(c.size_before),
+          static_cast<std::int64_t>(c.size_after), c.placement.moved, c.placement.grown_sectors,
+          static_cast<std::int64_t>(c.reduced_from), c.mean_error);
+      if (c.picture >= walk.walked.pictures.size() || c.picture >= w.walked.pictures.size()) {
+        return Error{ErrorCode::NotVerified, picture.name};
+      }
     }
-    Result<PageImage> original = image_of(w.source, w.walked.pictures[c.picture], picture.name,
-                                          state);
-    if (!original) return std::move(original.error());
-    picture.original = std::move(*original);
-    Result<PageImage> shown = image_of(rebuilt, now.pictures[c.picture], picture.name, state);
-    if (!shown) return std::move(shown.error());
-    picture.shown = std::move(*shown);
   }
-  return archive;
+  // The pictures, decoded and written as PNG on the workers, each with buffers of its own.
+  std::vector<PictureWork> work;
+  std::size_t a = 0;
+  for (const ArchiveWork& w : disc.archives) {
+    if (w.packed.changed.empty()) continue;
+    for (std::size_t i = 0; i < w.packed.changed.size(); ++i) {
+      const std::size_t index = w.packed.changed[i].picture;
+      work.push_back({&archives[a].pictures[i], &w.source, &w.walked.pictures[index],
+                      &walks[a]->bytes, &walks[a]->walked.pictures[index]});
+    }
+    ++a;
+  }
+  jobs = std::max<std::size_t>(1, std::min(jobs, work.size()));
+  std::vector<std::unique_ptr<DecodeSpace>> spaces;
+  for (std::size_t j = 0; j < jobs; ++j) spaces.push_back(std::make_unique<DecodeSpace>());
+  std::vector<std::optional<Error>> failures(work.size());
+  for_each_index(work.size(), jobs, [&](std::size_t i, std::size_t worker) {
+    PictureWork& job = work[i];
+    RunState& state = spaces[worker]->state;
+    Result<PageImage> original = image_of(*job.original, *job.before, job.picture->name, state);
+    Result<PageImage> shown = image_of(*job.rebuilt, *job.after, job.picture->name, state);
+    if (!original) {
+      failures[i] = std::move(original.error());
+    } else if (!shown) {
+      failures[i] = std::move(shown.error());
+    } else {
+      job.picture->original = std::move(*original);
+      job.picture->shown = std::move(*shown);
+    }
+  });
+  for (std::optional<Error>& failure : failures) {
+    if (failure) return std::move(*failure);
+  }
+  return archives;
 }
 
 std::string report_page_html(const ReportPage& report) {
@@ -153,19 +209,12 @@ std::vector<std::string> report_summary(const std::string& done, const ImageChan
 
 Result<std::string> make_report_page(const DiscWork& disc,
                                      const std::vector<std::uint8_t>& new_first_bin,
-                                     std::vector<std::string> summary) {
+                                     std::vector<std::string> summary, std::size_t jobs) {
   IndexBlock new_index;
   (void)load_index_block(memory_source(std::span<const std::uint8_t>(new_first_bin)), new_index);
-  DecodeSpace space;
-  ReportPage page;
-  page.summary = std::move(summary);
-  for (const ArchiveWork& w : disc.archives) {
-    if (w.packed.changed.empty()) continue;
-    Result<PageArchive> archive = page_archive(w, new_index, space.state);
-    if (!archive) return std::move(archive.error());
-    page.archives.push_back(std::move(*archive));
-  }
-  return report_page_html(page);
+  Result<std::vector<PageArchive>> archives = page_archives(disc, new_index, jobs);
+  if (!archives) return std::move(archives.error());
+  return report_page_html({std::move(summary), std::move(*archives)});
 }
 
 StagedPage::~StagedPage() {
@@ -174,8 +223,9 @@ StagedPage::~StagedPage() {
 
 Result<void> stage_report_page(const std::string& path, const DiscWork& disc,
                                const std::vector<std::uint8_t>& new_first_bin,
-                               std::vector<std::string> summary, StagedPage& page) {
-  const Result<std::string> made = make_report_page(disc, new_first_bin, std::move(summary));
+                               std::vector<std::string> summary, std::size_t jobs,
+                               StagedPage& page) {
+  const Result<std::string> made = make_report_page(disc, new_first_bin, std::move(summary), jobs);
   if (!made) return made.error();
   const std::string& html = *made;
   page.path = path;
@@ -199,8 +249,8 @@ std::vector<SetFile> with_page(std::vector<SetFile> files, StagedPage& page) {
 
 Result<void> save_report_page(const std::string& path, const DiscWork& disc,
                               const std::vector<std::uint8_t>& new_first_bin,
-                              std::vector<std::string> summary) {
-  const Result<std::string> made = make_report_page(disc, new_first_bin, std::move(summary));
+                              std::vector<std::string> summary, std::size_t jobs) {
+  const Result<std::string> made = make_report_page(disc, new_first_bin, std::move(summary), jobs);
   if (!made) return made.error();
   const std::string& html = *made;
   std::string reason;

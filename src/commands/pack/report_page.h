@@ -15,7 +15,6 @@
 
 #include "base/index_block.h"
 #include "base/result.h"
-#include "base/run_state.h"
 #include "commands/pack/pack_inputs.h"
 #include "disc/image_writer.h"
 #include "platform/file_set.h"
@@ -51,12 +50,14 @@ struct ReportPage {
 // How many sectors longer a rebuilt archive is than its original (negative: shorter).
 [[nodiscard]] std::int64_t sectors_longer(const ArchiveWork& w);
 
-// The section of one rebuilt archive: its changed pictures, the original records read from
-// `w.source`, the new ones from the archive as rebuilt (walked again under `new_index`), each
-// decoded in the buffers of `state` and written as PNG by the same writer as extract's. Fails
-// with RecordNotRead, or NotVerified when a record does not decode, naming the picture.
-[[nodiscard]] Result<PageArchive> page_archive(const ArchiveWork& w, const IndexBlock& new_index,
-                                               RunState& state);
+// The sections of the rebuilt archives: their changed pictures, the original records read from
+// each archive's source, the new ones from the archive as rebuilt (walked again under
+// `new_index`), each decoded and written as PNG by the same writer as extract's, on up to `jobs`
+// threads. Fails with RecordNotRead, or NotVerified when a record does not decode, naming the
+// picture.
+[[nodiscard]] Result<std::vector<PageArchive>> page_archives(const DiscWork& disc,
+                                                             const IndexBlock& new_index,
+                                                             std::size_t jobs);
 
 // The whole page.
 [[nodiscard]] std::string report_page_html(const ReportPage& page);
@@ -67,10 +68,11 @@ struct ReportPage {
                                                       const ImageChanges* changes);
 
 // The page of a pack whose rebuilt archives are verified against `new_first_bin`; `summary`
-// the report's closing lines (pack_done, and the patch's line). Fails as page_archive does.
+// the lines of report_summary (and the patch's line). Fails as page_archives does.
 [[nodiscard]] Result<std::string> make_report_page(const DiscWork& disc,
                                                    const std::vector<std::uint8_t>& new_first_bin,
-                                                   std::vector<std::string> summary);
+                                                   std::vector<std::string> summary,
+                                                   std::size_t jobs);
 
 // The page written under a temporary name beside PAGE, to take its name in one set with the
 // pack's other files; what is left of it is removed when it ends.
@@ -89,7 +91,8 @@ struct StagedPage {
 // make_report_page does, or with WriteFailed, PAGE its subject.
 [[nodiscard]] Result<void> stage_report_page(const std::string& path, const DiscWork& disc,
                                              const std::vector<std::uint8_t>& new_first_bin,
-                                             std::vector<std::string> summary, StagedPage& page);
+                                             std::vector<std::string> summary, std::size_t jobs,
+                                             StagedPage& page);
 
 // The set's files and the page's, if it is staged.
 [[nodiscard]] std::vector<SetFile> with_page(std::vector<SetFile> files, StagedPage& page);
@@ -98,4 +101,4 @@ struct StagedPage {
 // stage_report_page does.
 [[nodiscard]] Result<void> save_report_page(const std::string& path, const DiscWork& disc,
                                             const std::vector<std::uint8_t>& new_first_bin,
-                                            std::vector<std::string> summary);
+                                            std::vector<std::string> summary, std::size_t jobs);
