@@ -234,3 +234,15 @@ def test_a_page_that_cannot_be_written_leaves_the_rest_unwritten(tmp_path, extra
         text(result.stderr)
     assert why in text(result.stderr)
     assert sorted(p.name for p in tmp_path.iterdir()) == before
+
+
+def test_a_patch_named_as_the_page_is_refused_before_anything_is_written(tmp_path, extracted):
+    out = copy_extract(tmp_path, extracted)
+    redraw(out, "TELOP000")
+    before = sorted(p.name for p in tmp_path.iterdir())
+    result = run("pack", "disc.iso", "out", "--image", "new.iso", "--patch", "page.html",
+                 "--report", "page.html", cwd=tmp_path)
+    assert result.status == 1
+    assert text(result.stderr) == ("pak2bmp: the patch 'page.html' would take the place of "
+                                   "'page.html'; choose another name with --patch\n")
+    assert sorted(p.name for p in tmp_path.iterdir()) == before

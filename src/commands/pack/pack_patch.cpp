@@ -55,7 +55,7 @@ PatchTracks tracks_of(const DiscImage& image, const ImageChanges& changes) {
 Result<void> check_patch_target(const PackRequest& request, const DiscWork& disc,
                                 const std::string& new_cue_path) {
   for (const std::string& other :
-       {request.image, new_cue_path, disc.image->path, disc.image->data_path}) {
+       {request.image, new_cue_path, request.report, disc.image->path, disc.image->data_path}) {
     if (other.empty()) continue;
     if (request.patch == other || same_file(request.patch, other)) {
       return Error{ErrorCode::PatchTaken, request.patch, {.other = other}};

@@ -19,8 +19,8 @@ struct StagedPatch {
   PatchFacts facts;
 };
 
-// Fails with PatchTaken before anything is written when FILE names NEW_IMAGE, its cue sheet or
-// DISC.
+// Fails with PatchTaken before anything is written when FILE names NEW_IMAGE, its cue sheet,
+// the report page or DISC.
 [[nodiscard]] Result<void> check_patch_target(const PackRequest& request, const DiscWork& disc,
                                              const std::string& new_cue_path);
 
