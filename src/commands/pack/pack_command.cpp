@@ -241,7 +241,7 @@ void report_image(const ImageChanges& changes, std::string& report) {
 Result<void> stage_image(const PackRequest& request, const DiscWork& disc,
                          const std::vector<FileReplacement>& files, StagedImage& staged) {
   return stage_patched_image(*disc.image, files, request.image, new_cue_path(request, disc),
-                             {.relocate = request.relocate}, staged);
+                             {.relocate = request.relocate, .jobs = request.jobs}, staged);
 }
 
 // Everything asked for, or nothing: the image first (the writer checks that every file fits
