@@ -336,7 +336,7 @@ Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCop
     return matched;
   }
   EditFiles files;
-  if (Result<void> found = find_edits(request, folders, files); !found) return found;
+  if (Result<void> found = find_edits(request, folders, files, problems); !found) return found;
   for (ArchiveWork& w : disc.archives) {
     if (w.manifest == nullptr) continue;  // not extracted: copied
     if (Result<void> packed = pack_one(request, folders, files, disc, w, problems); !packed) {
