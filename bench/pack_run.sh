@@ -103,7 +103,9 @@ from PIL import Image
 grown = Path("grown")
 (grown / "BGCG").mkdir(parents=True)
 shutil.copy(Path("whole") / "manifest.json", grown / "manifest.json")
-for png in sorted((Path("whole") / "BGCG").glob("*.png"))[:300]:
+# Pictures of their own palette (the one painted above is RGB now).
+pictures = [p for p in sorted((Path("whole") / "BGCG").glob("*.png")) if Image.open(p).mode == "P"]
+for png in pictures[:300]:
     image = Image.open(png)
     noise = Image.frombytes("P", image.size, os.urandom(image.width * image.height))
     noise.putpalette(image.getpalette())

@@ -690,12 +690,28 @@ bool write_data(Writer& w) {
     runs.push_back({plan.old_sectors, plan.new_sectors - plan.old_sectors});
   }
   const auto size = static_cast<std::size_t>(track.sector_size);
-  std::vector<std::uint8_t> batch;
+  // Two batches: one is written (on a thread of its own) while the next is built.
+  std::vector<std::uint8_t> batches[2];
+  std::size_t current = 0;
+  std::thread writing;
+  bool write_ok = true;
+  struct Join {
+    std::thread& thread;
+    ~Join() {
+      if (thread.joinable()) thread.join();
+    }
+  } join_on_return{writing};
+  const auto finish_writing = [&] {
+    if (writing.joinable()) writing.join();
+    out.ok = out.ok && write_ok;
+  };
   if (!plan.cooked && !copy_range(source, 0, track.first_byte, out)) return false;
   std::int64_t done = 0;  // track sectors written so far
   for (const SectorRun& run : runs) {
+    finish_writing();
     if (!copy_sectors(done, std::min(run.first, plan.old_sectors))) return false;
     for (std::int64_t first = run.first; first < run.first + run.count; first += BUILD_BATCH) {
+      std::vector<std::uint8_t>& batch = batches[current];
       const std::int64_t count = std::min(BUILD_BATCH, run.first + run.count - first);
       batch.resize(static_cast<std::size_t>(count) * size);
       const std::int64_t old = std::clamp<std::int64_t>(plan.old_sectors - first, 0, count);
@@ -716,6 +732,7 @@ bool write_data(Writer& w) {
         seal_sector(track.mode, sector);
       });
       if (!built) return false;
+      finish_writing();  // the batch before, whose buffer the next one takes
       if (plan.cooked) {
         for (std::int64_t k = 0; k < count; ++k) {
           put(std::span<const std::uint8_t>(batch.data() + static_cast<std::size_t>(k) * size,
@@ -724,11 +741,15 @@ bool write_data(Writer& w) {
       } else {  // written as it is, not through the buffer
         flush(out);
         note_run(out, static_cast<std::int64_t>(batch.size()), NEW_BYTES);
-        out.ok = out.ok && write_output_file(out.file, batch.data(), batch.size());
+        writing = std::thread([&out, &write_ok, &batch] {
+          write_ok = write_output_file(out.file, batch.data(), batch.size());
+        });
+        current ^= 1;
       }
     }
     done = std::min(run.first + run.count, plan.old_sectors);
   }
+  finish_writing();
   if (!copy_sectors(done, plan.old_sectors)) return false;
   if (!plan.cooked) {
     const std::int64_t track_end = track.first_byte + plan.old_sectors * track.sector_size;
