@@ -282,7 +282,9 @@ def test_a_picture_file_the_manifest_does_not_know_is_refused_with_the_nearest_n
     assert result.status == 1
     assert re.fullmatch(r"pak2bmp: 'out[/\\]BGCG[/\\]BGCG01\.png' is no picture's file \(the nearest "
                         r"name is BGCG/BGCG001\); rename it or move it away, or pack with "
-                        r"--ignore-unknown\n", text(result.stderr)), text(result.stderr)
+                        r"--ignore-unknown\n"
+                        r"pak2bmp: 1 file is no picture's; nothing was written\n",
+                        text(result.stderr)), text(result.stderr)
     nothing_written(tmp_path)
 
 

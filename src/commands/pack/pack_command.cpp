@@ -330,7 +330,7 @@ Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCop
     return matched;
   }
   EditFiles files;
-  if (Result<void> found = find_edits(request, folders, files); !found) return found;
+  if (Result<void> found = find_edits(request, folders, files, problems); !found) return found;
   for (ArchiveWork& w : disc.archives) {
     if (w.manifest == nullptr) continue;  // not extracted: copied
     if (Result<void> packed = pack_one(request, folders, files, disc, w, problems); !packed) {
@@ -355,8 +355,11 @@ Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCop
     }
   }
   if (!problems.errors.empty()) {
-    return Error{
-        ErrorCode::NotPacked, {}, {.pictures = problems.pictures, .archives = problems.archives}};
+    return Error{ErrorCode::NotPacked,
+                 {},
+                 {.pictures = problems.pictures,
+                  .archives = problems.archives,
+                  .files = problems.files}};
   }
   std::string done;
   if (Result<void> verified = verify_and_report(disc, new_first_bin, request, report, done);

@@ -49,12 +49,14 @@ struct DiscWork {
   std::vector<ArchiveWork> archives;
 };
 
-// What keeps pack from writing that concerns one picture or one archive: every one of them is
-// found and told before the run stops. Each is counted as what it is about.
+// What keeps pack from writing that concerns one picture, one archive or one file that no
+// picture has: every one of them is found and told before the run stops. Each is counted as
+// what it is about.
 struct PackProblems {
   std::vector<Error> errors;  // in the order found: archive by archive, picture by picture
   std::int64_t pictures = 0;  // picture files that can't be packed
   std::int64_t archives = 0;  // archives that can't be rebuilt, or whose rebuilt file doesn't fit
+  std::int64_t files = 0;     // .png and .bmp files that are no picture's
 };
 
 // Each fails with the Error that stops the run.
@@ -64,10 +66,10 @@ struct PackProblems {
 
 // The files of the folders of edits, once the manifest's paths are known to lie inside them:
 // every archive folder in each must stay inside it, links followed. A .png or .bmp file that is
-// no picture's fails the run with UnknownPictureFile (every one is named), or only is named
-// with --ignore-unknown.
+// no picture's goes into `problems` (UnknownPictureFile), or only is named with
+// --ignore-unknown.
 [[nodiscard]] Result<void> find_edits(const PackRequest& request, const EditFolders& folders,
-                                      EditFiles& files);
+                                      EditFiles& files, PackProblems& problems);
 
 // DISC's 1ST.BIN and its archives.
 [[nodiscard]] Result<void> read_disc(const PackRequest& request, DiscWork& disc);
