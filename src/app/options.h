@@ -180,9 +180,13 @@ inline constexpr std::array<CommandSpec, 4> COMMANDS{{
      "TELOPCG: its bundle's) grows them by whole sectors, and everything behind it in the archive\n"
      "moves back; 1ST.BIN, or SSCG's own directory, gets the new places. With --image each "
      "rebuilt\n"
-     "file must still fit the sectors it had in the image: when one outgrew them, pack names it\n"
-     "and the sectors it lacks and writes nothing; then write the files with -o and build a new\n"
-     "image from them with a disc tool.\n",
+     "file must still fit the sectors it had in the image: pack names every one that outgrew\n"
+     "them and the sectors it lacks, and writes nothing; then write the files with -o and build\n"
+     "a new image from them with a disc tool.\n"
+     "\n"
+     "Every picture file is read and checked before pack stops: each one that can't be packed,\n"
+     "and each archive over its limits, is named on a line of its own, then counted. --dry-run\n"
+     "checks all of it, the fit in the image too, and fails where the real run would.\n",
      PACK_OPTIONS, "DISC PICTURES"},
     {"status", STATUS_USAGES, "what was edited in a folder that extract wrote",
      "Lists the picture files of PICTURES, a folder that extract wrote, that were edited or\n"

@@ -212,6 +212,14 @@ std::string pack_done(std::int64_t pictures, std::int64_t archives, std::string_
   return counts + "written to " + printable(folder) + "\n";
 }
 
+std::string pack_not_packed(std::int64_t pictures, std::int64_t archives) {
+  std::string what;
+  if (pictures > 0) what = counted(pictures, "picture", "pictures");
+  if (pictures > 0 && archives > 0) what += " and ";
+  if (archives > 0) what += counted(archives, "archive", "archives");
+  return "pak2bmp: " + what + " can't be packed; nothing was written\n";
+}
+
 std::string pack_unknown_file(std::string_view file, std::string_view nearest, bool ignored) {
   std::string text = "pak2bmp: " + quoted(file) + " is no picture's file";
   if (!nearest.empty()) text += " (the nearest name is " + printable(nearest) + ")";

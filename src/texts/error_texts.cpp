@@ -221,6 +221,8 @@ std::string error_text(const Error& error) {
       return pack_output_is_disc(s);
     case ErrorCode::NewImageIsDisc:
       return pack_image_is_disc(s);
+    case ErrorCode::NotPacked:
+      return pack_not_packed(d.pictures, d.archives);
     case ErrorCode::PatchTaken:
       return pack_patch_is_taken(s, d.other);
     case ErrorCode::PatchNotWritten:

@@ -300,31 +300,36 @@ def transparent(image):
     return image
 
 
+# After every picture or archive that can't be packed: how many there were.
+ONE_PICTURE = r"\npak2bmp: 1 picture can't be packed; nothing was written"
+ONE_ARCHIVE = r"\npak2bmp: 1 archive can't be packed; nothing was written"
+
 ERRORS = {
     "more than 256 colours": (
         replace_with("BGCG001", lambda im: noise(*im.size, 1, colours=300)), [],
         r"pak2bmp: 'out[/\\]BGCG[/\\]BGCG001\.png': 300 colours at the game's 5 bits a channel, "
         r"more than a picture can hold; reduce it to at most 256 colours, or pack with "
-        r"--reduce-colours"),
+        r"--reduce-colours" + ONE_PICTURE),
     "transparency": (
         replace_with("BGCG001", transparent), [],
         r"pak2bmp: 'out[/\\]BGCG[/\\]BGCG001\.png': the pixel at 7, 3 is not fully opaque \(the "
-        r"pictures have no transparency\)"),
+        r"pictures have no transparency\)" + ONE_PICTURE),
     "a changed size": (
         replace_with("BGCG000", lambda im: im.resize((im.width + 1, im.height))), [],
         r"pak2bmp: 'out[/\\]BGCG[/\\]BGCG000\.png': 641 × 240 pixels, but the original is 640 × 240 "
-        r"\(the game shows it at that size; --allow-resize takes it anyway\)"),
+        r"\(the game shows it at that size; --allow-resize takes it anyway\)" + ONE_PICTURE),
     "too many pixels": (
         replace_with("BGCG001", lambda im: noise(500, 312, 1)), ["--allow-resize"],
         r"pak2bmp: 'out[/\\]BGCG[/\\]BGCG001\.png': 500 × 312 pixels; a picture has fewer than "
-        r"155,648 pixels and at most 65,535 a side"),
+        r"155,648 pixels and at most 65,535 a side" + ONE_PICTURE),
     "an item over 114,688 bytes": (
         replace_with("TELOP000", lambda im: noise(400, 300, 1)), ["--allow-resize"],
         r"pak2bmp: TELOPCG/TELOP000: its record of \d+ bytes is longer than a bundle item can "
-        r"be \(114,688 bytes\)"),
+        r"be \(114,688 bytes\)" + ONE_ARCHIVE),
     "a file that is not a picture": (
         lambda out: file_of(out, "BGCG003").write_bytes(b"not a picture at all"), [],
-        r"pak2bmp: cannot read 'out[/\\]BGCG[/\\]BGCG003\.png': not a PNG or BMP picture"),
+        r"pak2bmp: cannot read 'out[/\\]BGCG[/\\]BGCG003\.png': not a PNG or BMP picture"
+        + ONE_PICTURE),
     "a damaged manifest": (
         lambda out: (out / "manifest.json").write_bytes((out / "manifest.json").read_bytes()[:200]),
         [], r"pak2bmp: 'out[/\\]manifest\.json' is not a manifest of extract: .+"),

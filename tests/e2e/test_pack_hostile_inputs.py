@@ -1,7 +1,8 @@
 """`pak2bmp pack` on a PICTURES folder from someone else: it reads only what lies inside the
 folder, only regular files, only as much as a picture (or 1ST.BIN) can be, and no picture that
 claims more than its bytes hold. Each case is one small crafted input; each is refused with one
-line that names the file and says why, and nothing is written."""
+line that names the file and says why (for a picture file, then the count of pictures that
+can't be packed), and nothing is written."""
 
 import json
 import os
@@ -139,6 +140,8 @@ def folder(root: Path):
 
 
 BGCG000 = f"'out{SEP}BGCG{SEP}BGCG000\\.png'"
+# After a picture file that can't be packed: how many there were.
+ONE_PICTURE = "\npak2bmp: 1 picture can't be packed; nothing was written"
 
 # case: (what is done to the extract, the one line on standard error, POSIX only)
 CASES = {
@@ -175,23 +178,23 @@ CASES = {
     "a picture that is a link out of PICTURES": (
         outside_link,
         f"pak2bmp: 'out{SEP}TELOPCG{SEP}TELOP000\\.png' leads through a link to '.*secret\\.png', "
-        "outside 'out'; only what lies inside it is read", True),
+        "outside 'out'; only what lies inside it is read" + ONE_PICTURE, True),
     "a picture folder that is a link out of PICTURES": (
         outside_folder_link,
         f"pak2bmp: 'out{SEP}TELOPCG' leads through a link to '.*elsewhere', outside 'out'; only "
         "what lies inside it is read", True),
     # Pictures that are no regular file.
     "a FIFO": (fifo, f"pak2bmp: cannot read {BGCG000}: it is not a regular file \\(a FIFO or a "
-                     "device\\)", True),
-    "a folder": (folder, f"pak2bmp: cannot read {BGCG000}: it is a folder", False),
+                     "device\\)" + ONE_PICTURE, True),
+    "a folder": (folder, f"pak2bmp: cannot read {BGCG000}: it is a folder" + ONE_PICTURE, False),
     "a link to nothing": (
         lambda root: link(file_of(root / "out", "BGCG000"), root / "gone.png"),
-        f"pak2bmp: cannot read {BGCG000}: it is a link to nothing", True),
+        f"pak2bmp: cannot read {BGCG000}: it is a link to nothing" + ONE_PICTURE, True),
     # Sizes.
     "a 100 GB picture": (
         lambda root: sparse(file_of(root / "out", "BGCG000"), HUNDRED_GB),
         f"pak2bmp: {BGCG000} is {HUNDRED_GB} bytes, more than a picture file can be \\(4194304 "
-        "bytes\\); nothing of it was read", False),
+        "bytes\\); nothing of it was read" + ONE_PICTURE, False),
     "a 100 GB 1ST.BIN": (
         lambda root: sparse(root / "disc" / "1ST.BIN", HUNDRED_GB),
         f"pak2bmp: 'disc{SEP}1ST\\.BIN' is {HUNDRED_GB} bytes, more than a 1ST\\.BIN can be "
@@ -200,14 +203,15 @@ CASES = {
     "a PNG whose pixels go on past its size": (
         pixels_then_zeros,
         f"pak2bmp: cannot read {BGCG000}: its compressed pixels go on past the size its header "
-        "gives", False),
+        "gives" + ONE_PICTURE, False),
     "a PNG header of 16 million pixels": (
         huge_header,
         f"pak2bmp: {BGCG000}: 3999 × 4000 pixels; a picture has fewer than 155,648 pixels and at "
-        "most 65,535 a side", False),
+        "most 65,535 a side" + ONE_PICTURE, False),
     "a BMP cut to a third": (
         bmp_cut_to_a_third,
-        f"pak2bmp: cannot read {BGCG000}: the file ends early \\(is it cut short\\?\\)", False),
+        f"pak2bmp: cannot read {BGCG000}: the file ends early \\(is it cut short\\?\\)" + ONE_PICTURE,
+        False),
 }
 
 
@@ -240,7 +244,7 @@ def test_a_link_that_stays_inside_pictures_is_followed(tmp_path, extracted):
     result = run("pack", "disc", "out", "-o", "new", cwd=tmp_path)
     # The file it leads to is read: what it holds is what is refused.
     assert result.status == 1
-    assert re.fullmatch(f"pak2bmp: cannot read {BGCG000}: not a PNG or BMP picture\n",
+    assert re.fullmatch(f"pak2bmp: cannot read {BGCG000}: not a PNG or BMP picture{ONE_PICTURE}\n",
                         text(result.stderr)), text(result.stderr)
 
     link(path, Path("..") / "kept" / "BGCG000.png")
@@ -271,11 +275,11 @@ def later_folder_link_out(root: Path):
 # A later folder of edits is held to the same rules: (what is done, the line on standard error).
 LATER_CASES = {
     "a FIFO": (later_fifo, f"pak2bmp: cannot read 'b{SEP}BGCG{SEP}BGCG000\\.png': it is not a "
-                           "regular file \\(a FIFO or a device\\)"),
+                           "regular file \\(a FIFO or a device\\)" + ONE_PICTURE),
     "a picture that is a link out of it": (
         later_link_out,
         f"pak2bmp: 'b{SEP}TELOPCG{SEP}TELOP000\\.PNG' leads through a link to '.*secret\\.png', "
-        "outside 'b'; only what lies inside it is read"),
+        "outside 'b'; only what lies inside it is read" + ONE_PICTURE),
     "a picture folder that is a link out of it": (
         later_folder_link_out,
         f"pak2bmp: 'b{SEP}TELOPCG' leads through a link to '.*elsewhere', outside 'b'; only what "

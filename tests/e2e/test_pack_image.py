@@ -163,7 +163,8 @@ def test_a_picture_that_outgrows_its_extent_is_refused_and_nothing_written(tmp_p
     assert result.status == 1
     assert re.fullmatch(
         rf"pak2bmp: cannot write the new image '{re.escape(new)}': BGCG\.PAK needs \d+ more "
-        r"sectors?; --relocate would move it from sector [\d,]+ to [\d,]+\n",
+        r"sectors?; --relocate would move it from sector [\d,]+ to [\d,]+\n"
+        r"pak2bmp: 1 archive can't be packed; nothing was written\n",
         text(result.stderr)), text(result.stderr)
     assert result.stdout == b""
     assert leftovers(tmp_path, before) == []

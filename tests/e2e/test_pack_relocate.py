@@ -382,8 +382,9 @@ def test_without_relocate_every_file_that_must_move_is_named_and_nothing_written
     lines = text(result.stderr).splitlines()
     files = trees(track_of(tmp_path, kind, kind.data))[0]
     end = len(track_of(tmp_path, kind, kind.data)) // SECTOR
-    # BGCG.PAK would go to the end of the track, CHARCG.PAK behind it.
-    assert len(lines) == 2, lines
+    # BGCG.PAK would go to the end of the track, CHARCG.PAK behind it; then their count.
+    assert len(lines) == 3, lines
+    assert lines[2] == "pak2bmp: 2 archives can't be packed; nothing was written"
     ends = []
     for line, file in zip(lines, ("BGCG.PAK", "CHARCG.PAK")):
         m = re.fullmatch(rf"pak2bmp: cannot write the new image 'new\.bin': {re.escape(file)} needs "

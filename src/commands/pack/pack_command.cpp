@@ -210,33 +210,31 @@ Result<void> image_replacements(const DiscWork& disc, const std::vector<std::uin
   return {};
 }
 
-// Where NEW_IMAGE's grown files go, said in the report before its last line; without
-// --relocate a file that would have to move fails the run, every such file named.
+// Where NEW_IMAGE's grown files go (`changes`); without --relocate every file that would have
+// to move goes into `problems`. Planned from the files alone, so that a dry run tells the same.
 Result<void> plan_image(const PackRequest& request, const DiscWork& disc,
-                        const std::vector<FileReplacement>& files, std::string& report,
-                        ImageChanges& changes) {
+                        const std::vector<FileReplacement>& files, ImageChanges& changes,
+                        PackProblems& problems) {
   if (Result<void> planned = plan_patched_image(*disc.image, files, request.image,
                                                 {.relocate = request.relocate}, changes);
       !planned) {
     return planned;
   }
-  std::vector<Error> refused;
   for (const GrownPlace& g : changes.grown) {
     if (changes.fits || g.placement == FilePlacement::After) continue;
-    refused.push_back(Error{ErrorCode::FileWouldMove,
-                            request.image,
-                            {.sectors = g.more, .sector = g.from, .last_sector = g.to,
-                             .name = g.name}});
+    problems.errors.push_back(Error{
+        ErrorCode::FileWouldMove,
+        request.image,
+        {.sectors = g.more, .sector = g.from, .last_sector = g.to, .name = g.name}});
+    ++problems.archives;
   }
-  if (!refused.empty()) {
-    for (std::size_t i = 0; i + 1 < refused.size(); ++i) {
-      write_text(TextStream::Error, error_text(refused[i]));
-    }
-    return refused.back();
-  }
+  return {};
+}
+
+// The lines of where the grown files go, before the report's last line.
+void report_image(const ImageChanges& changes, std::string& report) {
   const std::size_t last_line = report.rfind('\n', report.size() >= 2 ? report.size() - 2 : 0);
   report.insert(last_line == std::string::npos ? 0 : last_line + 1, pack_image_lines(changes));
-  return {};
 }
 
 // NEW_IMAGE (and its cue sheet), under temporary names.
@@ -303,10 +301,11 @@ Result<void> write_targets(const PackRequest& request, const DiscWork& disc,
 
 // Everything after the command line is read: the disc (its archives copied into NEW_DISC from
 // the start), the manifest, the pictures, the rebuilt archives, their verification and the
-// writing. The report in `report`, or why nothing was written.
+// writing. The report in `report`, or why nothing was written: every picture and archive that
+// can't be packed into `problems` (and then NotPacked), or the one failure that stopped the run.
 // `disc` must outlive `early`: the copies read from its image.
 Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCopies& early,
-                            std::string& report) {
+                            PackProblems& problems, std::string& report) {
   Result<void> disc_read = read_disc(request, disc);
   // A cue sheet's data file is the image too.
   if (disc_read && disc.image != nullptr && same_file(disc.image->data_path, request.image)) {
@@ -334,7 +333,9 @@ Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCop
   if (Result<void> found = find_edits(request, folders, files); !found) return found;
   for (ArchiveWork& w : disc.archives) {
     if (w.manifest == nullptr) continue;  // not extracted: copied
-    if (Result<void> packed = pack_one(request, folders, files, disc, w); !packed) return packed;
+    if (Result<void> packed = pack_one(request, folders, files, disc, w, problems); !packed) {
+      return packed;
+    }
   }
   std::vector<std::uint8_t> new_first_bin = disc.first_bin;
   for (const ArchiveWork& w : disc.archives) {
@@ -342,19 +343,27 @@ Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCop
       write_be16(new_first_bin.data() + INDEX_BLOCK_OFFSET + t.block_offset, t.sector);
     }
   }
+  // The image is planned with the archives that could be rebuilt, so that every one of them
+  // that can't go into it is named beside the pictures and archives that can't be packed.
+  std::vector<FileReplacement> image_files;
+  ImageChanges changes;
+  if (!request.image.empty()) {
+    if (Result<void> read = image_replacements(disc, new_first_bin, image_files); !read) return read;
+    if (Result<void> planned = plan_image(request, disc, image_files, changes, problems);
+        !planned) {
+      return planned;
+    }
+  }
+  if (!problems.errors.empty()) {
+    return Error{
+        ErrorCode::NotPacked, {}, {.pictures = problems.pictures, .archives = problems.archives}};
+  }
   std::string done;
   if (Result<void> verified = verify_and_report(disc, new_first_bin, request, report, done);
       !verified) {
     return verified;
   }
-  std::vector<FileReplacement> image_files;
-  ImageChanges changes;
-  if (!request.image.empty()) {
-    if (Result<void> read = image_replacements(disc, new_first_bin, image_files); !read) return read;
-    if (Result<void> planned = plan_image(request, disc, image_files, report, changes); !planned) {
-      return planned;
-    }
-  }
+  if (!request.image.empty()) report_image(changes, report);
   std::vector<std::string> summary =
       report_summary(done, request.image.empty() ? nullptr : &changes);
   if (request.dry_run) {
@@ -381,17 +390,18 @@ Result<void> check_output(const PackRequest& request) {
   return {};
 }
 
-// Everything but the command line's own check: the Error that kept the run from writing.
-// `report` takes what is said once everything is written.
-Result<void> checked_pack(const PackRequest& request, std::string& report) {
+// Everything but the command line's own check: the Error that kept the run from writing, and
+// the problems told before it. `report` takes what is said once everything is written.
+Result<void> checked_pack(const PackRequest& request, PackProblems& problems, std::string& report) {
   if (Result<void> output = check_output(request); !output) return output;
-  if (same_file(request.disc, request.image))
+  if (same_file(request.disc, request.image)) {
     return Error{ErrorCode::NewImageIsDisc, request.image};
+  }
   Result<void> done;
   {
     DiscWork disc;  // before the copies, whose thread reads from its image until they end
     EarlyCopies early;
-    done = pack_and_write(request, disc, early, report);
+    done = pack_and_write(request, disc, early, problems, report);
   }                                  // every file not renamed is removed here
   if (!done) remove_made_folders();  // the NEW_DISC made for this run, and the folders above it
   return done;
@@ -408,7 +418,10 @@ int run_pack(const PackRequest& request) {
     return EXIT_USAGE;
   }
   std::string report;
-  if (const Result<void> done = checked_pack(request, report); !done) {
+  PackProblems problems;
+  const Result<void> done = checked_pack(request, problems, report);
+  for (const Error& problem : problems.errors) write_text(TextStream::Error, error_text(problem));
+  if (!done) {
     write_text(TextStream::Error, error_text(done.error()));
     return EXIT_FAILED;
   }

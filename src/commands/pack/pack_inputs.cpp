@@ -184,8 +184,8 @@ std::vector<Present> present_pictures(const EditFolders& folders, const EditFile
   return present;
 }
 
-// Reads the file and has the pack layer examine it into `examined`; fails (stopping the run)
-// when the file can't be read as a picture.
+// Reads the file and has the pack layer examine it into `examined`; fails when the file can't
+// be read as a picture.
 Result<void> examine_file(const PackRequest& request, const std::vector<std::string>& insides,
                           const EditFolders& folders, const FoundFile& file,
                           const ArchiveWork& work, std::size_t picture, DecodeSpace& space,
@@ -218,7 +218,7 @@ Result<void> examine_file(const PackRequest& request, const std::vector<std::str
 // The edit of a picture from its files, into `examined`: those that hold the bytes extract
 // wrote are passed over when there are others (one of them is still examined when all do, so
 // that every present picture's record is checked against the disc); of the rest, every one
-// that changed the picture must change it alike, or the run stops with EditsDiffer.
+// that changed the picture must change it alike, or it fails with EditsDiffer.
 Result<void> examine_present(const PackRequest& request, const std::vector<std::string>& insides,
                              const EditFolders& folders, const Present& present,
                              const ArchiveWork& work, DecodeSpace& space,
@@ -269,40 +269,53 @@ Result<void> examine_present(const PackRequest& request, const std::vector<std::
 
 // Examines every present picture, each on one of the jobs, so that only what changed is kept
 // (never the pixels of a whole archive). Each record must still be the one the file was
-// extracted from; that is told before what the pictures broke.
+// extracted from: when one is not, or can't be read, that stops the run. What keeps a picture
+// from being packed (its files, or what they show) is its entry of `examined`.
 Result<void> examine_pictures(const PackRequest& request, const std::string& manifest_path,
                               const std::vector<std::string>& insides, const EditFolders& folders,
                               const std::vector<Present>& present, const ArchiveWork& work,
                               std::vector<Result<ExaminedEdit>>& examined) {
   const std::size_t jobs = std::max<std::size_t>(1, std::min(request.jobs, present.size()));
   std::vector<std::unique_ptr<DecodeSpace>> spaces(jobs);
-  std::vector<std::optional<Error>> errors(present.size());
+  std::vector<std::optional<Error>> stops(present.size());
   examined.assign(present.size(), {});
   for_each_index(present.size(), jobs, [&](std::size_t k, std::size_t worker) {
     const std::size_t picture = present[k].picture;
     const ManifestPicture& m = work.manifest->pictures[picture];
     std::vector<std::uint8_t> record;
     if (!read_record(work.source, work.walked.pictures[picture], record)) {
-      errors[k] =
+      stops[k] =
           Error{work.image_file != nullptr ? ErrorCode::ImageReadFailed : ErrorCode::FileReadFailed,
                 work.path};
       return;
     }
     if (crc32_of(record.data(), record.size()) != m.crc32) {
-      errors[k] = other_archive(request, manifest_path, work);
+      stops[k] = other_archive(request, manifest_path, work);
       return;
     }
     if (!spaces[worker]) spaces[worker] = std::make_unique<DecodeSpace>();
     if (Result<void> done = examine_present(request, insides, folders, present[k], work,
                                             *spaces[worker], examined[k]);
         !done) {
-      errors[k] = std::move(done.error());
+      examined[k] = std::move(done.error());
     }
   });
-  for (std::optional<Error>& error : errors) {
-    if (error) return std::move(*error);
+  for (std::optional<Error>& stop : stops) {
+    if (stop) return std::move(*stop);
   }
   return {};
+}
+
+// The pictures that can't be packed, into `problems`; false when there was one.
+bool all_examined(std::vector<Result<ExaminedEdit>>& examined, PackProblems& problems) {
+  bool all = true;
+  for (Result<ExaminedEdit>& e : examined) {
+    if (e) continue;
+    problems.errors.push_back(std::move(e.error()));
+    ++problems.pictures;
+    all = false;
+  }
+  return all;
 }
 
 // The resolved path of each folder of edits: every file read must lie inside its folder.
@@ -459,7 +472,8 @@ Result<void> match_manifest(const PackRequest& request, const Manifest& manifest
 // One archive of the manifest: is it the one extracted, which of its pictures changed, and the
 // archive rebuilt with them.
 Result<void> pack_one(const PackRequest& request, const EditFolders& folders,
-                      const EditFiles& files, const DiscWork& disc, ArchiveWork& w) {
+                      const EditFiles& files, const DiscWork& disc, ArchiveWork& w,
+                      PackProblems& problems) {
   const ManifestArchive& m = *w.manifest;
   const std::string& manifest_path = folders.folders.front().manifest_path;
   const std::vector<Present> present = present_pictures(folders, files, w);
@@ -474,9 +488,22 @@ Result<void> pack_one(const PackRequest& request, const EditFolders& folders,
       !done) {
     return done;
   }
+  // A record the archive can't be read for stops the run; what else examine_edit refuses is
+  // about its picture.
+  for (const Result<ExaminedEdit>& e : examined) {
+    if (!e && e.error().code == ErrorCode::RecordNotRead) return e.error();
+  }
+  // The archive is rebuilt only with every edit at hand: a picture that can't be packed leaves
+  // it as it is, and its limits unknown.
+  if (!all_examined(examined, problems)) return {};
   Result<PackedArchive> packed =
       rebuild_with(*w.row, disc.index, w.source, w.walked, std::move(examined));
-  if (!packed) return std::move(packed.error());
+  if (!packed && packed.error().code == ErrorCode::RecordNotRead) return packed.error();
+  if (!packed) {  // over a limit, or laid out in a way it can't be rebuilt
+    problems.errors.push_back(std::move(packed.error()));
+    ++problems.archives;
+    return {};
+  }
   w.packed = std::move(*packed);
   // Without a whole index block only SSCG can be rebuilt: the tables of the others are cut.
   if (!w.packed.changed.empty() && w.row->walker != WalkerKind::Directory &&

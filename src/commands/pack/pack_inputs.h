@@ -49,6 +49,14 @@ struct DiscWork {
   std::vector<ArchiveWork> archives;
 };
 
+// What keeps pack from writing that concerns one picture or one archive: every one of them is
+// found and told before the run stops. Each is counted as what it is about.
+struct PackProblems {
+  std::vector<Error> errors;  // in the order found: archive by archive, picture by picture
+  std::int64_t pictures = 0;  // picture files that can't be packed
+  std::int64_t archives = 0;  // archives that can't be rebuilt, or whose rebuilt file doesn't fit
+};
+
 // Each fails with the Error that stops the run.
 
 // The folders of edits: PICTURES with its manifest, and the later folders with theirs, if any.
@@ -74,7 +82,10 @@ struct DiscWork {
 // One archive that was extracted: is it the one the manifest describes, which of its pictures
 // changed, and the archive rebuilt with them (in `w.packed`).
 // Its pictures' files are those found in every folder of edits, in the archive's own folder and
-// in those of the same archive from another source; two of one picture that show different
-// edits fail with EditsDiffer.
+// in those of the same archive from another source. Every picture that can't be packed (two of
+// its files that show different edits too: EditsDiffer), or the archive when it can't be
+// rebuilt with them, goes into `problems`, the archive then left unbuilt; only what is not about
+// one picture or the archive's limits fails.
 [[nodiscard]] Result<void> pack_one(const PackRequest& request, const EditFolders& folders,
-                                    const EditFiles& files, const DiscWork& disc, ArchiveWork& w);
+                                    const EditFiles& files, const DiscWork& disc, ArchiveWork& w,
+                                    PackProblems& problems);
