@@ -52,6 +52,7 @@ struct ImageOptions {
   // A grown file with no free room after its extent moves (image_layout.h); without this, such
   // a file is not written (ImageChanges::fits false).
   bool relocate = false;
+  std::size_t jobs = 1;  // threads that may compute the codes of raw sectors
 };
 
 // One grown file and where it goes. Sectors count the data track's 2,048-byte blocks.

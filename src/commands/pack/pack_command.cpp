@@ -241,7 +241,7 @@ void report_image(const ImageChanges& changes, std::string& report) {
 Result<void> stage_image(const PackRequest& request, const DiscWork& disc,
                          const std::vector<FileReplacement>& files, StagedImage& staged) {
   return stage_patched_image(*disc.image, files, request.image, new_cue_path(request, disc),
-                             {.relocate = request.relocate}, staged);
+                             {.relocate = request.relocate, .jobs = request.jobs}, staged);
 }
 
 // Everything asked for, or nothing: the image first (the writer checks that every file fits
@@ -330,7 +330,7 @@ Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCop
     return matched;
   }
   EditFiles files;
-  if (Result<void> found = find_edits(request, folders, files); !found) return found;
+  if (Result<void> found = find_edits(request, folders, files, problems); !found) return found;
   for (ArchiveWork& w : disc.archives) {
     if (w.manifest == nullptr) continue;  // not extracted: copied
     if (Result<void> packed = pack_one(request, folders, files, disc, w, problems); !packed) {

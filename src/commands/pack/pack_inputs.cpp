@@ -344,8 +344,8 @@ Result<void> read_edit_folders(const PackRequest& request, EditFolders& folders)
   return {};
 }
 
-Result<void> find_edits(const PackRequest& request, const EditFolders& folders,
-                        EditFiles& files) {
+Result<void> find_edits(const PackRequest& request, const EditFolders& folders, EditFiles& files,
+                        PackProblems& problems) {
   const std::vector<std::string> insides = resolved_folders(folders);
   for (std::size_t k = 0; k < folders.folders.size(); ++k) {
     for (const ManifestArchive& a : folders.manifest.archives) {
@@ -358,19 +358,15 @@ Result<void> find_edits(const PackRequest& request, const EditFolders& folders,
     }
   }
   files = find_edit_files(folders);
-  if (files.unknown.empty()) return {};
-  for (std::size_t i = 0; i < files.unknown.size(); ++i) {
-    const UnknownFile& u = files.unknown[i];
+  for (const UnknownFile& u : files.unknown) {
     if (request.ignore_unknown) {
       write_text(TextStream::Error, pack_unknown_file(u.path, u.nearest, true));
-    } else if (i + 1 < files.unknown.size()) {
-      write_text(TextStream::Error,
-                 error_text({ErrorCode::UnknownPictureFile, u.path, {.name = u.nearest}}));
+      continue;
     }
+    problems.errors.push_back({ErrorCode::UnknownPictureFile, u.path, {.name = u.nearest}});
+    ++problems.pictures;
   }
-  if (request.ignore_unknown) return {};
-  const UnknownFile& last = files.unknown.back();
-  return Error{ErrorCode::UnknownPictureFile, last.path, {.name = last.nearest}};
+  return {};
 }
 
 // DISC's 1ST.BIN: in the folder, or in the image beside the archives.

@@ -63,11 +63,11 @@ struct PackProblems {
 [[nodiscard]] Result<void> read_edit_folders(const PackRequest& request, EditFolders& folders);
 
 // The files of the folders of edits, once the manifest's paths are known to lie inside them:
-// every archive folder in each must stay inside it, links followed. A .png or .bmp file that is
-// no picture's fails the run with UnknownPictureFile (every one is named), or only is named
-// with --ignore-unknown.
+// every archive folder in each must stay inside it, links followed. Each .png or .bmp file
+// that is no picture's goes into `problems` (UnknownPictureFile, counted as a picture file that
+// can't be packed), or with --ignore-unknown is only named.
 [[nodiscard]] Result<void> find_edits(const PackRequest& request, const EditFolders& folders,
-                                      EditFiles& files);
+                                      EditFiles& files, PackProblems& problems);
 
 // DISC's 1ST.BIN and its archives.
 [[nodiscard]] Result<void> read_disc(const PackRequest& request, DiscWork& disc);
