@@ -9,6 +9,11 @@
 #                   read is pictures per second, with all workers (goal: at least 1,500)
 #   mixed BGCG      every BGCG picture edited, every other one into noise (the longest records
 #                   and the slowest to encode): pictures per second too
+# then the new disc image with grown files moved: the full disc as an ISO made by xorriso,
+# wrapped into raw Mode 2 sectors with a cue sheet by make_image, and 300 BGCG pictures grown
+# into noise, so that BGCG.PAK moves to the end of the data track:
+#   pack --relocate --image   against pack -o of the same edits plus copying the image (cp); goal:
+#                             at most 1.2 x
 # and then the peak memory of a pack of every BGCG picture edited, every other one into noise
 # (as large as records get, so the rebuilt archive is about six times the original), at 1, 4
 # and all workers, beside the goal: 1.5 x the rebuilt archive + 16 MB a worker.
@@ -22,11 +27,11 @@
 set -euo pipefail
 
 source "$(dirname "$0")/run_folders.sh"
-for program in "$exe" "$build/tools/make_disc/make_disc"; do
+for program in "$exe" "$build/tools/make_disc/make_disc" "$build/tools/make_image/make_image"; do
   [[ -x "$program" ]] || { echo "missing $program: build the bench preset first" >&2; exit 2; }
 done
 cd "$work"
-rm -rf disc whole one all mixed new copy
+rm -rf disc whole one all mixed grown new copy disc.iso disc.bin disc.cue new.bin new.cue copy.bin
 "$build/tools/make_disc/make_disc" --scale full disc >/dev/null
 "$exe" extract -q --no-gallery -o whole disc >/dev/null
 
@@ -84,6 +89,41 @@ for kind, label in (("all", "all of BGCG"), ("mixed", "mixed BGCG")):
     fastest, mean = int(sys.argv[2]) / r["min"], int(sys.argv[2]) / r["mean"]
     print(f"{label}, every picture edited: fastest {fastest:,.0f} pictures a second, mean {mean:,.0f} "
           f"(goal: at least {GOAL:,}: {'met' if fastest >= GOAL else 'NOT met'})")
+PY
+
+# The image with BGCG.PAK moved.
+xorriso -as mkisofs -no-pad -o disc.iso disc >/dev/null 2>&1
+"$build/tools/make_image/make_image" --mode 2 --cue disc.cue disc.iso disc.bin
+/usr/bin/python3 - <<'PY'
+import os
+import shutil
+from pathlib import Path
+from PIL import Image
+
+grown = Path("grown")
+(grown / "BGCG").mkdir(parents=True)
+shutil.copy(Path("whole") / "manifest.json", grown / "manifest.json")
+for png in sorted((Path("whole") / "BGCG").glob("*.png"))[:300]:
+    image = Image.open(png)
+    noise = Image.frombytes("P", image.size, os.urandom(image.width * image.height))
+    noise.putpalette(image.getpalette())
+    noise.save(grown / "BGCG" / png.name)
+PY
+hyperfine --style basic --warmup 1 --runs "$runs" -N --prepare 'rm -rf new new.bin new.cue copy.bin' \
+  -n "cp disc.bin" "cp disc.bin copy.bin" \
+  -n "pack -o, 300 grown" "$exe pack disc.cue grown -o new" \
+  -n "pack --relocate --image, 300 grown" "$exe pack --relocate disc.cue grown --image new.bin" \
+  --export-json "$work/pack_image.json"
+"$exe" pack --relocate disc.cue grown --image new.bin | grep -E "moved|grew"
+/usr/bin/python3 - "$work/pack_image.json" <<'PY'
+import json, sys
+r = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+for stat in ("min", "mean"):
+    image = r["pack --relocate --image, 300 grown"][stat]
+    loose = r["pack -o, 300 grown"][stat] + r["cp disc.bin"][stat]
+    print(f"pack --relocate --image ({stat}): {image * 1000:.1f} ms; pack -o + cp: "
+          f"{loose * 1000:.1f} ms; {image / loose:.2f} x (goal: at most 1.2 x: "
+          f"{'met' if image <= 1.2 * loose else 'NOT met'})")
 PY
 
 # Peak memory (the process's maximum resident set, from GNU time) of the mixed edit.

@@ -78,9 +78,41 @@ std::uint64_t inflated_size(std::vector<std::uint8_t>& stream, std::uint64_t lim
   return total;
 }
 
+// The bytes with every whole PNG chunk's CRC made right, so that mutated chunks get past the
+// reader's check of them and on to what lies behind it.
+std::vector<std::uint8_t> with_crcs_made_right(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::uint8_t> bytes(data, data + size);
+  std::size_t at = 8;
+  while (at + 12 <= size) {
+    const std::uint32_t length = be32(data + at);
+    if (length > size - at - 12) break;
+    const auto crc = static_cast<std::uint32_t>(crc32(0, data + at + 4, 4 + length));
+    for (int i = 0; i < 4; ++i) {
+      bytes[at + 8 + length + static_cast<std::size_t>(i)] =
+          static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+    }
+    at += std::size_t{12} + length;
+  }
+  return bytes;
+}
+
+std::string check_one(const std::uint8_t* data, std::size_t size);
+
 }  // namespace
 
 std::string check_picture(const std::uint8_t* data, std::size_t size) {
+  if (std::string fault = check_one(data, size); !fault.empty()) return fault;
+  if (size <= 8 || data[0] != 0x89) return "";
+  const std::vector<std::uint8_t> fixed = with_crcs_made_right(data, size);
+  if (std::string fault = check_one(fixed.data(), fixed.size()); !fault.empty()) {
+    return "with its CRCs made right: " + fault;
+  }
+  return "";
+}
+
+namespace {
+
+std::string check_one(const std::uint8_t* data, std::size_t size) {
   const Result<ReadPicture> read = read_picture(data, size);
   if (!read) return "";
   const ReadPicture& picture = *read;
@@ -96,9 +128,12 @@ std::string check_picture(const std::uint8_t* data, std::size_t size) {
   std::vector<std::uint8_t> stream;
   std::uint64_t bound = 0;
   if (size > 8 && data[0] == 0x89 && png_stream(data, size, stream, bound)) {
-    if (const std::uint64_t inflated = inflated_size(stream, bound); inflated > bound) {
-      return "took a PNG whose pixels inflate past " + std::to_string(bound) + " bytes";
+    if (const std::uint64_t inflated = inflated_size(stream, bound); inflated != bound) {
+      return "took a PNG whose pixels inflate to " + std::to_string(inflated) + " bytes, not the " +
+             std::to_string(bound) + " its header gives";
     }
   }
   return "";
 }
+
+}  // namespace

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 #include "base/file_source.h"
 #include "base/sector.h"
 #include "disc/cue_rewrite.h"
 #include "disc/cue_sheet.h"
 #include "disc/raw_sector.h"
+#include "platform/file_copy.h"
 #include "platform/file_set.h"
 #include "platform/files.h"
 #include "platform/input_file.h"
@@ -21,6 +24,11 @@ namespace {
 constexpr auto SECTOR_BYTES = static_cast<std::int64_t>(SECTOR_SIZE);
 // Unchanged bytes are copied through a buffer of this size.
 constexpr std::size_t COPY_BLOCK = std::size_t{1} << 20;
+// Unchanged stretches at least this long are copied by the system, file to file.
+constexpr std::int64_t KERNEL_COPY = std::int64_t{1} << 16;
+// Sectors built at once (9.6 MB of raw ones), and the fewest a sealing thread is given.
+constexpr std::int64_t BUILD_BATCH = 4096;
+constexpr std::size_t SEAL_SHARE = 64;
 // A directory record's size field: bytes 10-17, little-endian then big-endian.
 constexpr std::size_t RECORD_SIZE_FIELD = RECORD_LENGTH_FIELD;
 // The system area: sectors 0-15, before the volume descriptors.
@@ -32,7 +40,7 @@ std::int64_t sectors_for(std::int64_t bytes) { return (bytes + SECTOR_BYTES - 1)
 struct FilePatch {
   std::int64_t first_sector = 0;
   std::int64_t sector_count = 0;
-  const std::vector<std::uint8_t>* bytes = nullptr;
+  const FileReplacement* replacement = nullptr;
   // A grown or moved file: the Mode 2 subheader its sectors get, its end flags on the last.
   bool new_subheaders = false;
   std::int64_t old_first = 0;  // its old data sectors, whose subheaders it takes
@@ -161,6 +169,10 @@ Result<void> read_sheet(const DiscImage& image, std::string& text) {
   return {};
 }
 
+std::int64_t new_size_of(const FileReplacement& r) {
+  return r.source != nullptr ? r.source->size : static_cast<std::int64_t>(r.bytes.size());
+}
+
 Result<void> make_plan(const DiscImage& image, const std::vector<FileReplacement>& replacements,
                        const std::string& new_image_path, const ImageOptions& options,
                        const InputFile& source, Plan& plan, ImageChanges& changes) {
@@ -196,7 +208,7 @@ Result<void> make_plan(const DiscImage& image, const std::vector<FileReplacement
     if (own->directory_record_offset + RECORD_SIZE_FIELD + 8 > SECTOR_BYTES) {
       return Error{ErrorCode::RecordCannotTakeSize, {}, {.name = own->name}};
     }
-    if (sectors_for(static_cast<std::int64_t>(r.bytes.size())) > sectors_for(own->size)) {
+    if (sectors_for(new_size_of(r)) > sectors_for(own->size)) {
       grown_index.push_back(i);
     }
   }
@@ -221,7 +233,7 @@ Result<void> make_plan(const DiscImage& image, const std::vector<FileReplacement
     const std::int64_t xa = own != nullptr ? own->attribute_sectors : 0;
     attributes.push_back(xa);
     request.grown.push_back({file.name, file.extent_sector - xa, xa + sectors_for(file.size),
-                             xa + sectors_for(static_cast<std::int64_t>(replacements[i].bytes.size()))});
+                             xa + sectors_for(new_size_of(replacements[i]))});
   }
   const LayoutPlan layout = plan_image_layout(request);
   changes.fits = layout.fits;
@@ -240,9 +252,9 @@ Result<void> make_plan(const DiscImage& image, const std::vector<FileReplacement
   for (std::size_t i = 0; i < replacements.size(); ++i) {
     const FileReplacement& r = replacements[i];
     const DiscFile& file = *r.file;
-    const auto new_size = static_cast<std::int64_t>(r.bytes.size());
+    const std::int64_t new_size = new_size_of(r);
     const auto grown = std::find(grown_index.begin(), grown_index.end(), i);
-    FilePatch patch{file.extent_sector, sectors_for(new_size), &r.bytes};
+    FilePatch patch{file.extent_sector, sectors_for(new_size), &r};
     std::int64_t new_extent = -1;
     if (grown != grown_index.end()) {
       const auto k = static_cast<std::size_t>(grown - grown_index.begin());
@@ -441,6 +453,12 @@ void append(BufferedOutput& out, const std::uint8_t* bytes, std::size_t size) {
 // Copies bytes `from` to `to` of the source, reading straight into the output's buffer.
 bool copy_range(const InputFile& source, std::int64_t from, std::int64_t to, BufferedOutput& out) {
   note_run(out, to - from, from);
+  if (to - from >= KERNEL_COPY && out.ok) {  // inside the system, where it can
+    flush(out);
+    const CopyResult copied = copy_file_part(source, from, to - from, out.file);
+    if (copied.write_failed) out.ok = false;
+    return copied.write_failed || copied.copied == to - from;
+  }
   while (from < to && out.ok) {
     if (out.used == out.buffer.size()) flush(out);
     const std::size_t piece = static_cast<std::size_t>(
@@ -518,19 +536,18 @@ struct Writer {
   const Plan& plan;
   const InputFile& source;
   BufferedOutput& out;
+  std::size_t jobs = 1;        // threads that may seal sectors
   std::int64_t first_lba = 0;  // the address in the header of the track's sector 0
   std::vector<Subheaders> subheaders;  // of plan.files
 };
 
-// Builds track sector `number` into `sector` (a sector as the data file holds it): the old one
-// or, past the old track, a new one of the track's mode; then whatever the plan puts into it;
-// in a raw sector, its EDC and parity last.
+// Builds track sector `number` into `sector` (a sector as the data file holds it, its old bytes
+// already there when it lies in the old track; past it, a new one of the track's mode), with
+// whatever the plan puts into it; seal_sector gives a raw one its EDC and parity afterwards.
 bool build_sector(const Writer& w, std::int64_t number, std::span<std::uint8_t> sector) {
   const TrackLayout& track = w.track;
   const bool raw = track.mode != TrackMode::Mode1Cooked;
-  if (number < w.plan.old_sectors) {
-    if (!read_track_sector(track, w.source, number, sector)) return false;
-  } else {
+  if (number >= w.plan.old_sectors) {
     std::fill(sector.begin(), sector.end(), std::uint8_t{0});
     if (raw) {
       write_sector_header(RawSector(sector.data(), RAW_SECTOR_SIZE), w.first_lba + number,
@@ -544,10 +561,16 @@ bool build_sector(const Writer& w, std::int64_t number, std::span<std::uint8_t> 
     std::copy_n(old.begin() + track.user_data_offset, SECTOR_SIZE, user);
   }
   if (const FilePatch* patch = patch_at(w.plan, number)) {
-    const auto from = static_cast<std::size_t>((number - patch->first_sector) * SECTOR_BYTES);
-    const std::size_t piece = std::min<std::size_t>(
-        SECTOR_BYTES, patch->bytes->size() - std::min(from, patch->bytes->size()));
-    std::copy_n(patch->bytes->data() + from, piece, user);
+    const FileReplacement& r = *patch->replacement;
+    const std::int64_t from = (number - patch->first_sector) * SECTOR_BYTES;
+    const std::int64_t size = new_size_of(r);
+    const auto piece = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(size - from, 0, SECTOR_BYTES));
+    if (r.source != nullptr) {
+      if (read_at(*r.source, from, user, piece) != piece) return false;
+    } else {
+      std::copy_n(r.bytes.data() + from, piece, user);
+    }
     std::fill(user + piece, user + SECTOR_BYTES, std::uint8_t{0});
     if (patch->new_subheaders && track.mode == TrackMode::Mode2Form1Raw) {
       const Subheaders& sub =
@@ -569,12 +592,30 @@ bool build_sector(const Writer& w, std::int64_t number, std::span<std::uint8_t> 
   if (const auto size = w.plan.volume_sizes.find(number); size != w.plan.volume_sizes.end()) {
     put_field(user, VOLUME_SPACE_SIZE_FIELD, size->second);
   }
-  if (track.mode == TrackMode::Mode1Raw) {
-    seal_mode1_sector(RawSector(sector.data(), RAW_SECTOR_SIZE));
-  } else if (track.mode == TrackMode::Mode2Form1Raw) {
-    seal_mode2_form1_sector(RawSector(sector.data(), RAW_SECTOR_SIZE));
-  }
   return true;
+}
+
+void seal_sector(TrackMode mode, std::uint8_t* sector) {
+  if (mode == TrackMode::Mode1Raw) {
+    seal_mode1_sector(RawSector(sector, RAW_SECTOR_SIZE));
+  } else if (mode == TrackMode::Mode2Form1Raw) {
+    seal_mode2_form1_sector(RawSector(sector, RAW_SECTOR_SIZE));
+  }
+}
+
+// Calls `work(i)` for each i below `count`, on up to `jobs` threads: the parity of a moved
+// file's thousands of new sectors is most of the cost of writing them.
+template <typename Work>
+void on_threads(std::size_t count, std::size_t jobs, const Work& work) {
+  const std::size_t threads =
+      std::clamp<std::size_t>(count / SEAL_SHARE, 1, std::max<std::size_t>(jobs, 1));
+  const auto part = [&](std::size_t p) {
+    for (std::size_t i = p * count / threads; i < (p + 1) * count / threads; ++i) work(i);
+  };
+  std::vector<std::thread> others;
+  for (std::size_t p = 1; p < threads; ++p) others.emplace_back(part, p);
+  part(0);
+  for (std::thread& t : others) t.join();
 }
 
 // The sectors of the old track the plan changes, in order.
@@ -635,18 +676,60 @@ bool write_data(Writer& w) {
     return true;
   };
 
+  // The sectors to build, as runs of neighbours: the changed ones of the old track, then the
+  // new ones. Each run is built BUILD_BATCH sectors at a time: read at once, changed, sealed.
+  std::vector<SectorRun> runs;
+  for (const std::int64_t number : changed_sectors(plan)) {
+    if (!runs.empty() && runs.back().first + runs.back().count == number) {
+      ++runs.back().count;
+    } else {
+      runs.push_back({number, 1});
+    }
+  }
+  if (plan.new_sectors > plan.old_sectors) {
+    runs.push_back({plan.old_sectors, plan.new_sectors - plan.old_sectors});
+  }
+  const auto size = static_cast<std::size_t>(track.sector_size);
+  std::vector<std::uint8_t> batch;
   if (!plan.cooked && !copy_range(source, 0, track.first_byte, out)) return false;
   std::int64_t done = 0;  // track sectors written so far
-  for (const std::int64_t number : changed_sectors(plan)) {
-    if (!copy_sectors(done, number) || !build_sector(w, number, sector)) return false;
-    put(sector);
-    done = number + 1;
+  for (const SectorRun& run : runs) {
+    if (!copy_sectors(done, std::min(run.first, plan.old_sectors))) return false;
+    for (std::int64_t first = run.first; first < run.first + run.count; first += BUILD_BATCH) {
+      const std::int64_t count = std::min(BUILD_BATCH, run.first + run.count - first);
+      batch.resize(static_cast<std::size_t>(count) * size);
+      const std::int64_t old = std::clamp<std::int64_t>(plan.old_sectors - first, 0, count);
+      if (old > 0) {
+        const auto bytes = static_cast<std::size_t>(old) * size;
+        if (read_input_file_at(source, track.first_byte + first * track.sector_size, batch.data(),
+                               bytes) != bytes) {
+          return false;
+        }
+      }
+      std::atomic<bool> built{true};
+      on_threads(static_cast<std::size_t>(count), w.jobs, [&](std::size_t k) {
+        std::uint8_t* sector = batch.data() + k * size;
+        if (!build_sector(w, first + static_cast<std::int64_t>(k),
+                          std::span<std::uint8_t>(sector, size))) {
+          built = false;
+        }
+        seal_sector(track.mode, sector);
+      });
+      if (!built) return false;
+      if (plan.cooked) {
+        for (std::int64_t k = 0; k < count; ++k) {
+          put(std::span<const std::uint8_t>(batch.data() + static_cast<std::size_t>(k) * size,
+                                            size));
+        }
+      } else {  // written as it is, not through the buffer
+        flush(out);
+        note_run(out, static_cast<std::int64_t>(batch.size()), NEW_BYTES);
+        out.ok = out.ok && write_output_file(out.file, batch.data(), batch.size());
+      }
+    }
+    done = std::min(run.first + run.count, plan.old_sectors);
   }
   if (!copy_sectors(done, plan.old_sectors)) return false;
-  for (std::int64_t number = plan.old_sectors; number < plan.new_sectors; ++number) {
-    if (!build_sector(w, number, sector)) return false;
-    put(sector);
-  }
   if (!plan.cooked) {
     const std::int64_t track_end = track.first_byte + plan.old_sectors * track.sector_size;
     if (!copy_range(source, track_end, source.size, out)) return false;
@@ -796,7 +879,7 @@ Result<void> stage_image(const DiscImage& image, const std::vector<FileReplaceme
     return fail(Error{ErrorCode::ImageNotCreated, {}, {.name = new_image_path}});
   }
   out.buffer.resize(COPY_BLOCK);
-  Writer writer{image.track, plan, source, out, 0, {}};
+  Writer writer{image.track, plan, source, out, options.jobs, 0, {}};
   const bool read = write_data(writer);
   close_input_file(source);
   if (!read || !out.ok) {

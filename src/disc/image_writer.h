@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_source.h"
 #include "base/result.h"
 #include "disc/disc_image.h"
 #include "disc/image_layout.h"
@@ -17,6 +18,9 @@
 struct FileReplacement {
   const DiscFile* file = nullptr;   // one of image.files
   std::vector<std::uint8_t> bytes;  // its new content
+  // Or, when not null, its new content as a source read while writing (`bytes` unused), which
+  // several threads may read at once; it must outlive the writing.
+  const ByteSource* source = nullptr;
 };
 
 // Writes a copy of `image`'s data file to `new_image_path` with each replaced file's bytes over
@@ -52,6 +56,7 @@ struct ImageOptions {
   // A grown file with no free room after its extent moves (image_layout.h); without this, such
   // a file is not written (ImageChanges::fits false).
   bool relocate = false;
+  std::size_t jobs = 1;  // threads that may compute the codes of raw sectors
 };
 
 // One grown file and where it goes. Sectors count the data track's 2,048-byte blocks.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -22,6 +23,21 @@ constexpr std::array<std::uint32_t, 256> make_edc_table() {
 }
 constexpr auto EDC_TABLE = make_edc_table();
 
+// The table for eight bytes at a time: EDC_SLICES[k][b] is the CRC of byte b followed by k
+// zeros.
+constexpr std::array<std::array<std::uint32_t, 256>, 8> make_edc_slices() {
+  std::array<std::array<std::uint32_t, 256>, 8> slices{};
+  slices[0] = EDC_TABLE;
+  for (std::size_t k = 1; k < 8; ++k) {
+    for (std::size_t i = 0; i < 256; ++i) {
+      const std::uint32_t prev = slices[k - 1][i];
+      slices[k][i] = (prev >> 8) ^ EDC_TABLE[prev & 0xFF];
+    }
+  }
+  return slices;
+}
+constexpr auto EDC_SLICES = make_edc_slices();
+
 // GF(2^8) with the field polynomial x^8 + x^4 + x^3 + x^2 + 1: `times_alpha[x]` is x times the
 // primitive element, `divide_by_alpha_plus_one[x ^ times_alpha[x]]` is x again.
 struct ParityTables {
@@ -39,34 +55,72 @@ constexpr ParityTables make_parity_tables() {
 }
 constexpr auto GF = make_parity_tables();
 
+// x times the primitive element in each of the eight bytes of `x` at once.
+constexpr std::uint64_t times_alpha8(std::uint64_t x) {
+  const std::uint64_t high = (x >> 7) & 0x0101010101010101ULL;
+  return ((x & 0x7F7F7F7F7F7F7F7FULL) << 1) ^ (high * 0x1D);
+}
+
 // One family of parity vectors over the bytes from `data` on (the sector from byte 12): vector
 // v takes `length` bytes, starting at (v / 2) * `start_step` + v % 2 and stepping by `step`
-// modulo the vectors' span; its two parity bytes go to parity[v] and parity[v + count].
-void compute_parity(const std::uint8_t* data, std::size_t count, std::size_t length,
-                    std::size_t start_step, std::size_t step, std::uint8_t* parity) {
-  const std::size_t span = count * length;
-  for (std::size_t v = 0; v < count; ++v) {
-    std::size_t index = (v >> 1) * start_step + (v & 1);
-    std::uint8_t weighted = 0;
-    std::uint8_t plain = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-      const std::uint8_t byte = data[index];
-      index += step;
-      if (index >= span) index -= span;
-      weighted ^= byte;
-      plain ^= byte;
-      weighted = GF.times_alpha[weighted];
+// modulo the vectors' span; its two parity bytes go to parity[v] and parity[v + count]. Step i
+// of every vector is taken at once: the i-th bytes of all vectors side by side in `row`, eight
+// at a time in a word.
+constexpr std::size_t MAX_VECTORS = 88;  // 86 P vectors, 52 Q ones, rounded up to whole words
+template <std::size_t COUNT, std::size_t LENGTH, std::size_t START_STEP, std::size_t STEP>
+struct VectorFamily {
+  static constexpr std::size_t WORDS = (COUNT + 7) / 8;
+  static constexpr bool CONTIGUOUS = START_STEP == 2 && STEP == COUNT;
+  // Where step i of vector v lies.
+  static constexpr std::array<std::array<std::uint16_t, COUNT>, LENGTH> index = [] {
+    std::array<std::array<std::uint16_t, COUNT>, LENGTH> table{};
+    for (std::size_t i = 0; i < LENGTH; ++i) {
+      for (std::size_t v = 0; v < COUNT; ++v) {
+        table[i][v] = static_cast<std::uint16_t>(((v >> 1) * START_STEP + (v & 1) + STEP * i) %
+                                                 (COUNT * LENGTH));
+      }
     }
-    weighted = GF.divide_by_alpha_plus_one[GF.times_alpha[weighted] ^ plain];
-    parity[v] = weighted;
-    parity[v + count] = static_cast<std::uint8_t>(weighted ^ plain);
+    return table;
+  }();
+};
+
+template <typename Family, std::size_t COUNT>
+void compute_parity(const std::uint8_t* data, std::uint8_t* parity) {
+  std::uint64_t weighted[Family::WORDS] = {};
+  std::uint64_t plain[Family::WORDS] = {};
+  std::uint8_t row[MAX_VECTORS] = {};
+  for (const auto& step : Family::index) {
+    if constexpr (Family::CONTIGUOUS) {  // step i of every vector: bytes side by side
+      std::memcpy(row, data + step[0], COUNT);
+    } else {
+      for (std::size_t v = 0; v < COUNT; ++v) row[v] = data[step[v]];
+    }
+    for (std::size_t w = 0; w < Family::WORDS; ++w) {
+      std::uint64_t x = 0;
+      std::memcpy(&x, row + 8 * w, sizeof x);
+      weighted[w] = times_alpha8(weighted[w] ^ x);
+      plain[w] ^= x;
+    }
+  }
+  std::uint8_t weighted_bytes[MAX_VECTORS];
+  std::uint8_t plain_bytes[MAX_VECTORS];
+  std::memcpy(weighted_bytes, weighted, sizeof weighted);
+  std::memcpy(plain_bytes, plain, sizeof plain);
+  for (std::size_t v = 0; v < COUNT; ++v) {
+    const std::uint8_t value =
+        GF.divide_by_alpha_plus_one[GF.times_alpha[weighted_bytes[v]] ^ plain_bytes[v]];
+    parity[v] = value;
+    parity[v + COUNT] = static_cast<std::uint8_t>(value ^ plain_bytes[v]);
   }
 }
 
+using PVectors = VectorFamily<86, 24, 2, 86>;  // P: 86 columns of 24
+using QVectors = VectorFamily<52, 43, 86, 88>;  // Q: 52 diagonals of 43
+
 void write_parity(RawSector sector) {
   std::uint8_t* data = sector.data() + HEADER;
-  compute_parity(data, 86, 24, 2, 86, sector.data() + P_PARITY);   // P: 86 columns of 24
-  compute_parity(data, 52, 43, 86, 88, sector.data() + Q_PARITY);  // Q: 52 diagonals of 43
+  compute_parity<PVectors, 86>(data, sector.data() + P_PARITY);
+  compute_parity<QVectors, 52>(data, sector.data() + Q_PARITY);
 }
 
 void put_le32(std::uint8_t* p, std::uint32_t value) {
@@ -87,7 +141,20 @@ bool has_sync_pattern(std::span<const std::uint8_t> bytes) {
 
 std::uint32_t cd_edc(std::span<const std::uint8_t> bytes) {
   std::uint32_t edc = 0;
-  for (const std::uint8_t byte : bytes) edc = EDC_TABLE[(edc ^ byte) & 0xFF] ^ (edc >> 8);
+  std::size_t at = 0;
+  const auto le32 = [&](std::size_t i) {
+    return std::uint32_t{bytes[i]} | std::uint32_t{bytes[i + 1]} << 8 |
+           std::uint32_t{bytes[i + 2]} << 16 | std::uint32_t{bytes[i + 3]} << 24;
+  };
+  for (; at + 8 <= bytes.size(); at += 8) {
+    const std::uint32_t low = edc ^ le32(at);
+    const std::uint32_t high = le32(at + 4);
+    edc = EDC_SLICES[7][low & 0xFF] ^ EDC_SLICES[6][(low >> 8) & 0xFF] ^
+          EDC_SLICES[5][(low >> 16) & 0xFF] ^ EDC_SLICES[4][low >> 24] ^
+          EDC_SLICES[3][high & 0xFF] ^ EDC_SLICES[2][(high >> 8) & 0xFF] ^
+          EDC_SLICES[1][(high >> 16) & 0xFF] ^ EDC_SLICES[0][high >> 24];
+  }
+  for (; at < bytes.size(); ++at) edc = EDC_TABLE[(edc ^ bytes[at]) & 0xFF] ^ (edc >> 8);
   return edc;
 }
 

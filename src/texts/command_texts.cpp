@@ -197,7 +197,7 @@ std::string pack_image_lines(const ImageChanges& changes) {
   }
   const std::int64_t grown = changes.track_sectors_after - changes.track_sectors_before;
   if (grown > 0) {
-    text += "the data track grew by " + counted(grown, "sector", "sectors") + ", from " +
+    text += "the data track grew by " + grouped_number(grown) + (grown == 1 ? " sector" : " sectors") + ", from " +
             grouped_number(changes.track_sectors_before) + " to " +
             grouped_number(changes.track_sectors_after) + "\n";
   }

@@ -275,15 +275,20 @@ def test_a_dry_run_reports_and_writes_nothing(tmp_path, extracted):
 
 def test_a_picture_file_the_manifest_does_not_know_is_refused_with_the_nearest_name(tmp_path,
                                                                                   extracted):
+    # ... told in the same run as what else can't be packed.
     out = copy_extract(tmp_path, extracted)
     Image.new("RGB", (4, 4)).save(out / "BGCG" / "BGCG01.png")
     (out / "BGCG" / "notes.txt").write_text("passed over")
+    transparent(Image.open(file_of(out, "TELOP001"))).save(file_of(out, "TELOP001"))
     result = pack(tmp_path)
     assert result.status == 1
     assert re.fullmatch(r"pak2bmp: 'out[/\\]BGCG[/\\]BGCG01\.png' is no picture's file \(the nearest "
                         r"name is BGCG/BGCG001\); rename it or move it away, or pack with "
                         r"--ignore-unknown\n"
-                        r"pak2bmp: 1 file is no picture's; nothing was written\n",
+                        r"pak2bmp: 'out[/\\]TELOPCG[/\\]TELOP001\.png': the pixel at 7, 3 is not fully "
+                        r"opaque .*\n"
+                        r"pak2bmp: 1 picture can't be packed, and 1 file is no picture's; nothing "
+                        r"was written\n",
                         text(result.stderr)), text(result.stderr)
     nothing_written(tmp_path)
 

@@ -298,3 +298,17 @@ def test_a_later_folder_of_edits_is_held_to_the_same_rules(tmp_path, extracted, 
     assert re.fullmatch(message + "\n", text(result.stderr)), text(result.stderr)
     assert result.stdout == b""
     assert not (tmp_path / "new").exists()
+
+
+@pytest.mark.skipif(WINDOWS, reason="Wine shows POSIX links as the files they lead to")
+def test_a_later_folder_that_is_itself_a_link_is_taken(tmp_path, extracted):
+    # As PICTURES itself is: what lies inside the folder it leads to is inside it.
+    copy_extract(tmp_path, extracted)
+    (tmp_path / "anna" / "TELOPCG").mkdir(parents=True)
+    image = Image.open(file_of(tmp_path / "out", "TELOP000")).convert("RGB")
+    image.paste((248, 0, 248), (0, 0, 8, 4))
+    image.save(tmp_path / "anna" / "TELOPCG" / "TELOP000.png")
+    os.symlink(tmp_path / "anna", tmp_path / "b")
+    result = run("pack", "disc", "out", "b", "-o", "new", cwd=tmp_path)
+    assert result.status == 0, text(result.stderr)
+    assert re.match(r"TELOPCG/TELOP000: ", text(result.stdout)), text(result.stdout)

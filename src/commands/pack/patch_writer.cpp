@@ -14,7 +14,7 @@ namespace {
 
 constexpr auto WINDOW = static_cast<std::int64_t>(VCDIFF_MAX_WINDOW);
 // A stretch that matches the source is copied from this length on; shorter, it is added.
-constexpr std::int64_t MIN_COPY = 8;
+constexpr std::int64_t MIN_COPY = 5;
 // A run of one byte from this length on is a run, not bytes added.
 constexpr std::int64_t MIN_RUN = 8;
 // How many bytes at each end of a piece of the source's own bytes are checked.
@@ -110,7 +110,7 @@ constexpr std::int64_t LEAST_REACH = 256;
 // the source.
 constexpr std::int64_t MAX_LOOK_SPAN = WINDOW + 2 * REACH;
 // The match finder's table: a position of the source for each hash of HASHED bytes.
-constexpr int HASHED = 8;
+constexpr int HASHED = 5;
 // A table of about as many entries as the bytes looked in, within these bounds.
 constexpr int LEAST_TABLE_BITS = 8;
 constexpr int MOST_TABLE_BITS = 16;
