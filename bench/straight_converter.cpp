@@ -93,7 +93,7 @@ constexpr std::uint8_t SPAN_START = 0xC0;
 constexpr std::uint8_t CONTINUATION = 0x00;
 constexpr std::uint8_t CHAIN_FILLED = 0x7F;
 constexpr std::uint8_t END_SENTINEL = 0xFF;
-constexpr std::uint8_t STOPS_SCAN = 0x80;  // bit 7
+constexpr std::uint8_t STOPS_SCAN = 0x80;   // bit 7
 constexpr std::uint8_t BEGINS_SPAN = 0x40;  // bit 6
 
 constexpr std::int32_t STEP_DX[8] = {-2, -1, 0, 1, 2, -1, 0, 1};

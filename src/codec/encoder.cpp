@@ -157,8 +157,8 @@ std::uint32_t linkable_codes(const FillReplay& r, std::int64_t first, std::uint3
     // Only the first `count`, and only those the raster scan has not passed.
     const std::int64_t passed = std::clamp<std::int64_t>(raster - first, 0, count);
     if (passed == count) return 0;
-    const std::uint64_t wanted = ((std::uint64_t{1} << (8 * count)) - 1) &
-                                 ~((std::uint64_t{1} << (8 * passed)) - 1);
+    const std::uint64_t wanted =
+        ((std::uint64_t{1} << (8 * count)) - 1) & ~((std::uint64_t{1} << (8 * passed)) - 1);
     const std::uint64_t hits = bytes_equal(load_word(r.mask.data() + first), SPAN_START) &
                                bytes_equal(load_word(r.picture.indices.data() + first), colour) &
                                wanted;

@@ -1,5 +1,5 @@
-// The span-chain picture encoder, the inverse of the decoder. The tool itself never encodes;
-// the tests, the fuzz corpus, the benchmarks and the sample disc do.
+// The span-chain picture encoder, the inverse of the decoder: pack writes every changed picture
+// with it, and the tests, the fuzz corpus, the benchmarks and the sample disc use it too.
 #pragma once
 
 #include <cstdint>

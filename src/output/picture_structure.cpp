@@ -27,9 +27,8 @@ bool too_many_pixels(std::int64_t width, std::int64_t height) {
 std::int64_t side(std::int64_t value) { return std::min<std::int64_t>(value, INT32_MAX); }
 
 Error too_large(std::int64_t width, std::int64_t height) {
-  return Error{ErrorCode::PictureHeaderTooLarge,
-               {},
-               {.width = side(width), .height = side(height)}};
+  return Error{
+      ErrorCode::PictureHeaderTooLarge, {}, {.width = side(width), .height = side(height)}};
 }
 
 Error no_pixels(std::int64_t width, std::int64_t height) {
@@ -37,9 +36,8 @@ Error no_pixels(std::int64_t width, std::int64_t height) {
 }
 
 Error past_palette(std::int64_t x, std::int64_t y, unsigned index, unsigned entries) {
-  return Error{ErrorCode::PicturePastPalette,
-               {},
-               {.x = x, .y = y, .colours = index, .limit = entries}};
+  return Error{
+      ErrorCode::PicturePastPalette, {}, {.x = x, .y = y, .colours = index, .limit = entries}};
 }
 
 // ---- PNG ---------------------------------------------------------------------------------------
@@ -141,7 +139,7 @@ class PixelStream {
   // The next IDAT chunk's data; a fault once one shows.
   Result<void> feed(const std::uint8_t* data, std::uint32_t length) {
     if (!ready_) return fault(ErrorCode::OutOfMemory);
-    if (ended_) return {};  // bytes after the stream's end are no pixels
+    if (ended_) return {};                  // bytes after the stream's end are no pixels
     z_.next_in = const_cast<Bytef*>(data);  // zlib's interface is not const
     z_.avail_in = length;
     while (z_.avail_in > 0 && !ended_) {
@@ -193,8 +191,7 @@ std::uint8_t paeth(std::uint8_t a, std::uint8_t b, std::uint8_t c) {
 
 // Every row's filter byte is one PNG has; in a palette picture, every pixel's index (unfiltered:
 // its filters work on whole bytes) names an entry of the palette's `entries`.
-Result<void> check_rows(const PngHeader& h, std::vector<std::uint8_t>& stream,
-                        unsigned entries) {
+Result<void> check_rows(const PngHeader& h, std::vector<std::uint8_t>& stream, unsigned entries) {
   const bool indices = h.colour_type == PALETTE_TYPE && entries < (1u << h.depth);
   const std::size_t unit = std::max<std::size_t>(1, samples_of(h.colour_type) * h.depth / 8);
   std::size_t at = 0;
@@ -230,8 +227,7 @@ Result<void> check_rows(const PngHeader& h, std::vector<std::uint8_t>& stream,
       }
       for (std::uint64_t i = 0; i < p.width; ++i) {
         const std::uint64_t bit = i * h.depth;
-        const unsigned index =
-            (row[bit / 8] >> (8 - h.depth - bit % 8)) & ((1u << h.depth) - 1);
+        const unsigned index = (row[bit / 8] >> (8 - h.depth - bit % 8)) & ((1u << h.depth) - 1);
         if (index >= entries) {
           return past_palette(static_cast<std::int64_t>(p.x0 + i * p.dx),
                               static_cast<std::int64_t>(p.y0 + r * p.dy), index, entries);
@@ -369,10 +365,9 @@ Result<PictureShape> check_bmp(const std::uint8_t* data, std::size_t size) {
   if (width == 0 || height == 0) return no_pixels(width, height);
   if (width < 0) return fault(ErrorCode::PictureHeaderDamaged);
   if (too_many_pixels(width, height)) return too_large(width, height);
-  const bool bits_known = header == OS2_HEADER
-                              ? bits == 1 || bits == 4 || bits == 8 || bits == 24
-                              : bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 ||
-                                    bits == 32;
+  const bool bits_known = header == OS2_HEADER ? bits == 1 || bits == 4 || bits == 8 || bits == 24
+                                               : bits == 1 || bits == 4 || bits == 8 ||
+                                                     bits == 16 || bits == 24 || bits == 32;
   if (planes != 1 || !bits_known || pixels_at > INT_MAX ||
       (compression == BIT_FIELDS && bits != 16 && bits != 32)) {
     return fault(ErrorCode::PictureHeaderDamaged);
@@ -411,7 +406,8 @@ Result<PictureShape> check_bmp(const std::uint8_t* data, std::size_t size) {
       for (std::int64_t x = 0; x < width; ++x) {
         const std::uint64_t bit = static_cast<std::uint64_t>(x) * bits;
         const unsigned index = (pixels[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-        if (index >= entries) return past_palette(x, bottom_up ? height - 1 - r : r, index, entries);
+        if (index >= entries)
+          return past_palette(x, bottom_up ? height - 1 - r : r, index, entries);
       }
     }
   }

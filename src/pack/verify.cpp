@@ -98,9 +98,8 @@ Result<void> verify_archive(
     if (worker != 0 && !spaces[worker]) spaces[worker] = std::make_unique<WorkerSpace>();
     RunState& mine_a = worker == 0 ? a : spaces[worker]->a.state;
     RunState& mine_b = worker == 0 ? b : spaces[worker]->b.state;
-    failures[k] = check_picture({original, rebuilt, now.pictures[i], walked.pictures[i],
-                                 expected[i]},
-                                mine_a, mine_b);
+    failures[k] = check_picture(
+        {original, rebuilt, now.pictures[i], walked.pictures[i], expected[i]}, mine_a, mine_b);
   });
   for (std::optional<Error>& failure : failures) {
     if (failure) return std::move(*failure);

@@ -58,10 +58,9 @@ std::string picture_reason(const Error& error) {
       return "it holds a part ('" + printable(d.value) +
              "') that a picture must be understood by, and that no reader knows";
     case ErrorCode::PicturePastPalette:
-      return "the pixel at " + std::to_string(d.x) + ", " + std::to_string(d.y) +
-             " is colour " + std::to_string(d.colours) + " of a palette of only " +
-             std::to_string(d.limit) + (d.limit == 1 ? " colour" : " colours") +
-             " (is it damaged?)";
+      return "the pixel at " + std::to_string(d.x) + ", " + std::to_string(d.y) + " is colour " +
+             std::to_string(d.colours) + " of a palette of only " + std::to_string(d.limit) +
+             (d.limit == 1 ? " colour" : " colours") + " (is it damaged?)";
     case ErrorCode::PictureRleBmp:
       return "a compressed (RLE) BMP; save it uncompressed";
     case ErrorCode::PictureCompressedBmp:

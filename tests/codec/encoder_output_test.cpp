@@ -64,7 +64,8 @@ EncodeOptions layout(std::mt19937& random) {
   EncodeOptions options;
   if (below(random, 4) != 0) return options;  // mostly as pack writes them
   options.chains = below(random, 2) == 0;
-  options.order = below(random, 2) == 0 ? StreamOrder::ChainThenColour : StreamOrder::ColourThenChain;
+  options.order =
+      below(random, 2) == 0 ? StreamOrder::ChainThenColour : StreamOrder::ColourThenChain;
   options.gap_after_mask = below(random, 3);
   options.gap_between = below(random, 3);
   options.gap_fill = static_cast<std::uint8_t>(random());

@@ -283,8 +283,8 @@ Bytes png_file(const std::vector<Chunk>& chunks) {
     put_be32(c.data(), static_cast<std::uint32_t>(data.size()));
     std::copy(type.begin(), type.end(), c.begin() + 4);
     std::copy(data.begin(), data.end(), c.begin() + 8);
-    put_be32(c.data() + 8 + data.size(),
-             static_cast<std::uint32_t>(crc32(0, c.data() + 4, static_cast<uInt>(4 + data.size()))));
+    put_be32(c.data() + 8 + data.size(), static_cast<std::uint32_t>(crc32(
+                                             0, c.data() + 4, static_cast<uInt>(4 + data.size()))));
     png.insert(png.end(), c.begin(), c.end());
   }
   return png;
@@ -345,7 +345,8 @@ Bytes filtered_rows(const std::vector<Bytes>& rows) {
 Bytes palette_png(std::size_t entries, int x, int y, std::uint8_t bad) {
   std::vector<Bytes> rows(10, Bytes(12));
   for (std::size_t r = 0; r < rows.size(); ++r) {
-    for (std::size_t i = 0; i < 12; ++i) rows[r][i] = static_cast<std::uint8_t>((r * 7 + i * 3) % entries);
+    for (std::size_t i = 0; i < 12; ++i)
+      rows[r][i] = static_cast<std::uint8_t>((r * 7 + i * 3) % entries);
   }
   if (x >= 0) rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = bad;
   return png_file({ihdr(12, 10, 8, 3), plte(entries), idat(filtered_rows(rows)), IEND});
@@ -412,12 +413,16 @@ TEST(ReadPictureDamage, ADamagedFileIsNeverAPictureAndSaysWhatIsWrong) {
   }
   Bytes bad_filter_rows(3 * 5, 0);
   bad_filter_rows[5] = 5;  // the second row's filter
-  Bytes interlaced_rows;  // 8 x 8 of 2-bit indices, Adam7: passes of 1, 1, 2, 4, 8, 16, 32 pixels
-  for (const std::uint32_t pixels : {1u, 1u, 2u, 4u, 8u, 16u, 32u}) {
-    const std::uint32_t w = pixels <= 2 ? pixels : pixels == 4 ? 2 : pixels == 8 ? 4 : pixels == 16 ? 4 : 8;
-    for (std::uint32_t r = 0; r < pixels / w; ++r) {
+  // 8 x 8 of 2-bit indices, interlaced: Adam7's seven passes are of these widths and heights.
+  Bytes interlaced_rows;
+  const std::uint32_t pass_width[] = {1, 1, 2, 2, 4, 4, 8};
+  const std::uint32_t pass_height[] = {1, 1, 1, 2, 2, 4, 4};
+  for (int p = 0; p < 7; ++p) {
+    for (std::uint32_t r = 0; r < pass_height[p]; ++r) {
       interlaced_rows.push_back(0);
-      for (std::uint32_t b = 0; b < (w * 2 + 7) / 8; ++b) interlaced_rows.push_back(0x55);
+      for (std::uint32_t b = 0; b < (pass_width[p] * 2 + 7) / 8; ++b) {
+        interlaced_rows.push_back(0x55);
+      }
     }
   }
   Bytes interlaced_bad = interlaced_rows;
@@ -427,15 +432,18 @@ TEST(ReadPictureDamage, ADamagedFileIsNeverAPictureAndSaysWhatIsWrong) {
   const std::vector<Damage> cases = {
       {"PNG cut to its header", Bytes(png.begin(), png.begin() + 33), ErrorCode::PictureCutShort},
       {"PNG without IEND", Bytes(png.begin(), png.end() - 12), ErrorCode::PictureCutShort},
-      {"PNG of no pixels", png_file({ihdr(0, 8, 8, 0), idat({}), IEND}),
-       ErrorCode::PictureNoPixels, {.width = 0, .height = 8}},
+      {"PNG of no pixels",
+       png_file({ihdr(0, 8, 8, 0), idat({}), IEND}),
+       ErrorCode::PictureNoPixels,
+       {.width = 0, .height = 8}},
       {"PNG whose pixels end early", grey_stream_short, ErrorCode::PicturePixelsTooShort},
       {"PNG without IDAT", png_file({ihdr(64, 8, 8, 0), IEND}), ErrorCode::PicturePixelsTooShort},
       {"PNG whose pixels are damaged", idat_damaged, ErrorCode::PicturePixelsDamaged},
       {"PNG row of filter 5", png_file({ihdr(4, 3, 8, 0), idat(bad_filter_rows), IEND}),
        ErrorCode::PicturePixelsDamaged},
       {"PNG IDAT of a wrong CRC", idat_bad_crc, ErrorCode::PictureChunkDamaged},
-      {"PNG IHDR of a wrong CRC", with_byte(png, 32, png[32] ^ 0x80), ErrorCode::PictureChunkDamaged},
+      {"PNG IHDR of a wrong CRC", with_byte(png, 32, png[32] ^ 0x80),
+       ErrorCode::PictureChunkDamaged},
       {"PNG of 16-bit palette", png_file({ihdr(4, 3, 16, 3), plte(4), idat(Bytes(3 * 9)), IEND}),
        ErrorCode::PictureHeaderDamaged},
       {"PNG of colour type 5", png_file({ihdr(4, 3, 8, 5), idat(Bytes(3 * 9)), IEND}),
@@ -449,25 +457,37 @@ TEST(ReadPictureDamage, ADamagedFileIsNeverAPictureAndSaysWhatIsWrong) {
        ErrorCode::PictureChunksMisplaced},
       {"PNG of an unknown critical chunk",
        png_file({ihdr(4, 3, 8, 0), {"QUUX", {1, 2}}, idat(Bytes(3 * 5)), IEND}),
-       ErrorCode::PictureUnknownChunk, {.value = "QUUX"}},
-      {"PNG palette index past PLTE, rows of every filter", palette_png(16, 9, 7, 16),
-       ErrorCode::PicturePastPalette, {.x = 9, .y = 7, .colours = 16, .limit = 16}},
-      {"PNG palette index past PLTE in the first pixel", palette_png(200, 0, 0, 255),
-       ErrorCode::PicturePastPalette, {.x = 0, .y = 0, .colours = 255, .limit = 200}},
+       ErrorCode::PictureUnknownChunk,
+       {.value = "QUUX"}},
+      {"PNG palette index past PLTE, rows of every filter",
+       palette_png(16, 9, 7, 16),
+       ErrorCode::PicturePastPalette,
+       {.x = 9, .y = 7, .colours = 16, .limit = 16}},
+      {"PNG palette index past PLTE in the first pixel",
+       palette_png(200, 0, 0, 255),
+       ErrorCode::PicturePastPalette,
+       {.x = 0, .y = 0, .colours = 255, .limit = 200}},
       {"PNG 2-bit interlaced palette index past PLTE",
        png_file({ihdr(8, 8, 2, 3, true), plte(3), idat(interlaced_bad), IEND}),
-       ErrorCode::PicturePastPalette, {.x = 4, .y = 2, .colours = 3, .limit = 3}},
+       ErrorCode::PicturePastPalette,
+       {.x = 4, .y = 2, .colours = 3, .limit = 3}},
       {"BMP compressed RLE8", bmp_file(8, 4, 8, 256, 1), ErrorCode::PictureRleBmp},
       {"BMP compressed RLE4", bmp_file(8, 4, 4, 16, 2), ErrorCode::PictureRleBmp},
       {"BMP holding a JPEG", bmp_file(8, 4, 24, 0, 4), ErrorCode::PictureCompressedBmp},
-      {"BMP of no rows", bmp_file(8, 0, 24, 0), ErrorCode::PictureNoPixels,
+      {"BMP of no rows",
+       bmp_file(8, 0, 24, 0),
+       ErrorCode::PictureNoPixels,
        {.width = 8, .height = 0}},
       {"BMP of a header size no BMP has", with_byte(bmp8, 14, 20), ErrorCode::PictureHeaderDamaged},
       {"BMP of 2 planes", with_byte(bmp8, 26, 2), ErrorCode::PictureHeaderDamaged},
-      {"BMP palette index past the palette, bottom up", bmp_file(8, 4, 8, 20, 0, 20),
-       ErrorCode::PicturePastPalette, {.x = 0, .y = 3, .colours = 20, .limit = 20}},
-      {"BMP palette index past the palette, top down", bmp_file(8, -4, 4, 2, 0, 0x12),
-       ErrorCode::PicturePastPalette, {.x = 1, .y = 0, .colours = 2, .limit = 2}},
+      {"BMP palette index past the palette, bottom up",
+       bmp_file(8, 4, 8, 20, 0, 20),
+       ErrorCode::PicturePastPalette,
+       {.x = 0, .y = 3, .colours = 20, .limit = 20}},
+      {"BMP palette index past the palette, top down",
+       bmp_file(8, -4, 4, 2, 0, 0x12),
+       ErrorCode::PicturePastPalette,
+       {.x = 1, .y = 0, .colours = 2, .limit = 2}},
   };
   for (const Damage& c : cases) {
     const Result<ReadPicture> read = read_picture(c.bytes.data(), c.bytes.size());

@@ -81,7 +81,7 @@ TEST(ErrorTexts, APictureFileThatCantBeReadSaysWhyInTheReadersWords) {
       {{ErrorCode::PicturePastPalette, "a.png", {.colours = 1, .limit = 1}},
        "pak2bmp: cannot read 'a.png': the pixel at 0, 0 is colour 1 of a palette of only 1 "
        "colour (is it damaged?)\n"},
-      {{ErrorCode::PictureUnknownChunk, "a.png", {.value = std::string("ab\x1b" "C", 4)}},
+      {{ErrorCode::PictureUnknownChunk, "a.png", {.value = "ab\033C"}},
        "pak2bmp: cannot read 'a.png': it holds a part ('ab\\x1bC') that a picture must be "
        "understood by, and that no reader knows\n"},
       {{ErrorCode::PicturePixelsTooLong, "a.png"},
