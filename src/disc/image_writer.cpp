@@ -40,7 +40,7 @@ std::int64_t sectors_for(std::int64_t bytes) { return (bytes + SECTOR_BYTES - 1)
 struct FilePatch {
   std::int64_t first_sector = 0;
   std::int64_t sector_count = 0;
-  const std::vector<std::uint8_t>* bytes = nullptr;
+  const FileReplacement* replacement = nullptr;
   // A grown or moved file: the Mode 2 subheader its sectors get, its end flags on the last.
   bool new_subheaders = false;
   std::int64_t old_first = 0;  // its old data sectors, whose subheaders it takes
@@ -169,6 +169,10 @@ Result<void> read_sheet(const DiscImage& image, std::string& text) {
   return {};
 }
 
+std::int64_t new_size_of(const FileReplacement& r) {
+  return r.source != nullptr ? r.source->size : static_cast<std::int64_t>(r.bytes.size());
+}
+
 Result<void> make_plan(const DiscImage& image, const std::vector<FileReplacement>& replacements,
                        const std::string& new_image_path, const ImageOptions& options,
                        const InputFile& source, Plan& plan, ImageChanges& changes) {
@@ -204,7 +208,7 @@ Result<void> make_plan(const DiscImage& image, const std::vector<FileReplacement
     if (own->directory_record_offset + RECORD_SIZE_FIELD + 8 > SECTOR_BYTES) {
       return Error{ErrorCode::RecordCannotTakeSize, {}, {.name = own->name}};
     }
-    if (sectors_for(static_cast<std::int64_t>(r.bytes.size())) > sectors_for(own->size)) {
+    if (sectors_for(new_size_of(r)) > sectors_for(own->size)) {
       grown_index.push_back(i);
     }
   }
@@ -229,7 +233,7 @@ Result<void> make_plan(const DiscImage& image, const std::vector<FileReplacement
     const std::int64_t xa = own != nullptr ? own->attribute_sectors : 0;
     attributes.push_back(xa);
     request.grown.push_back({file.name, file.extent_sector - xa, xa + sectors_for(file.size),
-                             xa + sectors_for(static_cast<std::int64_t>(replacements[i].bytes.size()))});
+                             xa + sectors_for(new_size_of(replacements[i]))});
   }
   const LayoutPlan layout = plan_image_layout(request);
   changes.fits = layout.fits;
@@ -248,9 +252,9 @@ Result<void> make_plan(const DiscImage& image, const std::vector<FileReplacement
   for (std::size_t i = 0; i < replacements.size(); ++i) {
     const FileReplacement& r = replacements[i];
     const DiscFile& file = *r.file;
-    const auto new_size = static_cast<std::int64_t>(r.bytes.size());
+    const std::int64_t new_size = new_size_of(r);
     const auto grown = std::find(grown_index.begin(), grown_index.end(), i);
-    FilePatch patch{file.extent_sector, sectors_for(new_size), &r.bytes};
+    FilePatch patch{file.extent_sector, sectors_for(new_size), &r};
     std::int64_t new_extent = -1;
     if (grown != grown_index.end()) {
       const auto k = static_cast<std::size_t>(grown - grown_index.begin());
@@ -557,10 +561,16 @@ bool build_sector(const Writer& w, std::int64_t number, std::span<std::uint8_t> 
     std::copy_n(old.begin() + track.user_data_offset, SECTOR_SIZE, user);
   }
   if (const FilePatch* patch = patch_at(w.plan, number)) {
-    const auto from = static_cast<std::size_t>((number - patch->first_sector) * SECTOR_BYTES);
-    const std::size_t piece = std::min<std::size_t>(
-        SECTOR_BYTES, patch->bytes->size() - std::min(from, patch->bytes->size()));
-    std::copy_n(patch->bytes->data() + from, piece, user);
+    const FileReplacement& r = *patch->replacement;
+    const std::int64_t from = (number - patch->first_sector) * SECTOR_BYTES;
+    const std::int64_t size = new_size_of(r);
+    const auto piece = static_cast<std::size_t>(
+        std::clamp<std::int64_t>(size - from, 0, SECTOR_BYTES));
+    if (r.source != nullptr) {
+      if (read_at(*r.source, from, user, piece) != piece) return false;
+    } else {
+      std::copy_n(r.bytes.data() + from, piece, user);
+    }
     std::fill(user + piece, user + SECTOR_BYTES, std::uint8_t{0});
     if (patch->new_subheaders && track.mode == TrackMode::Mode2Form1Raw) {
       const Subheaders& sub =

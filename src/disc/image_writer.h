@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_source.h"
 #include "base/result.h"
 #include "disc/disc_image.h"
 #include "disc/image_layout.h"
@@ -17,6 +18,9 @@
 struct FileReplacement {
   const DiscFile* file = nullptr;   // one of image.files
   std::vector<std::uint8_t> bytes;  // its new content
+  // Or, when not null, its new content as a source read while writing (`bytes` unused), which
+  // several threads may read at once; it must outlive the writing.
+  const ByteSource* source = nullptr;
 };
 
 // Writes a copy of `image`'s data file to `new_image_path` with each replaced file's bytes over

@@ -23,11 +23,12 @@ constexpr std::array<std::uint32_t, 256> make_edc_table() {
 }
 constexpr auto EDC_TABLE = make_edc_table();
 
-// The table for four bytes at a time: EDC_SLICES[k][b] is the CRC of byte b followed by k zeros.
-constexpr std::array<std::array<std::uint32_t, 256>, 4> make_edc_slices() {
-  std::array<std::array<std::uint32_t, 256>, 4> slices{};
+// The table for eight bytes at a time: EDC_SLICES[k][b] is the CRC of byte b followed by k
+// zeros.
+constexpr std::array<std::array<std::uint32_t, 256>, 8> make_edc_slices() {
+  std::array<std::array<std::uint32_t, 256>, 8> slices{};
   slices[0] = EDC_TABLE;
-  for (std::size_t k = 1; k < 4; ++k) {
+  for (std::size_t k = 1; k < 8; ++k) {
     for (std::size_t i = 0; i < 256; ++i) {
       const std::uint32_t prev = slices[k - 1][i];
       slices[k][i] = (prev >> 8) ^ EDC_TABLE[prev & 0xFF];
@@ -69,6 +70,7 @@ constexpr std::size_t MAX_VECTORS = 88;  // 86 P vectors, 52 Q ones, rounded up 
 template <std::size_t COUNT, std::size_t LENGTH, std::size_t START_STEP, std::size_t STEP>
 struct VectorFamily {
   static constexpr std::size_t WORDS = (COUNT + 7) / 8;
+  static constexpr bool CONTIGUOUS = START_STEP == 2 && STEP == COUNT;
   // Where step i of vector v lies.
   static constexpr std::array<std::array<std::uint16_t, COUNT>, LENGTH> index = [] {
     std::array<std::array<std::uint16_t, COUNT>, LENGTH> table{};
@@ -88,7 +90,11 @@ void compute_parity(const std::uint8_t* data, std::uint8_t* parity) {
   std::uint64_t plain[Family::WORDS] = {};
   std::uint8_t row[MAX_VECTORS] = {};
   for (const auto& step : Family::index) {
-    for (std::size_t v = 0; v < COUNT; ++v) row[v] = data[step[v]];
+    if constexpr (Family::CONTIGUOUS) {  // step i of every vector: bytes side by side
+      std::memcpy(row, data + step[0], COUNT);
+    } else {
+      for (std::size_t v = 0; v < COUNT; ++v) row[v] = data[step[v]];
+    }
     for (std::size_t w = 0; w < Family::WORDS; ++w) {
       std::uint64_t x = 0;
       std::memcpy(&x, row + 8 * w, sizeof x);
@@ -136,11 +142,17 @@ bool has_sync_pattern(std::span<const std::uint8_t> bytes) {
 std::uint32_t cd_edc(std::span<const std::uint8_t> bytes) {
   std::uint32_t edc = 0;
   std::size_t at = 0;
-  for (; at + 4 <= bytes.size(); at += 4) {
-    edc ^= std::uint32_t{bytes[at]} | std::uint32_t{bytes[at + 1]} << 8 |
-           std::uint32_t{bytes[at + 2]} << 16 | std::uint32_t{bytes[at + 3]} << 24;
-    edc = EDC_SLICES[3][edc & 0xFF] ^ EDC_SLICES[2][(edc >> 8) & 0xFF] ^
-          EDC_SLICES[1][(edc >> 16) & 0xFF] ^ EDC_SLICES[0][edc >> 24];
+  const auto le32 = [&](std::size_t i) {
+    return std::uint32_t{bytes[i]} | std::uint32_t{bytes[i + 1]} << 8 |
+           std::uint32_t{bytes[i + 2]} << 16 | std::uint32_t{bytes[i + 3]} << 24;
+  };
+  for (; at + 8 <= bytes.size(); at += 8) {
+    const std::uint32_t low = edc ^ le32(at);
+    const std::uint32_t high = le32(at + 4);
+    edc = EDC_SLICES[7][low & 0xFF] ^ EDC_SLICES[6][(low >> 8) & 0xFF] ^
+          EDC_SLICES[5][(low >> 16) & 0xFF] ^ EDC_SLICES[4][low >> 24] ^
+          EDC_SLICES[3][high & 0xFF] ^ EDC_SLICES[2][(high >> 8) & 0xFF] ^
+          EDC_SLICES[1][(high >> 16) & 0xFF] ^ EDC_SLICES[0][high >> 24];
   }
   for (; at < bytes.size(); ++at) edc = EDC_TABLE[(edc ^ bytes[at]) & 0xFF] ^ (edc >> 8);
   return edc;

@@ -194,20 +194,26 @@ std::string new_cue_path(const PackRequest& request, const DiscWork& disc) {
   return disc.image->from_cue_sheet ? with_extension(request.image, ".cue") : std::string();
 }
 
-// The files NEW_IMAGE gets anew: every rebuilt archive, and 1ST.BIN when its table changed.
-Result<void> image_replacements(const DiscWork& disc, const std::vector<std::uint8_t>& new_first_bin,
-                                std::vector<FileReplacement>& files) {
+// The files NEW_IMAGE gets anew: every rebuilt archive, read from its splices as the image is
+// written, and 1ST.BIN when its table changed.
+struct ImageFiles {
+  std::vector<FileReplacement> files;
+  std::vector<SplicedView> views;  // one for each archive, as long as `sources`
+  std::vector<ByteSource> sources;
+};
+void image_replacements(const DiscWork& disc, const std::vector<std::uint8_t>& new_first_bin,
+                        ImageFiles& image) {
   if (disc.index_file != nullptr && new_first_bin != disc.first_bin) {
-    files.push_back({disc.index_file, new_first_bin});
+    image.files.push_back({disc.index_file, new_first_bin});
   }
+  image.views.reserve(disc.archives.size());  // the sources point at them
+  image.sources.reserve(disc.archives.size());
   for (const ArchiveWork& w : disc.archives) {
     if (w.packed.changed.empty()) continue;
-    FileReplacement& file = files.emplace_back(FileReplacement{w.image_file, {}});
-    if (!read_spliced(w.source, w.packed.rebuilt.spliced, file.bytes)) {
-      return Error{ErrorCode::ImageReadFailed, w.path};
-    }
+    image.views.push_back(spliced_view(w.source, w.packed.rebuilt.spliced));
+    image.sources.push_back(spliced_source(image.views.back()));
+    image.files.push_back({w.image_file, {}, &image.sources.back()});
   }
-  return {};
 }
 
 // Where NEW_IMAGE's grown files go (`changes`); without --relocate every file that would have
@@ -345,10 +351,11 @@ Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCop
   }
   // The image is planned with the archives that could be rebuilt, so that every one of them
   // that can't go into it is named beside the pictures and archives that can't be packed.
-  std::vector<FileReplacement> image_files;
+  ImageFiles image;
+  const std::vector<FileReplacement>& image_files = image.files;
   ImageChanges changes;
   if (!request.image.empty()) {
-    if (Result<void> read = image_replacements(disc, new_first_bin, image_files); !read) return read;
+    image_replacements(disc, new_first_bin, image);
     if (Result<void> planned = plan_image(request, disc, image_files, changes, problems);
         !planned) {
       return planned;
