@@ -56,22 +56,30 @@ void write_chunk(ByteSink& sink, const char (&type)[5], const std::uint8_t* data
   sink_write(sink, tail, sizeof tail);
 }
 
-// zlib's compressor: set up once per thread (it takes about 256 KiB) and reset for each
-// picture, so that no picture allocates.
-struct Deflater {
+}  // namespace
+
+// zlib's compressor: set up once (it takes about 256 KiB) and reset for each picture, so that
+// no picture allocates.
+struct PngDeflater::State {
   z_stream stream{};
   bool ready = false;
   int level = 0;
-  Deflater() = default;
-  Deflater(const Deflater&) = delete;
-  Deflater& operator=(const Deflater&) = delete;
-  ~Deflater() {
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() {
     if (ready) deflateEnd(&stream);
   }
 };
 
-z_stream* start_deflate(int level) {
-  thread_local Deflater deflater;
+PngDeflater::PngDeflater() : state(std::make_unique<State>()) {}
+PngDeflater::~PngDeflater() = default;
+
+namespace {
+
+using Deflater = PngDeflater::State;
+
+z_stream* start_deflate(Deflater& deflater, int level) {
   if (!deflater.ready) {
     if (deflateInit(&deflater.stream, level) != Z_OK) return nullptr;
     deflater.ready = true;
@@ -241,10 +249,16 @@ bool write_row(IdatWriter& w, const Layout& layout, PngFilter filter, const std:
   return true;
 }
 
+// The compressor of the calling thread, kept in its storage.
+Deflater& thread_deflater() {
+  thread_local Deflater deflater;
+  return deflater;
+}
+
 PngWrite write_png(const RunState& state, ByteSink& sink, PngSettings settings,
-                   const Layout& layout) {
+                   const Layout& layout, Deflater& deflater) {
   if (state.width <= 0 || state.height <= 0) return PngWrite::NoPicture;
-  z_stream* const stream = start_deflate(settings.level);
+  z_stream* const stream = start_deflate(deflater, settings.level);
   if (stream == nullptr) return PngWrite::Failed;
 
   sink_write(sink, SIGNATURE, sizeof SIGNATURE);
@@ -286,9 +300,14 @@ PngWrite write_png(const RunState& state, ByteSink& sink, PngSettings settings,
 }  // namespace
 
 PngWrite write_palette_png(const RunState& state, ByteSink& sink, PngSettings settings) {
-  return write_png(state, sink, settings, PALETTE_LAYOUT);
+  return write_png(state, sink, settings, PALETTE_LAYOUT, thread_deflater());
+}
+
+PngWrite write_palette_png(const RunState& state, ByteSink& sink, PngDeflater& deflater,
+                           PngSettings settings) {
+  return write_png(state, sink, settings, PALETTE_LAYOUT, *deflater.state);
 }
 
 PngWrite write_rgb_png(const RunState& state, ByteSink& sink, PngSettings settings) {
-  return write_png(state, sink, settings, RGB_LAYOUT);
+  return write_png(state, sink, settings, RGB_LAYOUT, thread_deflater());
 }

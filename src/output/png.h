@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "base/run_state.h"
 #include "output/byte_sink.h"
@@ -45,6 +46,25 @@ enum class PngWrite : std::uint8_t {
 // The palette picture: width, height, palette and one palette index per pixel (top row first)
 // of the RunState. Reads the RunState only.
 [[nodiscard]] PngWrite write_palette_png(const RunState& state, ByteSink& sink,
+                                         PngSettings settings = PALETTE_PNG_SETTINGS);
+
+// zlib's compressor, owned by one thread that writes PNGs: set up on its first picture (it takes
+// about 256 KiB) and reset for each after. The writers above keep one of their own in each
+// thread's storage; a thread that ends soon after, such as one of pack's workers, owns one
+// instead and destroys it itself (the MinGW runtime may free a thread's storage before it runs
+// the destructors of what is kept there).
+struct PngDeflater {
+  struct State;
+  std::unique_ptr<State> state;
+  PngDeflater();
+  PngDeflater(const PngDeflater&) = delete;
+  PngDeflater& operator=(const PngDeflater&) = delete;
+  ~PngDeflater();
+};
+
+// write_palette_png with the compressor of `deflater`.
+[[nodiscard]] PngWrite write_palette_png(const RunState& state, ByteSink& sink,
+                                         PngDeflater& deflater,
                                          PngSettings settings = PALETTE_PNG_SETTINGS);
 
 // The picture as expand_and_halve leaves it: blue, green, red triples, top row first, of the
