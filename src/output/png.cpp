@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 
 #include "output/colour.h"
 
@@ -56,34 +57,20 @@ void write_chunk(ByteSink& sink, const char (&type)[5], const std::uint8_t* data
   sink_write(sink, tail, sizeof tail);
 }
 
-// zlib's compressor: set up once per thread (it takes about 256 KiB) and reset for each
-// picture, so that no picture allocates.
-struct Deflater {
-  z_stream stream{};
-  bool ready = false;
-  int level = 0;
-  Deflater() = default;
-  Deflater(const Deflater&) = delete;
-  Deflater& operator=(const Deflater&) = delete;
-  ~Deflater() {
-    if (ready) deflateEnd(&stream);
-  }
-};
-
-z_stream* start_deflate(int level) {
-  thread_local Deflater deflater;
+z_stream* start_deflate(PngDeflater& deflater, int level) {
+  z_stream& stream = *deflater.stream;
   if (!deflater.ready) {
-    if (deflateInit(&deflater.stream, level) != Z_OK) return nullptr;
+    if (deflateInit(&stream, level) != Z_OK) return nullptr;
     deflater.ready = true;
     deflater.level = level;
-    return &deflater.stream;
+    return &stream;
   }
-  if (deflateReset(&deflater.stream) != Z_OK) return nullptr;
+  if (deflateReset(&stream) != Z_OK) return nullptr;
   if (level != deflater.level) {
-    if (deflateParams(&deflater.stream, level, Z_DEFAULT_STRATEGY) != Z_OK) return nullptr;
+    if (deflateParams(&stream, level, Z_DEFAULT_STRATEGY) != Z_OK) return nullptr;
     deflater.level = level;
   }
-  return &deflater.stream;
+  return &stream;
 }
 
 // The zlib stream of the rows on its way into IDAT chunks.
@@ -241,10 +228,10 @@ bool write_row(IdatWriter& w, const Layout& layout, PngFilter filter, const std:
   return true;
 }
 
-PngWrite write_png(const RunState& state, ByteSink& sink, PngSettings settings,
-                   const Layout& layout) {
+PngWrite write_png(const RunState& state, ByteSink& sink, PngDeflater& deflater,
+                   PngSettings settings, const Layout& layout) {
   if (state.width <= 0 || state.height <= 0) return PngWrite::NoPicture;
-  z_stream* const stream = start_deflate(settings.level);
+  z_stream* const stream = start_deflate(deflater, settings.level);
   if (stream == nullptr) return PngWrite::Failed;
 
   sink_write(sink, SIGNATURE, sizeof SIGNATURE);
@@ -285,10 +272,28 @@ PngWrite write_png(const RunState& state, ByteSink& sink, PngSettings settings,
 
 }  // namespace
 
+PngDeflater::PngDeflater() : stream(std::make_unique<z_stream>()) {}
+
+PngDeflater::~PngDeflater() {
+  if (ready) deflateEnd(stream.get());
+}
+
+PngWrite write_palette_png(const RunState& state, ByteSink& sink, PngDeflater& deflater,
+                           PngSettings settings) {
+  return write_png(state, sink, deflater, settings, PALETTE_LAYOUT);
+}
+
+PngWrite write_rgb_png(const RunState& state, ByteSink& sink, PngDeflater& deflater,
+                       PngSettings settings) {
+  return write_png(state, sink, deflater, settings, RGB_LAYOUT);
+}
+
 PngWrite write_palette_png(const RunState& state, ByteSink& sink, PngSettings settings) {
-  return write_png(state, sink, settings, PALETTE_LAYOUT);
+  PngDeflater deflater;
+  return write_palette_png(state, sink, deflater, settings);
 }
 
 PngWrite write_rgb_png(const RunState& state, ByteSink& sink, PngSettings settings) {
-  return write_png(state, sink, settings, RGB_LAYOUT);
+  PngDeflater deflater;
+  return write_rgb_png(state, sink, deflater, settings);
 }
