@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <memory>
 
 #include "output/colour.h"
 
@@ -57,20 +56,42 @@ void write_chunk(ByteSink& sink, const char (&type)[5], const std::uint8_t* data
   sink_write(sink, tail, sizeof tail);
 }
 
-z_stream* start_deflate(PngDeflater& deflater, int level) {
-  z_stream& stream = *deflater.stream;
+}  // namespace
+
+// zlib's compressor: set up once (it takes about 256 KiB) and reset for each picture, so that
+// no picture allocates.
+struct PngDeflater::State {
+  z_stream stream{};
+  bool ready = false;
+  int level = 0;
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() {
+    if (ready) deflateEnd(&stream);
+  }
+};
+
+PngDeflater::PngDeflater() : state(std::make_unique<State>()) {}
+PngDeflater::~PngDeflater() = default;
+
+namespace {
+
+using Deflater = PngDeflater::State;
+
+z_stream* start_deflate(Deflater& deflater, int level) {
   if (!deflater.ready) {
-    if (deflateInit(&stream, level) != Z_OK) return nullptr;
+    if (deflateInit(&deflater.stream, level) != Z_OK) return nullptr;
     deflater.ready = true;
     deflater.level = level;
-    return &stream;
+    return &deflater.stream;
   }
-  if (deflateReset(&stream) != Z_OK) return nullptr;
+  if (deflateReset(&deflater.stream) != Z_OK) return nullptr;
   if (level != deflater.level) {
-    if (deflateParams(&stream, level, Z_DEFAULT_STRATEGY) != Z_OK) return nullptr;
+    if (deflateParams(&deflater.stream, level, Z_DEFAULT_STRATEGY) != Z_OK) return nullptr;
     deflater.level = level;
   }
-  return &stream;
+  return &deflater.stream;
 }
 
 // The zlib stream of the rows on its way into IDAT chunks.
@@ -228,8 +249,8 @@ bool write_row(IdatWriter& w, const Layout& layout, PngFilter filter, const std:
   return true;
 }
 
-PngWrite write_png(const RunState& state, ByteSink& sink, PngDeflater& deflater,
-                   PngSettings settings, const Layout& layout) {
+PngWrite write_png(const RunState& state, ByteSink& sink, PngSettings settings,
+                   const Layout& layout, Deflater& deflater) {
   if (state.width <= 0 || state.height <= 0) return PngWrite::NoPicture;
   z_stream* const stream = start_deflate(deflater, settings.level);
   if (stream == nullptr) return PngWrite::Failed;
@@ -272,28 +293,22 @@ PngWrite write_png(const RunState& state, ByteSink& sink, PngDeflater& deflater,
 
 }  // namespace
 
-PngDeflater::PngDeflater() : stream(std::make_unique<z_stream>()) {}
-
-PngDeflater::~PngDeflater() {
-  if (ready) deflateEnd(stream.get());
-}
-
-PngWrite write_palette_png(const RunState& state, ByteSink& sink, PngDeflater& deflater,
-                           PngSettings settings) {
-  return write_png(state, sink, deflater, settings, PALETTE_LAYOUT);
-}
-
-PngWrite write_rgb_png(const RunState& state, ByteSink& sink, PngDeflater& deflater,
-                       PngSettings settings) {
-  return write_png(state, sink, deflater, settings, RGB_LAYOUT);
-}
-
 PngWrite write_palette_png(const RunState& state, ByteSink& sink, PngSettings settings) {
   PngDeflater deflater;
   return write_palette_png(state, sink, deflater, settings);
 }
 
+PngWrite write_palette_png(const RunState& state, ByteSink& sink, PngDeflater& deflater,
+                           PngSettings settings) {
+  return write_png(state, sink, settings, PALETTE_LAYOUT, *deflater.state);
+}
+
 PngWrite write_rgb_png(const RunState& state, ByteSink& sink, PngSettings settings) {
   PngDeflater deflater;
   return write_rgb_png(state, sink, deflater, settings);
+}
+
+PngWrite write_rgb_png(const RunState& state, ByteSink& sink, PngDeflater& deflater,
+                       PngSettings settings) {
+  return write_png(state, sink, settings, RGB_LAYOUT, *deflater.state);
 }

@@ -37,23 +37,6 @@ struct PngSettings {
 inline constexpr PngSettings PALETTE_PNG_SETTINGS = {4, PngFilter::None};
 inline constexpr PngSettings RGB_PNG_SETTINGS = {4, PngFilter::None};
 
-struct z_stream_s;
-
-// zlib's compressor for PNG files: set up on first use (it takes about 256 KiB) and reset for
-// each picture, so that a thread writing many pictures allocates once. Each thread that writes
-// PNG files owns its own. It is never thread_local: the MinGW runtime frees a thread's
-// thread_local storage before it runs their destructors, so a thread_local compressor crashed
-// Windows extracts now and then as their workers ended.
-struct PngDeflater {
-  PngDeflater();
-  ~PngDeflater();
-  PngDeflater(const PngDeflater&) = delete;
-  PngDeflater& operator=(const PngDeflater&) = delete;
-  std::unique_ptr<z_stream_s> stream;
-  bool ready = false;
-  int level = 0;
-};
-
 enum class PngWrite : std::uint8_t {
   Written,    // the whole file went to the sink
   NoPicture,  // a picture of height (or width) 0 has no PNG; nothing was written
@@ -63,16 +46,32 @@ enum class PngWrite : std::uint8_t {
 // The palette picture: width, height, palette and one palette index per pixel (top row first)
 // of the RunState. Reads the RunState only.
 [[nodiscard]] PngWrite write_palette_png(const RunState& state, ByteSink& sink,
+                                         PngSettings settings = PALETTE_PNG_SETTINGS);
+
+// zlib's compressor, owned by one thread that writes PNGs: set up on its first picture (it takes
+// about 256 KiB) and reset for each after, so that a thread writing many pictures allocates
+// once. The writers above set one up for each picture. It is never kept in a thread's storage
+// (thread_local): the MinGW runtime may free that storage before it runs the destructors of
+// what is kept there, which crashed Windows extracts now and then as their workers ended.
+struct PngDeflater {
+  struct State;
+  std::unique_ptr<State> state;
+  PngDeflater();
+  PngDeflater(const PngDeflater&) = delete;
+  PngDeflater& operator=(const PngDeflater&) = delete;
+  ~PngDeflater();
+};
+
+// write_palette_png with the compressor of `deflater`.
+[[nodiscard]] PngWrite write_palette_png(const RunState& state, ByteSink& sink,
                                          PngDeflater& deflater,
                                          PngSettings settings = PALETTE_PNG_SETTINGS);
 
 // The picture as expand_and_halve leaves it: blue, green, red triples, top row first, of the
 // halved width. Reads the RunState only.
-[[nodiscard]] PngWrite write_rgb_png(const RunState& state, ByteSink& sink, PngDeflater& deflater,
+[[nodiscard]] PngWrite write_rgb_png(const RunState& state, ByteSink& sink,
                                      PngSettings settings = RGB_PNG_SETTINGS);
 
-// The same with a compressor of their own for this one picture.
-[[nodiscard]] PngWrite write_palette_png(const RunState& state, ByteSink& sink,
-                                         PngSettings settings = PALETTE_PNG_SETTINGS);
-[[nodiscard]] PngWrite write_rgb_png(const RunState& state, ByteSink& sink,
+// write_rgb_png with the compressor of `deflater`.
+[[nodiscard]] PngWrite write_rgb_png(const RunState& state, ByteSink& sink, PngDeflater& deflater,
                                      PngSettings settings = RGB_PNG_SETTINGS);

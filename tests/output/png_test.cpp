@@ -320,8 +320,9 @@ TEST_F(PngWriter, ASinkThatFailsPartWayGivesFailure) {
   }
 }
 
-// The compressor is kept per thread and reset per picture: the same picture gives the same
-// bytes at any level after any other, and in threads of their own at once.
+// The compressor is kept per thread (or owned by the caller) and reset per picture: the same
+// picture gives the same bytes at any level after any other, and in threads of their own at
+// once, each with the compressor kept for it and with one it owns, in turn.
 TEST_F(PngWriter, SameBytesAfterOtherLevelsAndOnOtherThreads) {
   set_picture(640, 240, 9);
   const Bytes fast = png_of(state, {1, PngFilter::None}, false);
@@ -330,22 +331,27 @@ TEST_F(PngWriter, SameBytesAfterOtherLevelsAndOnOtherThreads) {
   EXPECT_EQ(png_of(state, {9, PngFilter::None}, false), small);
   EXPECT_NE(fast, small);
 
-  Bytes on_thread[4];
+  Bytes on_thread[4][4];
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&, t] {
-      for (int repeat = 0; repeat < 3; ++repeat) {
+      PngDeflater owned;
+      for (int repeat = 0; repeat < 4; ++repeat) {
         Bytes bytes;
         ByteSink sink = memory_sink(bytes);
-        if (write_palette_png(state, sink, {t % 2 == 0 ? 1 : 9, PngFilter::None}) ==
-            PngWrite::Written) {
-          on_thread[t] = bytes;
-        }
+        const PngSettings settings{t % 2 == 0 ? 1 : 9, PngFilter::None};
+        const PngWrite written = repeat % 2 == 0 ? write_palette_png(state, sink, settings)
+                                                 : write_palette_png(state, sink, owned, settings);
+        on_thread[t][repeat] = written == PngWrite::Written ? bytes : Bytes{};
       }
     });
   }
   for (std::thread& thread : threads) thread.join();
-  for (int t = 0; t < 4; ++t) EXPECT_EQ(on_thread[t], t % 2 == 0 ? fast : small) << "thread " << t;
+  for (int t = 0; t < 4; ++t) {
+    for (int repeat = 0; repeat < 4; ++repeat) {
+      EXPECT_EQ(on_thread[t][repeat], t % 2 == 0 ? fast : small) << "thread " << t << ", " << repeat;
+    }
+  }
 }
 
 }  // namespace

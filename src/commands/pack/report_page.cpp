@@ -40,7 +40,7 @@ std::string without_newline(std::string text) {
 
 // A record as the game has it, decoded and written as a PNG.
 Result<PageImage> image_of(const ByteSource& archive, const WalkedPicture& picture,
-                           const std::string& name, RunState& state) {
+                           const std::string& name, RunState& state, PngDeflater& deflater) {
   std::vector<std::uint8_t> record;
   if (!read_record(archive, picture, record)) return Error{ErrorCode::RecordNotRead, name};
   if (!decode_picture(state, record.data(), record.size())) {
@@ -48,7 +48,7 @@ Result<PageImage> image_of(const ByteSource& archive, const WalkedPicture& pictu
   }
   std::vector<std::uint8_t> png;
   ByteSink sink = vector_sink(png);
-  switch (write_palette_png(state, sink)) {
+  switch (write_palette_png(state, sink, deflater)) {
     case PngWrite::Written:
       break;
     case PngWrite::NoPicture:
@@ -89,6 +89,12 @@ struct PictureWork {
   const WalkedPicture* before;
   const ByteSource* rebuilt;
   const WalkedPicture* after;
+};
+
+// What one worker decodes and compresses with: its own, destroyed by the thread that made it.
+struct WorkerSpace {
+  DecodeSpace decode;
+  PngDeflater deflater;
 };
 
 // A rebuilt archive as the walk finds it again, its source over the splicing.
@@ -140,14 +146,16 @@ Result<std::vector<PageArchive>> page_archives(const DiscWork& disc, const Index
     ++a;
   }
   jobs = std::max<std::size_t>(1, std::min(jobs, work.size()));
-  std::vector<std::unique_ptr<DecodeSpace>> spaces;
-  for (std::size_t j = 0; j < jobs; ++j) spaces.push_back(std::make_unique<DecodeSpace>());
+  std::vector<std::unique_ptr<WorkerSpace>> spaces;
+  for (std::size_t j = 0; j < jobs; ++j) spaces.push_back(std::make_unique<WorkerSpace>());
   std::vector<std::optional<Error>> failures(work.size());
   for_each_index(work.size(), jobs, [&](std::size_t i, std::size_t worker) {
     PictureWork& job = work[i];
-    RunState& state = spaces[worker]->state;
-    Result<PageImage> original = image_of(*job.original, *job.before, job.picture->name, state);
-    Result<PageImage> shown = image_of(*job.rebuilt, *job.after, job.picture->name, state);
+    RunState& state = spaces[worker]->decode.state;
+    PngDeflater& deflater = spaces[worker]->deflater;
+    Result<PageImage> original =
+        image_of(*job.original, *job.before, job.picture->name, state, deflater);
+    Result<PageImage> shown = image_of(*job.rebuilt, *job.after, job.picture->name, state, deflater);
     if (!original) {
       failures[i] = std::move(original.error());
     } else if (!shown) {
