@@ -153,8 +153,8 @@ enum class ErrorCode : std::uint8_t {
   OutputNotAFolder,  // NEW_DISC (the subject) is a file
   OutputIsDisc,      // NEW_DISC is DISC
   NewImageIsDisc,    // NEW_IMAGE (the subject) is the disc image itself
-  NotPacked,         // pictures or archives that can't be packed were told; detail: pictures,
-                     // archives (how many of each)
+  NotPacked,         // pictures or archives that can't be packed, or files that are no
+                     // picture's, were told; detail: pictures, archives, files (how many)
   PatchTaken,        // --patch FILE (the subject) is another file of the run; detail: other
   PatchNotWritten,   // --patch FILE (the subject) can't be written; detail: reason
   // pack: why a picture can't be put back.
@@ -217,6 +217,7 @@ struct ErrorDetail {
   std::int64_t colours = 0;
   std::int64_t pictures = 0;  // a count of pictures
   std::int64_t archives = 0;  // and of archives
+  std::int64_t files = 0;     // and of files
   std::int64_t bytes = 0;
   std::int64_t sectors = 0;
   std::int64_t sector = 0;       // a sector's number

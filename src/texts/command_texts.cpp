@@ -212,12 +212,15 @@ std::string pack_done(std::int64_t pictures, std::int64_t archives, std::string_
   return counts + "written to " + printable(folder) + "\n";
 }
 
-std::string pack_not_packed(std::int64_t pictures, std::int64_t archives) {
+std::string pack_not_packed(std::int64_t pictures, std::int64_t archives, std::int64_t files) {
   std::string what;
   if (pictures > 0) what = counted(pictures, "picture", "pictures");
   if (pictures > 0 && archives > 0) what += " and ";
   if (archives > 0) what += counted(archives, "archive", "archives");
-  return "pak2bmp: " + what + " can't be packed; nothing was written\n";
+  if (!what.empty()) what += " can't be packed";
+  if (!what.empty() && files > 0) what += ", and ";
+  if (files > 0) what += counted(files, "file is", "files are") + " no picture's";
+  return "pak2bmp: " + what + "; nothing was written\n";
 }
 
 std::string pack_unknown_file(std::string_view file, std::string_view nearest, bool ignored) {

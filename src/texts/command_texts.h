@@ -110,10 +110,13 @@ extern const std::string_view OUT_OF_MEMORY_LINE;
 [[nodiscard]] std::string pack_done(std::int64_t pictures, std::int64_t archives,
                                     std::string_view folder, bool dry_run);
 
-// After every picture and archive that can't be packed was told, how many there were:
-// "pak2bmp: <n> pictures can't be packed; nothing was written\n", "<n> pictures and <m>
-// archives", "<m> archives" ("1 picture", "1 archive")
-[[nodiscard]] std::string pack_not_packed(std::int64_t pictures, std::int64_t archives);
+// After every picture and archive that can't be packed and every file that is no picture's was
+// told, how many there were: "pak2bmp: <n> pictures can't be packed; nothing was written\n",
+// "<n> pictures and <m> archives can't be packed", "<m> archives can't be packed", and after
+// them, or alone, "<k> files are no picture's" ("1 picture", "1 archive", "1 file is"), as in
+// "pak2bmp: 2 pictures can't be packed, and 1 file is no picture's; nothing was written\n"
+[[nodiscard]] std::string pack_not_packed(std::int64_t pictures, std::int64_t archives,
+                                          std::int64_t files);
 
 // A .png or .bmp file in an archive's folder that no picture has:
 // "pak2bmp: '<file>' is no picture's file (the nearest name is <picture>); rename it or move it

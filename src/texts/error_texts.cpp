@@ -221,7 +221,7 @@ std::string error_text(const Error& error) {
     case ErrorCode::NewImageIsDisc:
       return pack_image_is_disc(s);
     case ErrorCode::NotPacked:
-      return pack_not_packed(d.pictures, d.archives);
+      return pack_not_packed(d.pictures, d.archives, d.files);
     case ErrorCode::PatchTaken:
       return pack_patch_is_taken(s, d.other);
     case ErrorCode::PatchNotWritten:

@@ -287,7 +287,8 @@ def test_a_picture_file_the_manifest_does_not_know_is_refused_with_the_nearest_n
                         r"--ignore-unknown\n"
                         r"pak2bmp: 'out[/\\]TELOPCG[/\\]TELOP001\.png': the pixel at 7, 3 is not fully "
                         r"opaque .*\n"
-                        r"pak2bmp: 2 pictures can't be packed; nothing was written\n",
+                        r"pak2bmp: 1 picture can't be packed, and 1 file is no picture's; nothing "
+                        r"was written\n",
                         text(result.stderr)), text(result.stderr)
     nothing_written(tmp_path)
 

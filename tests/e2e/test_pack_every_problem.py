@@ -1,9 +1,10 @@
 """`pak2bmp pack` finds every problem in one run: each picture file that can't be packed is
-named on a line of its own, and so is each archive over its limits or too large for its place
-in the image; then one line counts them, nothing is written and the status is 1. A dry run
+named on a line of its own, and so is each .png that is no picture's and each archive over its
+limits or too large for its place in the image; then one line counts them, nothing is written and the status is 1. A dry run
 tells exactly the same and ends with the same status."""
 
 import re
+import shutil
 import struct
 from io import BytesIO
 from pathlib import Path
@@ -70,8 +71,6 @@ MISTAKES = {
     "an RLE BMP": ("BGCG003", rle_bmp),
 }
 
-COUNT = re.compile(r"pak2bmp: (?:(\d+) pictures?)?(?: and )?(?:(\d+) archives?)? can't be "
-                   r"packed; nothing was written")
 
 
 def problem_lines(stderr: bytes) -> list[str]:
@@ -93,6 +92,9 @@ def test_every_picture_that_cant_be_packed_is_named_in_one_run(tmp_path, extract
     for stem, make in MISTAKES.values():
         make(file_of(out, stem))
         files.append("'out/" + file_of(out, stem).relative_to(out).as_posix() + "'")
+    # A .png that is no picture's is named too.
+    shutil.copy(file_of(out, "BGCG005"), out / "BGCG" / "BGCG005 copy.png")
+    files.append("'out/BGCG/BGCG005 copy.png'")
     # A good edit beside them is not named, and does not get written either.
     path = file_of(out, "BGCG004")
     image = Image.open(path).convert("RGB")
@@ -106,7 +108,8 @@ def test_every_picture_that_cant_be_packed_is_named_in_one_run(tmp_path, extract
         assert result.stdout == b""
         lines = problem_lines(result.stderr)
         named_once(lines, files)
-        assert COUNT.fullmatch(lines[-1]).groups() == (str(len(MISTAKES)), None), lines[-1]
+        assert lines[-1] == (f"pak2bmp: {len(MISTAKES)} pictures can't be packed, and 1 file is "
+                             "no picture's; nothing was written")
     # The order is that of the archives and pictures, whatever the number of jobs.
     assert dry.stderr == real.stderr
     assert not (tmp_path / "new").exists()
@@ -133,7 +136,7 @@ def test_every_archive_over_its_limits_is_named_beside_the_pictures(tmp_path, ex
                             r"than a bundle can be \(491,520 bytes\)", lines[1]), lines
         assert re.fullmatch(r"pak2bmp: TELOPCG/TELOP000: its record of \d+ bytes is longer "
                             r"than a bundle item can be \(114,688 bytes\)", lines[2]), lines
-        assert COUNT.fullmatch(lines[3]).groups() == ("1", "2"), lines[3]
+        assert lines[3] == "pak2bmp: 1 picture and 2 archives can't be packed; nothing was written"
         assert not (tmp_path / "new").exists()
 
 
@@ -154,6 +157,6 @@ def test_every_file_too_large_for_its_place_in_the_image_is_named(tmp_path, imag
             assert re.fullmatch(rf"pak2bmp: cannot write the new image 'new\.iso': "
                                 rf"{re.escape(archive)} needs \d+ more sectors?; --relocate "
                                 r"would move it from sector [\d,]+ to [\d,]+", line), lines
-        assert COUNT.fullmatch(lines[2]).groups() == (None, "2"), lines[2]
+        assert lines[2] == "pak2bmp: 2 archives can't be packed; nothing was written"
     assert results[0].stderr == results[1].stderr
     assert sorted(p.name for p in tmp_path.iterdir()) == before

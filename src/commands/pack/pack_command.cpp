@@ -362,8 +362,11 @@ Result<void> pack_and_write(const PackRequest& request, DiscWork& disc, EarlyCop
     }
   }
   if (!problems.errors.empty()) {
-    return Error{
-        ErrorCode::NotPacked, {}, {.pictures = problems.pictures, .archives = problems.archives}};
+    return Error{ErrorCode::NotPacked,
+                 {},
+                 {.pictures = problems.pictures,
+                  .archives = problems.archives,
+                  .files = problems.files}};
   }
   std::string done;
   if (Result<void> verified = verify_and_report(disc, new_first_bin, request, report, done);

@@ -20,7 +20,6 @@
 #include "platform/text_output.h"
 #include "sources/sources.h"
 #include "texts/command_texts.h"
-#include "texts/error_texts.h"
 #include "walkers/sscg_name.h"
 
 namespace {
@@ -364,7 +363,7 @@ Result<void> find_edits(const PackRequest& request, const EditFolders& folders, 
       continue;
     }
     problems.errors.push_back({ErrorCode::UnknownPictureFile, u.path, {.name = u.nearest}});
-    ++problems.pictures;
+    ++problems.files;
   }
   return {};
 }

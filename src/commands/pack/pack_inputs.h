@@ -49,12 +49,14 @@ struct DiscWork {
   std::vector<ArchiveWork> archives;
 };
 
-// What keeps pack from writing that concerns one picture or one archive: every one of them is
-// found and told before the run stops. Each is counted as what it is about.
+// What keeps pack from writing that concerns one picture, one archive or one file that no
+// picture has: every one of them is found and told before the run stops. Each is counted as
+// what it is about.
 struct PackProblems {
   std::vector<Error> errors;  // in the order found: archive by archive, picture by picture
   std::int64_t pictures = 0;  // picture files that can't be packed
   std::int64_t archives = 0;  // archives that can't be rebuilt, or whose rebuilt file doesn't fit
+  std::int64_t files = 0;     // .png and .bmp files that are no picture's
 };
 
 // Each fails with the Error that stops the run.
@@ -63,9 +65,9 @@ struct PackProblems {
 [[nodiscard]] Result<void> read_edit_folders(const PackRequest& request, EditFolders& folders);
 
 // The files of the folders of edits, once the manifest's paths are known to lie inside them:
-// every archive folder in each must stay inside it, links followed. Each .png or .bmp file
-// that is no picture's goes into `problems` (UnknownPictureFile, counted as a picture file that
-// can't be packed), or with --ignore-unknown is only named.
+// every archive folder in each must stay inside it, links followed. A .png or .bmp file that is
+// no picture's goes into `problems` (UnknownPictureFile), or only is named with
+// --ignore-unknown.
 [[nodiscard]] Result<void> find_edits(const PackRequest& request, const EditFolders& folders,
                                       EditFiles& files, PackProblems& problems);
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 #include <cstring>
+#include <memory>
 
 #include "output/vcdiff.h"
 #include "pack/parallel.h"
@@ -31,7 +32,8 @@ bool read_exactly(const InputFile& file, std::int64_t at, std::uint8_t* into, st
 
 // What one thread keeps from window to window.
 struct Worker {
-  std::vector<std::uint8_t> target, source;
+  std::unique_ptr<std::uint8_t[]> target;  // a window's bytes
+  std::vector<std::uint8_t> source;
   std::vector<std::int32_t> table;
   std::vector<DeltaOp> ops;
   VcdiffScratch scratch;
@@ -106,6 +108,8 @@ void put_new(std::vector<DeltaOp>& ops, const std::uint8_t* bytes, std::int64_t 
 // their length, within these bounds.
 constexpr std::int64_t REACH = std::int64_t{64} << 10;
 constexpr std::int64_t LEAST_REACH = 256;
+// Fewer new bytes than this are only compared where the plan points, with no table.
+constexpr std::int64_t TABLE_FROM = 1024;
 // A stretch of new bytes and the source near it, looked at as one, spans at most this much of
 // the source.
 constexpr std::int64_t MAX_LOOK_SPAN = WINDOW + 2 * REACH;
@@ -129,15 +133,18 @@ std::int64_t match_length(const std::uint8_t* a, const std::uint8_t* b, std::int
 
 // Bytes pack wrote anew, `n` of them, and the source's bytes `like` (`like_n` of them, from
 // source byte `like_at`), in which byte `delta + i` is where byte i most likely came from: a
-// greedy match finder that tries that place first, then the last match's, then the table's.
+// greedy match finder that tries that place first, then the last match's, then the table's
+// (when there is one).
 void put_matched(std::vector<DeltaOp>& ops, const std::uint8_t* bytes, std::int64_t n,
                  const std::uint8_t* like, std::int64_t like_n, std::int64_t like_at,
-                 std::int64_t delta, std::vector<std::int32_t>& table) {
+                 std::int64_t delta, std::vector<std::int32_t>* table) {
   int bits = LEAST_TABLE_BITS;
-  while (bits < MOST_TABLE_BITS && (std::int64_t{1} << bits) < like_n) ++bits;
-  table.assign(std::size_t{1} << bits, -1);
-  for (std::int64_t j = 0; j + HASHED <= like_n; ++j) {
-    table[hash_at(like + j, bits)] = static_cast<std::int32_t>(j);
+  if (table != nullptr) {
+    while (bits < MOST_TABLE_BITS && (std::int64_t{1} << bits) < like_n) ++bits;
+    table->assign(std::size_t{1} << bits, -1);
+    for (std::int64_t j = 0; j + HASHED <= like_n; ++j) {
+      (*table)[hash_at(like + j, bits)] = static_cast<std::int32_t>(j);
+    }
   }
   std::int64_t pending = 0;  // new bytes not yet put
   std::int64_t last = delta;
@@ -155,7 +162,9 @@ void put_matched(std::vector<DeltaOp>& ops, const std::uint8_t* bytes, std::int6
     };
     consider(i + delta);
     if (best < MIN_COPY && last != delta) consider(i + last);
-    if (best < MIN_COPY && i + HASHED <= n) consider(table[hash_at(bytes + i, bits)]);
+    if (best < MIN_COPY && table != nullptr && i + HASHED <= n) {
+      consider((*table)[hash_at(bytes + i, bits)]);
+    }
     if (best < MIN_COPY) {
       ++i;
       continue;
@@ -178,8 +187,11 @@ void put_matched(std::vector<DeltaOp>& ops, const std::uint8_t* bytes, std::int6
 // [low, high).
 bool put_looked_for(std::int64_t start, std::int64_t a, std::int64_t b, std::int64_t low,
                     std::int64_t high, std::int64_t delta, const InputFile& source, Worker& w) {
-  const std::uint8_t* bytes = w.target.data() + (a - start);
-  const std::int64_t reach = std::clamp(4 * (b - a), LEAST_REACH, REACH);
+  const std::uint8_t* bytes = w.target.get() + (a - start);
+  // A few bytes (a raw sector's header and codes) are only compared where the plan points: a
+  // table of the source around them would cost more than they do.
+  const bool table = b - a >= TABLE_FROM;
+  const std::int64_t reach = table ? std::clamp(4 * (b - a), LEAST_REACH, REACH) : 0;
   const std::int64_t from = std::max<std::int64_t>(0, low - reach);
   const std::int64_t to = std::min(source.size, high + reach);
   if (from >= to) {
@@ -188,7 +200,8 @@ bool put_looked_for(std::int64_t start, std::int64_t a, std::int64_t b, std::int
   }
   w.source.resize(static_cast<std::size_t>(to - from));
   if (!read_exactly(source, from, w.source.data(), to - from)) return false;
-  put_matched(w.ops, bytes, b - a, w.source.data(), to - from, from, a + delta - from, w.table);
+  put_matched(w.ops, bytes, b - a, w.source.data(), to - from, from, a + delta - from,
+              table ? &w.table : nullptr);
   return true;
 }
 
@@ -221,7 +234,8 @@ PatchFailure plan_window(const std::vector<PatchPiece>& pieces, std::int64_t sta
                          const SourceSums& sums, Worker& w) {
   w.ops.clear();
   w.sum = 1;
-  w.target.resize(static_cast<std::size_t>(length));
+  // Left as it comes: only the bytes read into it are used.
+  if (!w.target) w.target = std::make_unique_for_overwrite<std::uint8_t[]>(VCDIFF_MAX_WINDOW);
   const std::int64_t end = start + length;
   const auto compare = [](std::int64_t at, const PatchPiece& q) { return at < q.at + q.length; };
   auto p = std::upper_bound(pieces.begin(), pieces.end(), start, compare);
@@ -229,8 +243,8 @@ PatchFailure plan_window(const std::vector<PatchPiece>& pieces, std::int64_t sta
       std::partition_point(p, pieces.end(), [end](const PatchPiece& q) { return q.at < end; });
   const bool whole = past - p > MANY_PIECES;
   if (whole) {
-    if (!read_exactly(target, start, w.target.data(), length)) return PatchFailure::TargetRead;
-    w.sum = adler_of(w.target.data(), length);
+    if (!read_exactly(target, start, w.target.get(), length)) return PatchFailure::TargetRead;
+    w.sum = adler_of(w.target.get(), length);
   }
   // The new bytes gathered so far: target [group_a, group_b), their places in the source
   // spanning [low, high), the first one's offset `delta`.
@@ -245,7 +259,7 @@ PatchFailure plan_window(const std::vector<PatchPiece>& pieces, std::int64_t sta
       if (low < high) {
         ok = put_looked_for(start, group_a, group_b, low, high, delta, source, w);
       } else {
-        put_new(w.ops, w.target.data() + (group_a - start), group_b - group_a);
+        put_new(w.ops, w.target.get() + (group_a - start), group_b - group_a);
       }
     }
     group_a = group_b;
@@ -256,7 +270,7 @@ PatchFailure plan_window(const std::vector<PatchPiece>& pieces, std::int64_t sta
     const std::int64_t a = std::max(start, p->at);
     const std::int64_t b = std::min(end, p->at + p->length);
     const std::int64_t n = b - a;
-    std::uint8_t* bytes = w.target.data() + (a - start);
+    std::uint8_t* bytes = w.target.get() + (a - start);
     const std::int64_t from = p->from < 0 ? -1 : p->from + (a - p->at);
     if (p->same && from >= 0 && from + n <= source.size) {
       bool same = true;
