@@ -249,12 +249,6 @@ bool write_row(IdatWriter& w, const Layout& layout, PngFilter filter, const std:
   return true;
 }
 
-// The compressor of the calling thread, kept in its storage.
-Deflater& thread_deflater() {
-  thread_local Deflater deflater;
-  return deflater;
-}
-
 PngWrite write_png(const RunState& state, ByteSink& sink, PngSettings settings,
                    const Layout& layout, Deflater& deflater) {
   if (state.width <= 0 || state.height <= 0) return PngWrite::NoPicture;
@@ -300,7 +294,8 @@ PngWrite write_png(const RunState& state, ByteSink& sink, PngSettings settings,
 }  // namespace
 
 PngWrite write_palette_png(const RunState& state, ByteSink& sink, PngSettings settings) {
-  return write_png(state, sink, settings, PALETTE_LAYOUT, thread_deflater());
+  PngDeflater deflater;
+  return write_palette_png(state, sink, deflater, settings);
 }
 
 PngWrite write_palette_png(const RunState& state, ByteSink& sink, PngDeflater& deflater,
@@ -309,5 +304,11 @@ PngWrite write_palette_png(const RunState& state, ByteSink& sink, PngDeflater& d
 }
 
 PngWrite write_rgb_png(const RunState& state, ByteSink& sink, PngSettings settings) {
-  return write_png(state, sink, settings, RGB_LAYOUT, thread_deflater());
+  PngDeflater deflater;
+  return write_rgb_png(state, sink, deflater, settings);
+}
+
+PngWrite write_rgb_png(const RunState& state, ByteSink& sink, PngDeflater& deflater,
+                       PngSettings settings) {
+  return write_png(state, sink, settings, RGB_LAYOUT, *deflater.state);
 }

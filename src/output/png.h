@@ -49,10 +49,10 @@ enum class PngWrite : std::uint8_t {
                                          PngSettings settings = PALETTE_PNG_SETTINGS);
 
 // zlib's compressor, owned by one thread that writes PNGs: set up on its first picture (it takes
-// about 256 KiB) and reset for each after. The writers above keep one of their own in each
-// thread's storage; a thread that ends soon after, such as one of pack's workers, owns one
-// instead and destroys it itself (the MinGW runtime may free a thread's storage before it runs
-// the destructors of what is kept there).
+// about 256 KiB) and reset for each after, so that a thread writing many pictures allocates
+// once. The writers above set one up for each picture. It is never kept in a thread's storage
+// (thread_local): the MinGW runtime may free that storage before it runs the destructors of
+// what is kept there, which crashed Windows extracts now and then as their workers ended.
 struct PngDeflater {
   struct State;
   std::unique_ptr<State> state;
@@ -70,4 +70,8 @@ struct PngDeflater {
 // The picture as expand_and_halve leaves it: blue, green, red triples, top row first, of the
 // halved width. Reads the RunState only.
 [[nodiscard]] PngWrite write_rgb_png(const RunState& state, ByteSink& sink,
+                                     PngSettings settings = RGB_PNG_SETTINGS);
+
+// write_rgb_png with the compressor of `deflater`.
+[[nodiscard]] PngWrite write_rgb_png(const RunState& state, ByteSink& sink, PngDeflater& deflater,
                                      PngSettings settings = RGB_PNG_SETTINGS);

@@ -67,6 +67,11 @@ def main(src: Path) -> int:
                 continue
             if LAYERS.get(target_folder, 99) >= LAYERS[folder]:
                 offences.append(f"{name} includes {target}, which is not below {folder}")
+        code = re.sub(r"//[^\n]*", "", path.read_text(encoding="utf-8"))
+        if re.search(r"\bthread_local\b", code):
+            # The MinGW runtime frees a thread's thread_local storage before it runs their
+            # destructors: give each thread its own objects instead.
+            offences.append(f"{name}: thread_local; give each thread its own object instead")
         if folder != "platform" and re.search(r"^\s*#\s*if(def)?\b.*_WIN32", path.read_text(encoding="utf-8"), re.M):
             offences.append(f"{name}: only src/platform may ask which system it is built for")
 

@@ -38,6 +38,8 @@ def test_the_source_tree_keeps_its_layers():
          "include cycle: output/emit -> output/naming -> output/emit"),
         ({"walkers/walk.cpp": "#ifdef _WIN32\n#endif\n"}, "walkers/walk.cpp: only src/platform"),
         ({"gui/window.cpp": ""}, "gui/window.cpp: folder gui has no place"),
+        ({"output/png.cpp": "int f() { thread_local int n = 0; return ++n; }\n"},
+         "output/png.cpp: thread_local"),
     ],
 )
 def test_each_rule_is_enforced(tmp_path, files, offence):

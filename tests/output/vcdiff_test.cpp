@@ -4,6 +4,9 @@
 #include <zlib.h>
 
 #include <numeric>
+#include <random>
+
+#include "output/adler32.h"
 
 #include "harness/vcdiff_check.h"
 #include "output_fixture.h"
@@ -119,6 +122,30 @@ TEST(VcdiffWriter, AnotherSourceFailsTheChecksum) {
   other[4000] ^= 1;
   Bytes decoded;
   EXPECT_EQ(decode_vcdiff(delta, other, decoded), "target window checksum mismatch");
+}
+
+}  // namespace
+
+namespace {
+
+// The fast Adler-32 gives zlib's value for every length around its blocks and their limit, and
+// after any earlier value.
+TEST(FastAdler32, EqualsZlibs) {
+  std::mt19937 random(11);
+  Bytes bytes(70000);
+  for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+  std::vector<std::size_t> sizes{0, 1, 31, 32, 33, 5551, 5552, 5553, 5584, 11104, 69999, 70000};
+  for (std::size_t s = 0; s < 200; ++s) sizes.push_back(s * 347 % 70000);
+  const Bytes ones(70000, 0xFF);  // the largest sums
+  for (const std::size_t size : sizes) {
+    for (const std::uint32_t start : {1u, 0xFFF0FFF0u, 0x00005678u}) {
+      SCOPED_TRACE(size);
+      EXPECT_EQ(fast_adler32(start, bytes.data(), size),
+                adler32(start, bytes.data(), static_cast<uInt>(size)));
+      EXPECT_EQ(fast_adler32(start, ones.data(), size),
+                adler32(start, ones.data(), static_cast<uInt>(size)));
+    }
+  }
 }
 
 }  // namespace

@@ -13,8 +13,9 @@ bool append(void* context, const void* data, std::size_t size) {
   return true;
 }
 
-Encoded encode_png(const RunState& state, bool halved, ByteSink& sink) {
-  switch (halved ? write_rgb_png(state, sink) : write_palette_png(state, sink)) {
+Encoded encode_png(const RunState& state, bool halved, ByteSink& sink, PngDeflater& deflater) {
+  switch (halved ? write_rgb_png(state, sink, deflater)
+                 : write_palette_png(state, sink, deflater)) {
     case PngWrite::Written:
       return Encoded::File;
     case PngWrite::NoPicture:
@@ -27,12 +28,13 @@ Encoded encode_png(const RunState& state, bool halved, ByteSink& sink) {
 
 }  // namespace
 
-Encoded encode_picture(RunState& state, PictureFormat format, std::vector<std::uint8_t>& out) {
+Encoded encode_picture(RunState& state, PictureFormat format, std::vector<std::uint8_t>& out,
+                       PngDeflater& deflater) {
   out.clear();
   ByteSink sink{append, &out, false};
   const BitmapKind kind = choose_bitmap(state);
   if (format == PictureFormat::Png) {
-    return encode_png(state, kind == BitmapKind::TrueColour, sink);
+    return encode_png(state, kind == BitmapKind::TrueColour, sink, deflater);
   }
   write_bitmap(state, kind, sink);
   return Encoded::File;

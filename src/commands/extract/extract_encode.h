@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/run_state.h"
+#include "output/png.h"
 
 enum class PictureFormat : std::uint8_t { Png, Bmp };
 
@@ -16,6 +17,7 @@ enum class Encoded : std::uint8_t {
 
 // Encodes the current picture of `state`. In the half-width mode a picture 512 or 640 pixels
 // wide is halved first (which changes the state's width), exactly as the classic run does, so
-// a BMP is byte for byte the classic run's file. `out` is reused from picture to picture.
+// a BMP is byte for byte the classic run's file. `out` and `deflater` (the calling thread's own)
+// are reused from picture to picture.
 [[nodiscard]] Encoded encode_picture(RunState& state, PictureFormat format,
-                                     std::vector<std::uint8_t>& out);
+                                     std::vector<std::uint8_t>& out, PngDeflater& deflater);

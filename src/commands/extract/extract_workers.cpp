@@ -10,11 +10,13 @@
 
 namespace {
 
-// A worker's own buffers: what decode_picture needs and the bytes of one file.
+// A worker's own buffers: what decode_picture needs, the bytes of one file and the PNG
+// compressor.
 struct WorkerBuffers {
   DecodeBuffers decode;
   RunState state;
   std::vector<std::uint8_t> file;
+  PngDeflater png;
 };
 
 PictureResult work_on(WorkerPool& pool, WorkerBuffers& buffers, const RecordSlot& slot) {
@@ -27,7 +29,7 @@ PictureResult work_on(WorkerPool& pool, WorkerBuffers& buffers, const RecordSlot
     result.reason = skip_reason(decoded.error().code);
     return result;
   }
-  const Encoded encoded = encode_picture(state, pool.settings.format, buffers.file);
+  const Encoded encoded = encode_picture(state, pool.settings.format, buffers.file, buffers.png);
   if (encoded == Encoded::NoPicture) {
     result.fate = PictureFate::Empty;
     return result;

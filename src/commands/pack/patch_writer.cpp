@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "output/adler32.h"
 #include "output/vcdiff.h"
 #include "pack/parallel.h"
 
@@ -41,8 +42,7 @@ struct Worker {
 };
 
 std::uint32_t adler_of(const std::uint8_t* bytes, std::int64_t n) {
-  return static_cast<std::uint32_t>(
-      adler32(adler32(0, nullptr, 0), bytes, static_cast<uInt>(n)));
+  return fast_adler32(1, bytes, static_cast<std::size_t>(n));
 }
 
 void add_to_sum(Worker& w, std::uint32_t part, std::int64_t n) {
