@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+// The separators of the pages' captions: "640 × 240 — range 3".
+inline constexpr std::string_view HTML_TIMES = " \xC3\x97 ";     // " × "
+inline constexpr std::string_view HTML_DASH = " \xE2\x80\x94 ";  // " — "
+
 // Text made safe between tags and in quoted attributes: & < > " ' as character references.
 [[nodiscard]] std::string escape_html(std::string_view text);
 

@@ -44,9 +44,6 @@ constexpr std::string_view SCRIPT =
     "})();\n"
     "</script>\n";
 
-constexpr std::string_view TIMES = " \xC3\x97 ";     // " × "
-constexpr std::string_view DASH = " \xE2\x80\x94 ";  // " — "
-
 std::string position_text(const ManifestPicture& picture) {
   std::string text = std::string(GALLERY_UNIT) + " " + std::to_string(picture.unit);
   if (picture.item) text += ", " + std::string(GALLERY_ITEM) + " " + std::to_string(*picture.item);
@@ -66,8 +63,8 @@ void append_picture(std::string& page, const ManifestPicture& picture, bool half
             "\" width=\"" + std::to_string(width) + "\" height=\"" +
             std::to_string(picture.height) + "\" loading=\"lazy\" alt=\"" +
             escape_html(picture.stem) + "\"></a><figcaption>" + escape_html(picture.stem) +
-            std::string(DASH) + std::to_string(width) + std::string(TIMES) +
-            std::to_string(picture.height) + std::string(DASH) + position_text(picture) +
+            std::string(HTML_DASH) + std::to_string(width) + std::string(HTML_TIMES) +
+            std::to_string(picture.height) + std::string(HTML_DASH) + position_text(picture) +
             "</figcaption></figure>\n";
     return;
   }
@@ -75,8 +72,8 @@ void append_picture(std::string& page, const ManifestPicture& picture, bool half
                               ? std::string(GALLERY_EMPTY_REASON)
                               : std::string(GALLERY_SKIPPED) + ": " + picture.reason.value_or("");
   page += figure_start(picture.stem, true) + "<figcaption>" + escape_html(picture.stem) +
-          std::string(DASH) + escape_html(why) + std::string(DASH) + position_text(picture) +
-          "</figcaption></figure>\n";
+          std::string(HTML_DASH) + escape_html(why) + std::string(HTML_DASH) +
+          position_text(picture) + "</figcaption></figure>\n";
 }
 
 std::int64_t written_pictures(const ManifestArchive& archive) {
@@ -110,14 +107,15 @@ std::string gallery_html(const Manifest& manifest) {
   page += "<h1>" + escape_html(GALLERY_TITLE) + "</h1>\n";
   append_contents(page, manifest);
   for (const ManifestArchive& archive : manifest.archives) {
-    page += "<section id=\"" + html_id(archive.folder) + "\">\n<h2>" +
-            escape_html(archive.folder) + "</h2>\n";
+    page += "<section id=\"" + html_id(archive.folder) + "\">\n<h2>" + escape_html(archive.folder) +
+            "</h2>\n";
     for (const ManifestPicture& picture : archive.pictures) {
       append_picture(page, picture, manifest.options.half_width);
     }
     for (const ManifestSkippedUnit& unit : archive.skipped_units) {
       page += figure_start(unit.label, true) + "<figcaption>" + escape_html(unit.label) +
-              std::string(DASH) + escape_html(std::string(GALLERY_SKIPPED) + ": " + unit.reason) +
+              std::string(HTML_DASH) +
+              escape_html(std::string(GALLERY_SKIPPED) + ": " + unit.reason) +
               "</figcaption></figure>\n";
     }
     page += "</section>\n";

@@ -29,9 +29,6 @@ constexpr std::string_view STYLE =
     ".pair figure { margin: 0; }\n"
     ".summary p { margin: 0.2em 0; }\n";
 
-constexpr std::string_view TIMES = " \xC3\x97 ";     // " × "
-constexpr std::string_view DASH = " \xE2\x80\x94 ";  // " — "
-
 // The text of a report line, without its line end.
 std::string without_newline(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
@@ -65,10 +62,10 @@ void append_figure(std::string& page, const PageImage& image, std::string_view c
   if (!image.uri.empty()) {
     page += "<img src=\"" + image.uri + "\" width=\"" + std::to_string(image.width) +
             "\" height=\"" + std::to_string(image.height) + "\" alt=\"" + escape_html(name) +
-            std::string(DASH) + escape_html(caption) + "\">";
+            std::string(HTML_DASH) + escape_html(caption) + "\">";
   }
-  page += "<figcaption>" + escape_html(caption) + std::string(DASH) +
-          std::to_string(image.width) + std::string(TIMES) + std::to_string(image.height) +
+  page += "<figcaption>" + escape_html(caption) + std::string(HTML_DASH) +
+          std::to_string(image.width) + std::string(HTML_TIMES) + std::to_string(image.height) +
           "</figcaption></figure>";
 }
 
@@ -118,9 +115,9 @@ Result<std::vector<PageArchive>> page_archives(const DiscWork& disc, const Index
     walk.walked = walk_source(*w.row, new_index, walk.bytes);
     PageArchive& archive = archives.emplace_back();
     archive.folder = w.manifest->folder;
-    archive.line = without_newline(pack_archive_line(
-        file_name_of(w.path), static_cast<std::int64_t>(w.packed.changed.size()),
-        sectors_longer(w)));
+    archive.line = without_newline(
+        pack_archive_line(file_name_of(w.path), static_cast<std::int64_t>(w.packed.changed.size()),
+                          sectors_longer(w)));
     for (const ChangedPicture& c : w.packed.changed) {
       PagePicture& picture = archive.pictures.emplace_back();
       picture.name = w.manifest->folder + "/" + w.manifest->pictures[c.picture].stem;
@@ -155,7 +152,8 @@ Result<std::vector<PageArchive>> page_archives(const DiscWork& disc, const Index
     PngDeflater& deflater = spaces[worker]->deflater;
     Result<PageImage> original =
         image_of(*job.original, *job.before, job.picture->name, state, deflater);
-    Result<PageImage> shown = image_of(*job.rebuilt, *job.after, job.picture->name, state, deflater);
+    Result<PageImage> shown =
+        image_of(*job.rebuilt, *job.after, job.picture->name, state, deflater);
     if (!original) {
       failures[i] = std::move(original.error());
     } else if (!shown) {
@@ -183,8 +181,8 @@ std::string report_page_html(const ReportPage& report) {
   }
   page += "</div>\n";
   for (const PageArchive& archive : report.archives) {
-    page += "<section id=\"" + html_id(archive.folder) + "\">\n<h2>" +
-            escape_html(archive.folder) + "</h2>\n";
+    page += "<section id=\"" + html_id(archive.folder) + "\">\n<h2>" + escape_html(archive.folder) +
+            "</h2>\n";
     for (const PagePicture& picture : archive.pictures) {
       page += "<article>\n<h3>" + escape_html(picture.name) + "</h3>\n<p>" +
               escape_html(picture.facts) + "</p>\n<div class=\"pair\">";
@@ -201,10 +199,9 @@ std::string report_page_html(const ReportPage& report) {
 std::vector<std::string> report_summary(const std::string& done, const ImageChanges* changes) {
   std::vector<std::string> summary{without_newline(done)};
   if (changes == nullptr) return summary;
-  const auto moved = std::count_if(changes->grown.begin(), changes->grown.end(),
-                                   [](const GrownPlace& g) {
-                                     return g.placement != FilePlacement::After;
-                                   });
+  const auto moved =
+      std::count_if(changes->grown.begin(), changes->grown.end(),
+                    [](const GrownPlace& g) { return g.placement != FilePlacement::After; });
   summary.push_back(report_files_moved(moved));
   const std::string lines = pack_image_lines(*changes);
   for (std::size_t start = 0; start < lines.size();) {
