@@ -429,8 +429,9 @@ def test_help_shows_the_pack_options_and_the_classic_form(tmp_path, args):
     # how colours are counted, and what a grown picture does to the archive and to an image
     words = " ".join(out.split())
     assert "Colours are counted as the game keeps them, at 5 bits a channel" in words
-    assert "grows them by whole sectors" in words
-    assert "With --image each rebuilt file must still fit the sectors it had in the image" in words
+    assert "every edited record takes exactly the sectors it needs" in words
+    assert "takes the free sectors after it" in words
+    assert "where --relocate would move it" in words
 
 
 def _mount(folder: Path, options: str) -> bool:
