@@ -13,6 +13,7 @@ from pathlib import Path
 import pytest
 from PIL import Image
 
+from cd_sectors import edc
 from extract_support import hint, manifest_of, run, text
 from test_pack import file_of, noise
 from walkers_disc import sample
@@ -68,20 +69,6 @@ def copy_images(tmp_path: Path, images: Path, kind: str) -> Path:
     for name in {source_of(kind), data_of(kind)}:
         shutil.copy(images / name, tmp_path / name)
     return tmp_path / "out"
-
-
-def edc(data: bytes) -> int:
-    """The EDC of raw sectors: a CRC with the reflected polynomial 0xD8018001, start 0."""
-    table = []
-    for i in range(256):
-        c = i
-        for _ in range(8):
-            c = (c >> 1) ^ 0xD8018001 if c & 1 else c >> 1
-        table.append(c)
-    crc = 0
-    for b in data:
-        crc = table[(crc ^ b) & 0xFF] ^ (crc >> 8)
-    return crc
 
 
 def edit_caption(out: Path) -> tuple[str, Image.Image]:
