@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "disc/cd_frames.h"
 #include "platform/ascii.h"
 
 namespace {
@@ -87,9 +88,6 @@ bool rename_cue_data_file(std::string_view sheet, std::string_view old_name,
 
 namespace {
 
-constexpr std::int64_t FRAMES_PER_SECOND = 75;
-constexpr std::int64_t FRAMES_PER_MINUTE = 60 * FRAMES_PER_SECOND;
-
 // The words of a line, with where each begins.
 struct Word {
   std::size_t at;
@@ -134,8 +132,7 @@ bool read_time(std::string_view text, std::int64_t& frames) {
 }
 
 std::string two_digits(std::int64_t n) {
-  return std::string(1, static_cast<char>('0' + n / 10 % 10)) +
-         static_cast<char>('0' + n % 10);
+  return std::string(1, static_cast<char>('0' + n / 10 % 10)) + static_cast<char>('0' + n % 10);
 }
 std::string time_text(std::int64_t frames) {
   const std::int64_t m = frames / FRAMES_PER_MINUTE;

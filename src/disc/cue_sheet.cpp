@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/sector.h"
+#include "disc/cd_frames.h"
 #include "platform/ascii.h"
 
 namespace {
@@ -56,8 +57,10 @@ std::optional<std::int64_t> parse_time(std::string_view text) {
       return std::nullopt;
     }
   }
-  if (part != 2 || digits == 0 || parts[1] >= 60 || parts[2] >= 75) return std::nullopt;
-  return (parts[0] * 60 + parts[1]) * 75 + parts[2];
+  if (part != 2 || digits == 0 || parts[1] >= 60 || parts[2] >= FRAMES_PER_SECOND) {
+    return std::nullopt;
+  }
+  return parts[0] * FRAMES_PER_MINUTE + parts[1] * FRAMES_PER_SECOND + parts[2];
 }
 
 struct Track {

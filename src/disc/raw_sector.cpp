@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+#include "disc/cd_frames.h"
+
 namespace {
 
 constexpr std::size_t EDC_MODE1_END = 2064;
@@ -114,7 +116,7 @@ void compute_parity(const std::uint8_t* data, std::uint8_t* parity) {
   }
 }
 
-using PVectors = VectorFamily<86, 24, 2, 86>;  // P: 86 columns of 24
+using PVectors = VectorFamily<86, 24, 2, 86>;   // P: 86 columns of 24
 using QVectors = VectorFamily<52, 43, 86, 88>;  // Q: 52 diagonals of 43
 
 void write_parity(RawSector sector) {
@@ -162,10 +164,10 @@ void write_sector_header(RawSector sector, std::int64_t lba, std::uint8_t mode) 
   sector[0] = 0;
   std::fill(sector.begin() + 1, sector.begin() + 11, std::uint8_t{0xFF});
   sector[11] = 0;
-  const std::int64_t frames = lba + 150;
-  sector[12] = bcd(frames / (60 * 75));
-  sector[13] = bcd(frames / 75 % 60);
-  sector[14] = bcd(frames % 75);
+  const std::int64_t frames = lba + LEAD_IN_FRAMES;
+  sector[12] = bcd(frames / FRAMES_PER_MINUTE);
+  sector[13] = bcd(frames / FRAMES_PER_SECOND % 60);
+  sector[14] = bcd(frames % FRAMES_PER_SECOND);
   sector[MODE_BYTE] = mode;
   if (mode == 2) {
     for (const std::size_t at : {MODE2_SUBHEADER, MODE2_SUBHEADER + 4}) {
@@ -195,5 +197,6 @@ void seal_mode2_form1_sector(RawSector sector) {
 
 std::int64_t sector_header_lba(ConstRawSector sector) {
   const auto from_bcd = [](std::uint8_t b) { return std::int64_t{b >> 4} * 10 + (b & 0x0F); };
-  return (from_bcd(sector[12]) * 60 + from_bcd(sector[13])) * 75 + from_bcd(sector[14]) - 150;
+  return from_bcd(sector[12]) * FRAMES_PER_MINUTE + from_bcd(sector[13]) * FRAMES_PER_SECOND +
+         from_bcd(sector[14]) - LEAD_IN_FRAMES;
 }
