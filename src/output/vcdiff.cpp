@@ -51,27 +51,14 @@ std::size_t integer_size(std::uint64_t value) {
   return size;
 }
 
-struct AddressCache {
-  std::array<std::uint64_t, NEAR_SLOTS> near{};
-  int next_slot = 0;
-  std::array<std::uint64_t, SAME_BLOCKS * 256> same{};
-
-  void update(std::uint64_t address) {
-    near[static_cast<std::size_t>(next_slot)] = address;
-    next_slot = (next_slot + 1) % NEAR_SLOTS;
-    same[address % same.size()] = address;
-  }
-};
-
 // Writes the cheapest form of `address` (a copy at `here` of the window's address space) into
-// `out` and returns its mode.
-int put_address(AddressCache& cache, std::uint64_t address, std::uint64_t here,
-                std::vector<std::uint8_t>& out) {
-  const std::size_t slot = address % cache.same.size();
+// the window's addresses and returns its mode; then the cache remembers it.
+int put_address(VcdiffWindow& w, std::uint64_t address, std::uint64_t here) {
+  const std::size_t slot = address % w.same.size();
   int mode = 0;
-  if (cache.same[slot] == address) {
+  if (w.same[slot] == address) {
     mode = FIRST_SAME_MODE + static_cast<int>(slot / 256);
-    out.push_back(static_cast<std::uint8_t>(slot % 256));
+    w.addresses.push_back(static_cast<std::uint8_t>(slot % 256));
   } else {
     std::uint64_t value = address;
     if (integer_size(here - address) < integer_size(value)) {
@@ -79,17 +66,22 @@ int put_address(AddressCache& cache, std::uint64_t address, std::uint64_t here,
       value = here - address;
     }
     for (int i = 0; i < NEAR_SLOTS; ++i) {
-      const std::uint64_t near = cache.near[static_cast<std::size_t>(i)];
+      const std::uint64_t near = w.near[static_cast<std::size_t>(i)];
       if (near <= address && integer_size(address - near) < integer_size(value)) {
         mode = FIRST_NEAR_MODE + i;
         value = address - near;
       }
     }
-    put_integer(out, value);
+    put_integer(w.addresses, value);
   }
-  cache.update(address);
+  w.near[static_cast<std::size_t>(w.next_near)] = address;
+  w.next_near = (w.next_near + 1) % NEAR_SLOTS;
+  w.same[slot] = address;
   return mode;
 }
+
+static_assert(sizeof(VcdiffWindow::near) == NEAR_SLOTS * sizeof(std::uint64_t));
+static_assert(sizeof(VcdiffWindow::same) == SAME_BLOCKS * 256 * sizeof(std::uint64_t));
 
 struct Instruction {
   int type = 0;
@@ -141,12 +133,135 @@ bool may_begin_pair(const Instruction& i) {
 }
 
 void put_be32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 }  // namespace
 
-void write_vcdiff_header(ByteSink& sink) { sink_write(sink, FILE_HEADER.data(), FILE_HEADER.size()); }
+void write_vcdiff_header(ByteSink& sink) {
+  sink_write(sink, FILE_HEADER.data(), FILE_HEADER.size());
+}
+
+void begin_vcdiff_window(VcdiffWindow& w, std::int64_t segment_at, std::int64_t segment_length) {
+  w.head.clear();
+  w.data.clear();
+  w.instructions.clear();
+  w.addresses.clear();
+  w.segment_at = segment_length > 0 ? segment_at : -1;
+  w.segment_length = segment_length > 0 ? static_cast<std::uint64_t>(segment_length) : 0;
+  w.target_length = 0;
+  w.near.fill(0);
+  w.next_near = 0;
+  w.same.fill(0);
+  w.held = {};
+  w.pending_size = 0;
+}
+
+namespace {
+
+// Puts instruction `now`: paired with the pending one where the code table has the pair; held
+// as the pending one where it may begin a pair.
+void put_instruction(VcdiffWindow& w, const Instruction& now) {
+  if (w.pending_size != 0) {
+    const Instruction pending{static_cast<int>(w.pending_kind) + 1, w.pending_size, w.pending_mode};
+    w.pending_size = 0;
+    const int pair = pair_opcode(pending, now);
+    if (pair >= 0) {
+      w.instructions.push_back(static_cast<std::uint8_t>(pair));
+      return;
+    }
+    put_single(w.instructions, pending);
+  }
+  if (may_begin_pair(now)) {
+    w.pending_kind = static_cast<DeltaKind>(now.type - 1);
+    w.pending_size = now.size;
+    w.pending_mode = now.mode;
+  } else {
+    put_single(w.instructions, now);
+  }
+}
+
+// Makes the held stretch an instruction; its bytes, if any, are in the data section already.
+void put_held(VcdiffWindow& w) {
+  const DeltaOp& op = w.held;
+  if (op.size == 0) return;
+  Instruction now{0, op.size, 0};
+  switch (op.kind) {
+    case DeltaKind::Add:
+      now.type = ADD;
+      break;
+    case DeltaKind::Run:
+      now.type = RUN;
+      break;
+    case DeltaKind::Copy:
+      now.type = COPY;
+      now.mode = put_address(w, static_cast<std::uint64_t>(op.from - w.segment_at),
+                             w.segment_length + w.target_length);
+      break;
+  }
+  put_instruction(w, now);
+  w.target_length += op.size;
+  w.held = {};
+}
+
+}  // namespace
+
+void vcdiff_add(VcdiffWindow& w, const std::uint8_t* bytes, std::uint32_t size) {
+  if (w.held.size != 0 && w.held.kind != DeltaKind::Add) put_held(w);
+  w.data.insert(w.data.end(), bytes, bytes + size);
+  w.held.kind = DeltaKind::Add;
+  w.held.size += size;
+}
+
+void vcdiff_run(VcdiffWindow& w, std::uint8_t byte, std::uint32_t size) {
+  put_held(w);
+  w.held = {DeltaKind::Run, size, 0, nullptr};
+  w.data.push_back(byte);
+}
+
+void vcdiff_copy(VcdiffWindow& w, std::int64_t from, std::uint32_t size) {
+  if (w.held.size != 0 && w.held.kind == DeltaKind::Copy && w.held.from + w.held.size == from) {
+    w.held.size += size;
+    return;
+  }
+  put_held(w);
+  w.held = {DeltaKind::Copy, size, from, nullptr};
+}
+
+void finish_vcdiff_window(VcdiffWindow& w, std::uint32_t adler32) {
+  put_held(w);
+  if (w.pending_size != 0) {
+    put_single(w.instructions,
+               {static_cast<int>(w.pending_kind) + 1, w.pending_size, w.pending_mode});
+    w.pending_size = 0;
+  }
+  std::vector<std::uint8_t>& head = w.head;
+  head.clear();
+  head.push_back(static_cast<std::uint8_t>((w.segment_at < 0 ? 0 : VCD_SOURCE) | VCD_ADLER32));
+  if (w.segment_at >= 0) {
+    put_integer(head, w.segment_length);
+    put_integer(head, static_cast<std::uint64_t>(w.segment_at));
+  }
+  const std::size_t delta_length = integer_size(w.target_length) + 1 + integer_size(w.data.size()) +
+                                   integer_size(w.instructions.size()) +
+                                   integer_size(w.addresses.size()) + 4 + w.data.size() +
+                                   w.instructions.size() + w.addresses.size();
+  put_integer(head, delta_length);
+  put_integer(head, w.target_length);
+  head.push_back(0);  // the delta indicator: no section compressed
+  put_integer(head, w.data.size());
+  put_integer(head, w.instructions.size());
+  put_integer(head, w.addresses.size());
+  put_be32(head, adler32);
+}
+
+void write_vcdiff_window(ByteSink& sink, const VcdiffWindow& w) {
+  sink_write(sink, w.head.data(), w.head.size());
+  sink_write(sink, w.data.data(), w.data.size());
+  sink_write(sink, w.instructions.data(), w.instructions.size());
+  sink_write(sink, w.addresses.data(), w.addresses.size());
+}
 
 void write_vcdiff_window(ByteSink& sink, std::span<const DeltaOp> ops, std::uint32_t adler32,
                          VcdiffScratch& scratch) {
@@ -158,74 +273,20 @@ void write_vcdiff_window(ByteSink& sink, std::span<const DeltaOp> ops, std::uint
     low = low < 0 ? op.from : std::min(low, op.from);
     high = std::max(high, op.from + static_cast<std::int64_t>(op.size));
   }
-  const std::uint64_t segment = low < 0 ? 0 : static_cast<std::uint64_t>(high - low);
-
-  scratch.data.clear();
-  scratch.instructions.clear();
-  scratch.addresses.clear();
-  AddressCache cache;
-  std::uint64_t target = 0;
-  Instruction pending;  // type 0: none
-  const auto emit = [&](const Instruction& now) {
-    if (pending.type != 0) {
-      const int pair = pair_opcode(pending, now);
-      if (pair >= 0) {
-        scratch.instructions.push_back(static_cast<std::uint8_t>(pair));
-        pending = {};
-        return;
-      }
-      put_single(scratch.instructions, pending);
-      pending = {};
-    }
-    if (may_begin_pair(now)) {
-      pending = now;
-    } else {
-      put_single(scratch.instructions, now);
-    }
-  };
+  begin_vcdiff_window(scratch, low, low < 0 ? 0 : high - low);
   for (const DeltaOp& op : ops) {
-    Instruction now{0, op.size, 0};
     switch (op.kind) {
       case DeltaKind::Add:
-        now.type = ADD;
-        scratch.data.insert(scratch.data.end(), op.bytes, op.bytes + op.size);
+        vcdiff_add(scratch, op.bytes, op.size);
         break;
       case DeltaKind::Run:
-        now.type = RUN;
-        scratch.data.push_back(op.bytes[0]);
+        vcdiff_run(scratch, op.bytes[0], op.size);
         break;
       case DeltaKind::Copy:
-        now.type = COPY;
-        now.mode = put_address(cache, static_cast<std::uint64_t>(op.from - low), segment + target,
-                               scratch.addresses);
+        vcdiff_copy(scratch, op.from, op.size);
         break;
     }
-    emit(now);
-    target += op.size;
   }
-  if (pending.type != 0) put_single(scratch.instructions, pending);
-
-  std::vector<std::uint8_t>& head = scratch.head;
-  head.clear();
-  head.push_back(static_cast<std::uint8_t>((low < 0 ? 0 : VCD_SOURCE) | VCD_ADLER32));
-  if (low >= 0) {
-    put_integer(head, segment);
-    put_integer(head, static_cast<std::uint64_t>(low));
-  }
-  const std::size_t delta_length = integer_size(target) + 1 + integer_size(scratch.data.size()) +
-                                   integer_size(scratch.instructions.size()) +
-                                   integer_size(scratch.addresses.size()) + 4 +
-                                   scratch.data.size() + scratch.instructions.size() +
-                                   scratch.addresses.size();
-  put_integer(head, delta_length);
-  put_integer(head, target);
-  head.push_back(0);  // the delta indicator: no section compressed
-  put_integer(head, scratch.data.size());
-  put_integer(head, scratch.instructions.size());
-  put_integer(head, scratch.addresses.size());
-  put_be32(head, adler32);
-  sink_write(sink, head.data(), head.size());
-  sink_write(sink, scratch.data.data(), scratch.data.size());
-  sink_write(sink, scratch.instructions.data(), scratch.instructions.size());
-  sink_write(sink, scratch.addresses.data(), scratch.addresses.size());
+  finish_vcdiff_window(scratch, adler32);
+  write_vcdiff_window(sink, scratch);
 }

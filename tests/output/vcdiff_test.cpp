@@ -6,9 +6,8 @@
 #include <numeric>
 #include <random>
 
-#include "output/adler32.h"
-
 #include "harness/vcdiff_check.h"
+#include "output/adler32.h"
 #include "output_fixture.h"
 
 namespace {
@@ -66,16 +65,18 @@ Bytes delta_of(const std::vector<std::vector<DeltaOp>>& windows) {
 // Every kind of instruction and every address mode, alone and in the pairs the code table has.
 TEST(VcdiffWriter, DecodesToTheTargetOfItsInstructions) {
   const std::vector<Case> cases{
-      {"adds of every table size and beyond", {add(1), add(4), add(17), add(18), add(52)}},
+      {"adds of every table size and beyond",
+       {add(1), run(1), add(4), run(1), add(17), run(1), add(18), run(1), add(52)}},
       {"runs", {run(1), run(9), run(70000)}},
-      {"copies of every size", {copy(0, 1), copy(9, 3), copy(20, 4), copy(40, 18), copy(80, 19),
-                                copy(1000, 2 << 20)}},
-      {"far copies, then near ones", {copy(3000000, 40), copy(3000100, 40), copy(2999000, 8),
-                                      copy(1, 8), copy(3000200, 40)}},
-      {"one address again (same cache)", {copy(2500000, 4), add(1), copy(2500000, 4), add(2),
-                                          copy(2500000, 5), copy(2500000, 4), add(1)}},
-      {"add then copy pairs", {add(1), copy(7, 4), add(4), copy(90, 6), add(3), copy(7, 4),
-                               add(2), copy(3000000, 7)}},
+      {"copies of every size",
+       {copy(0, 1), copy(9, 3), copy(20, 4), copy(40, 18), copy(80, 19), copy(1000, 2 << 20)}},
+      {"far copies, then near ones",
+       {copy(3000000, 40), copy(3000100, 40), copy(2999000, 8), copy(1, 8), copy(3000200, 40)}},
+      {"one address again (same cache)",
+       {copy(2500000, 4), add(1), copy(2500000, 4), add(2), copy(2500000, 5), copy(2500000, 4),
+        add(1)}},
+      {"add then copy pairs",
+       {add(1), copy(7, 4), add(4), copy(90, 6), add(3), copy(7, 4), add(2), copy(3000000, 7)}},
       {"a copy just before the window's own position", {add(30), copy(3145700, 28)}},
       {"no copy at all", {add(52), run(5)}},
   };
@@ -113,6 +114,38 @@ TEST(VcdiffWriter, TakesTheCheapestAddress) {
   // Per copy: an opcode, its size byte and a 1-byte address.
   EXPECT_LE(delta_of({again}).size(), 30 + 200 * 3);
   EXPECT_LE(delta_of({stepping}).size(), 30 + 200 * 3);
+}
+
+// Adds next to each other, and a copy that goes on where the last one ended, are one
+// instruction each: the window is as small as the one written from the joined stretches.
+TEST(VcdiffWriter, JoinsStretchesThatGoOnOneAnother) {
+  const Bytes split = delta_of({{add(3), {DeltaKind::Add, 9, 0, TEXT + 3}, copy(5000, 40),
+                                 copy(5040, 60), add(2)}});
+  const Bytes joined = delta_of({{add(12), copy(5000, 100), add(2)}});
+  Bytes decoded;
+  ASSERT_EQ(decode_vcdiff(split, source(), decoded), "");
+  EXPECT_EQ(decoded, target_of({add(12), copy(5000, 100), add(2)}));
+  EXPECT_EQ(split.size(), joined.size());
+}
+
+// A window begun with a source segment wider than its copies need (as the patch writer does,
+// from the pieces' places) decodes the same.
+TEST(VcdiffWriter, TakesASegmentWiderThanItsCopies) {
+  const std::vector<DeltaOp> ops{copy(200000, 300), add(20), copy(200400, 50), run(9)};
+  Bytes delta;
+  ByteSink sink = memory_sink(delta);
+  write_vcdiff_header(sink);
+  VcdiffWindow window;
+  begin_vcdiff_window(window, 100000, 250000);
+  vcdiff_copy(window, 200000, 300);
+  vcdiff_add(window, TEXT, 20);
+  vcdiff_copy(window, 200400, 50);
+  vcdiff_run(window, TEXT[4], 9);
+  finish_vcdiff_window(window, adler_of(target_of(ops)));
+  write_vcdiff_window(sink, window);
+  Bytes decoded;
+  ASSERT_EQ(decode_vcdiff(delta, source(), decoded), "");
+  EXPECT_EQ(decoded, target_of(ops));
 }
 
 TEST(VcdiffWriter, AnotherSourceFailsTheChecksum) {
