@@ -10,7 +10,7 @@
 namespace {
 
 // The patch goes to its file through a buffer of this size.
-constexpr std::size_t PATCH_BUFFER = std::size_t{1} << 20;
+constexpr std::size_t PATCH_BUFFER = std::size_t{1} << 16;
 
 // What each file of the disc became in the new image, in the order stage_image gave them.
 std::vector<RewrittenFile> rewritten_files(const DiscWork& disc,
@@ -24,16 +24,18 @@ std::vector<RewrittenFile> rewritten_files(const DiscWork& disc,
     return file->extent_sector;
   };
   std::vector<RewrittenFile> files;
+  stretches.reserve(disc.archives.size() + 1);
   if (disc.index_file != nullptr && new_first_bin != disc.first_bin) {
+    const std::vector<Stretch>& s =
+        stretches.emplace_back(stretches_against(disc.first_bin, new_first_bin));
     files.push_back({disc.index_file, static_cast<std::int64_t>(new_first_bin.size()),
-                     extent_of(disc.index_file), nullptr});
+                     extent_of(disc.index_file), &s});
   }
-  stretches.reserve(disc.archives.size());
   for (const ArchiveWork& w : disc.archives) {
     if (w.packed.changed.empty()) continue;
     const std::vector<Stretch>& s = stretches.emplace_back(stretches_of(w.packed.rebuilt.spliced));
-    files.push_back({w.image_file, spliced_size(w.packed.rebuilt.spliced),
-                     extent_of(w.image_file), &s});
+    files.push_back(
+        {w.image_file, spliced_size(w.packed.rebuilt.spliced), extent_of(w.image_file), &s});
   }
   return files;
 }
@@ -121,8 +123,8 @@ void add_patch_to_set(StagedPatch& patch, const PackRequest& request, std::vecto
 
 std::string patch_report(const PackRequest& request, const DiscWork& disc,
                          const StagedPatch& patch) {
-  return pack_patch_line(request.patch, patch.facts.patch_size, disc.image->data_path, patch.facts.source_size,
-                         patch.facts.source_crc32, request.image);
+  return pack_patch_line(request.patch, patch.facts.patch_size, disc.image->data_path,
+                         patch.facts.source_size, patch.facts.source_crc32, request.image);
 }
 
 void discard_patch(StagedPatch& patch) {

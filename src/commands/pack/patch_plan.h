@@ -37,6 +37,12 @@ struct RewrittenFile {
   const std::vector<Stretch>* stretches = nullptr;
 };
 
+// The file `now` as stretches of `old` (pack/splice.h): old bytes where the two are alike at
+// the same place, new bytes elsewhere, a short alike stretch between new ones taken with them.
+// The index, whose few changed entries pack knows only by comparing the two.
+[[nodiscard]] std::vector<Stretch> stretches_against(const std::vector<std::uint8_t>& old,
+                                                   const std::vector<std::uint8_t>& now);
+
 // The pieces that say what the sectors of the rewritten `files` in the new image hold (each
 // file's sectors from its new extent up to its new end): its old bytes copied from where they
 // were, a raw sector's header and codes looked for in the sector its first old bytes came from,

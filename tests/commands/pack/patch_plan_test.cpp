@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 
 namespace {
@@ -16,7 +17,9 @@ struct Case {
   std::int64_t new_extent;  // where the file lies in the new image
 };
 
-TrackLayout raw(TrackMode mode) { return {mode, 2352, mode == TrackMode::Mode1Raw ? 16 : 24, 0, 40}; }
+TrackLayout raw(TrackMode mode) {
+  return {mode, 2352, mode == TrackMode::Mode1Raw ? 16 : 24, 0, 40};
+}
 const TrackLayout ISO{TrackMode::Mode1Cooked, 2048, 0, 0, 40};
 
 std::int64_t byte_of(const TrackLayout& t, std::int64_t sector, std::int64_t offset) {
@@ -55,9 +58,8 @@ TEST(PatchPlan, CopiesAreTheNewImagesBytesAndCoverEveryOldByte) {
     }
     const Bytes added = noise(500);
     const std::int64_t new_size = 10 * USER + 500 - 700;  // the last 700 old bytes dropped
-    const std::vector<Stretch> stretches{{0, 3000, 0, nullptr},
-                                         {3000, 500, 0, &added},
-                                         {3500, new_size - 3500, 3000, nullptr}};
+    const std::vector<Stretch> stretches{
+        {0, 3000, 0, nullptr}, {3000, 500, 0, &added}, {3500, new_size - 3500, 3000, nullptr}};
     Bytes new_file(old_bytes.begin(), old_bytes.begin() + 3000);
     new_file.insert(new_file.end(), added.begin(), added.end());
     new_file.insert(new_file.end(), old_bytes.begin() + 3000, old_bytes.begin() + (new_size - 500));
@@ -102,7 +104,8 @@ TEST(PatchPlan, CopiesAreTheNewImagesBytesAndCoverEveryOldByte) {
 
     const PatchTracks tracks{c.source, c.target};
     const std::vector<RewrittenFile> files{{&old_file, new_size, c.new_extent, &stretches}};
-    const std::vector<PatchPiece> plan = patch_plan(layout, rewritten_pieces(tracks, files), tracks);
+    const std::vector<PatchPiece> plan =
+        patch_plan(layout, rewritten_pieces(tracks, files), tracks);
     std::int64_t done = 0;
     std::int64_t copied_in_file = 0;
     for (const PatchPiece& p : plan) {
@@ -123,6 +126,41 @@ TEST(PatchPlan, CopiesAreTheNewImagesBytesAndCoverEveryOldByte) {
     EXPECT_EQ(done, static_cast<std::int64_t>(target.size()));
     EXPECT_EQ(copied_in_file, new_size - 500);  // every old byte, and only those
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The index against its old bytes: each changed entry a stretch of new bytes, the rest old
+// bytes at their own place; a few alike bytes between two changes go with them, and a file
+// that got longer ends in new bytes.
+TEST(StretchesAgainst, OldBytesWhereAlikeNewBytesElsewhere) {
+  Bytes old(4096);
+  for (std::size_t i = 0; i < old.size(); ++i) old[i] = static_cast<std::uint8_t>(i * 7 + 1);
+  Bytes now = old;
+  now[100] ^= 1;   // one entry
+  now[2000] ^= 1;  // two entries 5 bytes apart: one stretch
+  now[2006] ^= 1;
+  now.insert(now.end(), {1, 2, 3});  // grown by 3 bytes
+  const std::vector<Stretch> got = stretches_against(old, now);
+  const std::vector<std::array<std::int64_t, 3>> expected{{0, 100, 0},        {100, 1, -1},
+                                                          {101, 1899, 101},   {2000, 7, -1},
+                                                          {2007, 2089, 2007}, {4096, 3, -1}};
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t k = 0; k < got.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(got[k].at, expected[k][0]);
+    EXPECT_EQ(got[k].length, expected[k][1]);
+    if (expected[k][2] < 0) {
+      EXPECT_EQ(got[k].bytes, &now);
+    } else {
+      EXPECT_EQ(got[k].bytes, nullptr);
+      EXPECT_EQ(got[k].from, expected[k][2]);
+    }
+  }
+  EXPECT_TRUE(stretches_against(old, old).size() == 1 &&
+              stretches_against(old, old)[0].bytes == nullptr);
 }
 
 }  // namespace
