@@ -77,6 +77,18 @@ bool copy_bytes(const InputFile& file, ChunkReader& reader, std::int64_t at, std
   return true;
 }
 
+// The source around a long stretch of new bytes, when more than a chunk, and the match
+// finder's table of it: large, and needed by few windows (those of a picture's new record), so
+// the threads share a few, touched beforehand.
+struct LookScratch {
+  std::vector<std::uint8_t> source;
+  std::vector<std::int32_t> table;
+};
+struct ScratchPool {
+  std::mutex lock;
+  std::vector<std::unique_ptr<LookScratch>> free;
+};
+
 // What one thread keeps from window to window. Memory touched for the first time costs more
 // than the work done in it, so each thread keeps little: the new bytes of the stretch it looks
 // for in the source, and a chunk of each file.
@@ -84,50 +96,34 @@ struct Worker {
   std::vector<std::uint8_t> target;  // new bytes, one piece after another
   ChunkReader target_reader;
   ChunkReader source_reader;
-  std::vector<std::uint8_t> source;  // source bytes to look in, when more than a chunk
-  std::vector<std::int32_t> table;
+  ScratchPool* pool = nullptr;
   std::uint32_t sum = 1;  // the Adler-32 of the window's bytes so far
 };
 
+// A scratch from the pool, or a new one when all are taken; back to the pool when done.
+std::unique_ptr<LookScratch> take_scratch(ScratchPool& pool) {
+  const std::lock_guard<std::mutex> held(pool.lock);
+  if (pool.free.empty()) return std::make_unique<LookScratch>();
+  std::unique_ptr<LookScratch> scratch = std::move(pool.free.back());
+  pool.free.pop_back();
+  return scratch;
+}
+void give_back(ScratchPool& pool, std::unique_ptr<LookScratch> scratch) {
+  const std::lock_guard<std::mutex> held(pool.lock);
+  pool.free.push_back(std::move(scratch));
+}
+
 }  // namespace
 
-// What the patch's threads work in: a worker for each, and the windows made ahead.
+// What the patch's threads work in: a worker for each, the windows made ahead, and the shared
+// scratch.
 struct PatchBuffers {
   std::vector<Worker> workers;
   std::vector<VcdiffWindow> made;
+  ScratchPool pool;
 };
 
 namespace {
-
-// How much of each buffer is touched beforehand: what a window of a moved raw file fills.
-constexpr std::size_t TOUCHED_NEW_BYTES = 4096;
-constexpr std::size_t TOUCHED_DATA = 8192;
-constexpr std::size_t TOUCHED_INSTRUCTIONS = 4096;
-constexpr std::size_t TOUCHED_ADDRESSES = 2048;
-
-void touch(std::vector<std::uint8_t>& bytes, std::size_t n) {
-  bytes.resize(n);
-  bytes.clear();
-}
-
-// Buffers for `threads` threads, touched once.
-std::unique_ptr<PatchBuffers> make_buffers(std::size_t threads) {
-  auto buffers = std::make_unique<PatchBuffers>();
-  buffers->workers.resize(threads);
-  for (Worker& w : buffers->workers) {
-    for (ChunkReader* reader : {&w.target_reader, &w.source_reader}) {
-      reader->buffer = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(CHUNK));
-    }
-    touch(w.target, TOUCHED_NEW_BYTES);
-  }
-  buffers->made.resize(threads * WINDOWS_A_THREAD);
-  for (VcdiffWindow& window : buffers->made) {
-    touch(window.data, TOUCHED_DATA);
-    touch(window.instructions, TOUCHED_INSTRUCTIONS);
-    touch(window.addresses, TOUCHED_ADDRESSES);
-  }
-  return buffers;
-}
 
 std::uint32_t adler_of(const std::uint8_t* bytes, std::int64_t n) {
   return fast_adler32(1, bytes, static_cast<std::size_t>(n));
@@ -317,17 +313,23 @@ bool put_looked_for(const std::uint8_t* bytes, std::int64_t a, std::int64_t b, s
     put_new(out, bytes, b - a);
     return true;
   }
+  std::unique_ptr<LookScratch> scratch;
+  if (table || to - from > CHUNK) scratch = take_scratch(*w.pool);
   const std::uint8_t* like = nullptr;
   if (to - from <= CHUNK) {
     like = chunk_bytes(source, w.source_reader, from, to - from, source.size);
   } else {
-    w.source.resize(static_cast<std::size_t>(to - from));
-    if (read_exactly(source, from, w.source.data(), to - from)) like = w.source.data();
+    scratch->source.resize(static_cast<std::size_t>(to - from));
+    if (read_exactly(source, from, scratch->source.data(), to - from)) {
+      like = scratch->source.data();
+    }
   }
-  if (like == nullptr) return false;
-  put_matched(out, bytes, b - a, like, to - from, from, a + delta - from,
-              table ? &w.table : nullptr);
-  return true;
+  if (like != nullptr) {
+    put_matched(out, bytes, b - a, like, to - from, from, a + delta - from,
+                table ? &scratch->table : nullptr);
+  }
+  if (scratch) give_back(*w.pool, std::move(scratch));
+  return like != nullptr;
 }
 
 // Whether the piece's `n` bytes at `from` in the source are those at `at` in the window ending at
@@ -487,6 +489,46 @@ std::vector<std::int64_t> window_starts(const std::vector<PatchPiece>& pieces) {
     }
   }
   return starts;
+}
+
+// How much of each buffer is touched beforehand: what a window of a moved raw file fills.
+constexpr std::size_t TOUCHED_NEW_BYTES = 4096;
+constexpr std::size_t TOUCHED_DATA = 8192;
+constexpr std::size_t TOUCHED_INSTRUCTIONS = 4096;
+constexpr std::size_t TOUCHED_ADDRESSES = 2048;
+// The scratch touched beforehand: enough for the windows of a picture's new record at once.
+constexpr std::size_t SHARED_SCRATCH = 4;
+constexpr std::size_t TOUCHED_SOURCE = std::size_t{256} << 10;
+
+void touch(std::vector<std::uint8_t>& bytes, std::size_t n) {
+  bytes.resize(n);
+  bytes.clear();
+}
+
+// Buffers for `threads` threads, touched once.
+std::unique_ptr<PatchBuffers> make_buffers(std::size_t threads) {
+  auto buffers = std::make_unique<PatchBuffers>();
+  buffers->workers.resize(threads);
+  for (Worker& w : buffers->workers) {
+    for (ChunkReader* reader : {&w.target_reader, &w.source_reader}) {
+      reader->buffer = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(CHUNK));
+    }
+    touch(w.target, TOUCHED_NEW_BYTES);
+    w.pool = &buffers->pool;
+  }
+  for (std::size_t k = 0; k < std::min(threads, SHARED_SCRATCH); ++k) {
+    auto scratch = std::make_unique<LookScratch>();
+    touch(scratch->source, TOUCHED_SOURCE);
+    scratch->table.assign(std::size_t{1} << MOST_TABLE_BITS, -1);
+    buffers->pool.free.push_back(std::move(scratch));
+  }
+  buffers->made.resize(threads * WINDOWS_A_THREAD);
+  for (VcdiffWindow& window : buffers->made) {
+    touch(window.data, TOUCHED_DATA);
+    touch(window.instructions, TOUCHED_INSTRUCTIONS);
+    touch(window.addresses, TOUCHED_ADDRESSES);
+  }
+  return buffers;
 }
 
 // One thread's share of the source's sums: blocks [first, last).
