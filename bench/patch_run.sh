@@ -5,7 +5,7 @@
 #         most 1.25 x), and against `xdelta3 -e -9 -S none` (no second compression, which none
 #         of the tool's libraries gives in a form xdelta3 decodes)
 #   time  pack --image with --patch against pack --image alone (goal: at most 10 % more),
-#         timed with hyperfine
+#         timed with hyperfine, the two taking turns
 # for each kind of edit:
 #   in place   a few pixels of a TELOPCG caption redrawn in its own colours: its record keeps
 #              its sectors
@@ -18,7 +18,7 @@
 #   WORK_DIR   where the disc, its images, the extract and the results go (default: a new
 #              temporary directory, removed at the end); needs about 1.5 GB. /dev/shm keeps the
 #              disc's write-back out of the figures.
-# Environment: RUNS (hyperfine runs per command, default 10).
+# Environment: RUNS (runs per command, default 10, in ROUNDS turns, default 5).
 set -euo pipefail
 
 source "$(dirname "$0")/run_folders.sh"
@@ -28,6 +28,9 @@ done
 for tool in xdelta3 xorriso hyperfine; do
   command -v "$tool" >/dev/null || { echo "missing $tool (tools/setup-debian.sh --all)" >&2; exit 2; }
 done
+rounds="${ROUNDS:-5}"
+per_round=$(( (runs + rounds - 1) / rounds ))
+(( per_round >= 2 )) || per_round=2
 cd "$work"
 rm -rf disc pictures edits ./*.iso ./*.bin ./*.cue ./*.xdelta
 "$build/tools/make_disc/make_disc" --scale full disc >/dev/null
@@ -86,17 +89,28 @@ for kind in iso raw; do
     name="$kind, $(basename "$edit")"
     "$exe" pack --relocate "$source" "$edit" --image "$new" --patch p.xdelta >/dev/null
     report "$name" "$data" "$new" p.xdelta
-    hyperfine --style basic --warmup 1 --runs "$runs" -N \
-      -n "$name: --image" "$exe pack --relocate $source $edit --image $new" \
-      -n "$name: --image --patch" "$exe pack --relocate $source $edit --image $new --patch p.xdelta" \
-      --export-json "$work/patch_time.json" >/dev/null
-    /usr/bin/python3 - "$work/patch_time.json" <<'PY'
-import json, sys
-image, patch = json.load(open(sys.argv[1]))["results"]
-print(f"  time: --image {image['min'] * 1000:.1f} ms fastest, {image['mean'] * 1000:.1f} mean; "
-      f"with --patch {patch['min'] * 1000:.1f} / {patch['mean'] * 1000:.1f} ms: "
-      f"{patch['min'] / image['min'] - 1:+.0%} fastest, {patch['mean'] / image['mean'] - 1:+.0%} "
-      f"mean (goal +10 %)")
+    # The two commands take turns, a few runs at a time, so that a drift of the machine's
+    # speed weighs on both alike.
+    image_cmd="$exe pack --relocate $source $edit --image $new"
+    patch_cmd="$image_cmd --patch p.xdelta"
+    for round in $(seq 1 "$rounds"); do
+      if (( round % 2 )); then order=("$image_cmd" "$patch_cmd"); else order=("$patch_cmd" "$image_cmd"); fi
+      hyperfine --style basic --warmup 1 --runs "$per_round" -N "${order[@]}" \
+        --export-json "$work/patch_time.$round.json" >/dev/null
+    done
+    /usr/bin/python3 - "$image_cmd" "$work"/patch_time.*.json <<'PY'
+import json, statistics, sys
+image_command, files = sys.argv[1], sys.argv[2:]
+image, patch = [], []
+for f in files:
+    for result in json.load(open(f))["results"]:
+        (image if result["command"] == image_command else patch).extend(result["times"])
+m_image, m_patch = statistics.median(image), statistics.median(patch)
+print(f"  time: --image {min(image) * 1000:.1f} ms fastest, {m_image * 1000:.1f} median; "
+      f"with --patch {min(patch) * 1000:.1f} / {m_patch * 1000:.1f} ms: "
+      f"{min(patch) / min(image) - 1:+.0%} fastest, {m_patch / m_image - 1:+.0%} median "
+      f"(goal +10 %)")
 PY
+    rm -f "$work"/patch_time.*.json
   done
 done
