@@ -83,11 +83,7 @@ int put_address(VcdiffWindow& w, std::uint64_t address, std::uint64_t here) {
 static_assert(sizeof(VcdiffWindow::near) == NEAR_SLOTS * sizeof(std::uint64_t));
 static_assert(sizeof(VcdiffWindow::same) == SAME_BLOCKS * 256 * sizeof(std::uint64_t));
 
-struct Instruction {
-  int type = 0;
-  std::uint32_t size = 0;
-  int mode = 0;
-};
+using Instruction = VcdiffWindow::Instruction;
 
 void put_single(std::vector<std::uint8_t>& out, const Instruction& i) {
   if (i.type == RUN) {
@@ -155,7 +151,7 @@ void begin_vcdiff_window(VcdiffWindow& w, std::int64_t segment_at, std::int64_t 
   w.next_near = 0;
   w.same.fill(0);
   w.held = {};
-  w.pending_size = 0;
+  w.pending = {};
 }
 
 namespace {
@@ -163,9 +159,9 @@ namespace {
 // Puts instruction `now`: paired with the pending one where the code table has the pair; held
 // as the pending one where it may begin a pair.
 void put_instruction(VcdiffWindow& w, const Instruction& now) {
-  if (w.pending_size != 0) {
-    const Instruction pending{static_cast<int>(w.pending_kind) + 1, w.pending_size, w.pending_mode};
-    w.pending_size = 0;
+  if (w.pending.type != 0) {
+    const Instruction pending = w.pending;
+    w.pending = {};
     const int pair = pair_opcode(pending, now);
     if (pair >= 0) {
       w.instructions.push_back(static_cast<std::uint8_t>(pair));
@@ -174,9 +170,7 @@ void put_instruction(VcdiffWindow& w, const Instruction& now) {
     put_single(w.instructions, pending);
   }
   if (may_begin_pair(now)) {
-    w.pending_kind = static_cast<DeltaKind>(now.type - 1);
-    w.pending_size = now.size;
-    w.pending_mode = now.mode;
+    w.pending = now;
   } else {
     put_single(w.instructions, now);
   }
@@ -231,11 +225,8 @@ void vcdiff_copy(VcdiffWindow& w, std::int64_t from, std::uint32_t size) {
 
 void finish_vcdiff_window(VcdiffWindow& w, std::uint32_t adler32) {
   put_held(w);
-  if (w.pending_size != 0) {
-    put_single(w.instructions,
-               {static_cast<int>(w.pending_kind) + 1, w.pending_size, w.pending_mode});
-    w.pending_size = 0;
-  }
+  if (w.pending.type != 0) put_single(w.instructions, w.pending);
+  w.pending = {};
   std::vector<std::uint8_t>& head = w.head;
   head.clear();
   head.push_back(static_cast<std::uint8_t>((w.segment_at < 0 ? 0 : VCD_SOURCE) | VCD_ADLER32));
@@ -256,11 +247,13 @@ void finish_vcdiff_window(VcdiffWindow& w, std::uint32_t adler32) {
   put_be32(head, adler32);
 }
 
-void write_vcdiff_window(ByteSink& sink, const VcdiffWindow& w) {
-  sink_write(sink, w.head.data(), w.head.size());
-  sink_write(sink, w.data.data(), w.data.size());
-  sink_write(sink, w.instructions.data(), w.instructions.size());
-  sink_write(sink, w.addresses.data(), w.addresses.size());
+std::size_t write_vcdiff_window(ByteSink& sink, const VcdiffWindow& w) {
+  std::size_t written = 0;
+  for (const std::vector<std::uint8_t>* part : {&w.head, &w.data, &w.instructions, &w.addresses}) {
+    sink_write(sink, part->data(), part->size());
+    written += part->size();
+  }
+  return written;
 }
 
 void write_vcdiff_window(ByteSink& sink, std::span<const DeltaOp> ops, std::uint32_t adler32,

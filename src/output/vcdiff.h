@@ -46,12 +46,14 @@ struct VcdiffWindow {
   std::array<std::uint64_t, 4> near{};
   int next_near = 0;
   std::array<std::uint64_t, 3 * 256> same{};
-  // The stretch not yet made an instruction (its added bytes are in `data` already), and the
-  // instruction that may still pair with the next one; size 0: none.
+  // The stretch not yet made an instruction (its added bytes are in `data` already; size 0:
+  // none), and the instruction that may still pair with the next one (type 0: none).
   DeltaOp held;
-  DeltaKind pending_kind = DeltaKind::Add;
-  std::uint32_t pending_size = 0;
-  int pending_mode = 0;
+  struct Instruction {
+    int type = 0;  // of the code table: ADD 1, RUN 2, COPY 3
+    std::uint32_t size = 0;
+    int mode = 0;
+  } pending;
 };
 
 // Begins a window whose copies all lie in the source's bytes [segment_at, segment_at +
@@ -64,8 +66,8 @@ void vcdiff_copy(VcdiffWindow& window, std::int64_t from, std::uint32_t size);
 // Ends the window, whose target (more than 0 bytes, at most VCDIFF_MAX_WINDOW) has zlib's
 // Adler-32 `adler32`.
 void finish_vcdiff_window(VcdiffWindow& window, std::uint32_t adler32);
-// Writes a finished window.
-void write_vcdiff_window(ByteSink& sink, const VcdiffWindow& window);
+// Writes a finished window; returns how many bytes that is.
+std::size_t write_vcdiff_window(ByteSink& sink, const VcdiffWindow& window);
 
 // One window, its target the ops one after another (together at most VCDIFF_MAX_WINDOW bytes
 // and more than 0), `adler32` zlib's Adler-32 of that target. Its source segment spans the

@@ -274,9 +274,9 @@ void put_matched(VcdiffWindow& out, const std::uint8_t* bytes, std::int64_t n,
     };
     consider(i + delta);
     if (best < MIN_COPY && last != delta) consider(i + last);
-    if (best < MIN_COPY && table != nullptr && i + HASHED <= n) {
+    if (best < MIN_COPY && i + HASHED <= n) {
       if (!table_made) make_table();
-      if (table_made) consider((*table)[hash_at(bytes + i, bits)]);
+      consider((*table)[hash_at(bytes + i, bits)]);
     }
     if (best < MIN_COPY) {
       // Bytes like no others (noise) are passed over faster the longer they go on.
@@ -644,10 +644,8 @@ PatchFailure write_patch(const std::vector<PatchPiece>& pieces, const InputFile&
     } else {
       ready[k % slots] = true;
       while (written < windows && ready[written % slots]) {
-        const VcdiffWindow& next = made[written % slots];
-        write_vcdiff_window(sink, next);
-        facts.patch_size += static_cast<std::int64_t>(
-            next.head.size() + next.data.size() + next.instructions.size() + next.addresses.size());
+        facts.patch_size +=
+            static_cast<std::int64_t>(write_vcdiff_window(sink, made[written % slots]));
         ready[written % slots] = false;
         ++written;
       }
